@@ -1,0 +1,14 @@
+#include "app/runner.h"
+
+#include <istream>
+#include <ostream>
+
+#include "engine/engine.h"
+
+namespace rd {
+
+int runScript(Engine&, std::istream&, const std::string&, std::ostream&, std::ostream&, const RunnerOptions&) {
+    return 0;
+}
+
+}  // namespace rd

@@ -1,0 +1,22 @@
+#include "engine/assets.h"
+
+namespace rd {
+
+Assets::Assets()
+    : master_(std::make_unique<MixerGroup>("Master")),
+      music_(std::make_unique<MixerGroup>("Music", master_.get())),
+      engines_(std::make_unique<MixerGroup>("Engines", master_.get())),
+      effects_(std::make_unique<MixerGroup>("Effects", master_.get())) {}
+
+ClipRef Assets::addClip(std::shared_ptr<AudioClip> clip) {
+    const AudioClip* raw = clip.get();
+    clips_[clip->name()] = std::move(clip);
+    return ClipRef(raw);
+}
+
+ClipRef Assets::clip(const std::string& name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? ClipRef() : ClipRef(it->second.get());
+}
+
+}  // namespace rd

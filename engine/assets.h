@@ -1,0 +1,34 @@
+#pragma once
+// Assets that outlive scenes: audio clips and the mixer groups.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+
+namespace rd {
+
+class Assets {
+public:
+    Assets();
+    /// Adds (or replaces) a clip under its name.
+    ClipRef addClip(std::shared_ptr<AudioClip> clip);
+    /// The clip of that name, or unset.
+    ClipRef clip(const std::string& name) const;
+    int clipCount() const { return static_cast<int>(clips_.size()); }
+    template <class F>
+    void forEachClip(F&& f) const {
+        for (auto& [name, c] : clips_) f(*c);
+    }
+
+    MixerGroup& master() { return *master_; }
+    MixerGroup& music() { return *music_; }
+    MixerGroup& engines() { return *engines_; }
+    MixerGroup& effects() { return *effects_; }
+
+private:
+    std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;
+};
+
+}  // namespace rd

@@ -1,0 +1,417 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace rd {
+
+Engine::Engine(std::uint32_t seed) : random_(seed), root_(std::make_unique<SceneObject>(*this, "")) {}
+
+Engine::~Engine() {
+    // Tear the scene down without calls into game code: the engine is going away.
+    building_ = true;
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    root_.reset();
+    deadObjects_.clear();
+    deadComponents_.clear();
+}
+
+// --- scenes -----------------------------------------------------------------
+
+void Engine::addScene(std::string name, SceneBuilder builder) {
+    buildList_.push_back({std::move(name), std::move(builder)});
+}
+
+void Engine::loadScene(std::string_view name) {
+    for (std::size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i].name == name) {
+            pendingLoad_ = static_cast<int>(i);
+            return;
+        }
+    report(nullptr, "loadScene", "no scene named '" + std::string(name) + "' in the build list");
+}
+
+void Engine::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        report(nullptr, "loadScene", "no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
+    pendingLoad_ = buildIndex;
+}
+
+ObjectRef Engine::createRoot(std::string name) { return root_->createChild(std::move(name)); }
+
+ObjectRef Engine::find(std::string_view path) const {
+    if (path.starts_with("//")) {
+        path.remove_prefix(2);
+        const auto slash = path.find('/');
+        const std::string_view first = path.substr(0, slash);
+        const std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1);
+        // Depth first, in hierarchy order, inactive objects included.
+        std::vector<const SceneObject*> stack{root_.get()};
+        while (!stack.empty()) {
+            const SceneObject* o = stack.back();
+            stack.pop_back();
+            if (o != root_.get() && o->name() == first) return rest.empty() ? ObjectRef(const_cast<SceneObject*>(o)) : o->find(rest);
+            for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->child(i).get());
+        }
+        return {};
+    }
+    return root_->find(path);
+}
+
+void Engine::carryOutLoad() {
+    const int index = pendingLoad_;
+    pendingLoad_ = -1;
+    unloadScene();
+    activeIndex_ = index;
+    activeName_ = buildList_[static_cast<std::size_t>(index)].name;
+    building_ = true;
+    buildList_[static_cast<std::size_t>(index)].build(*this);
+    building_ = false;
+    creationPass(*root_);
+}
+
+void Engine::unloadScene() {
+    while (root_->childCount() > 0) destroyObject(*root_->child(root_->childCount() - 1));
+    startQueue_.clear();
+    events_.clear();
+    freeDestroyed();
+}
+
+void Engine::creationPass(SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (int i = 0; i < o.componentCount(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) sync(*b);
+    for (int i = 0; i < o.childCount(); ++i) {
+        SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
+        creationPass(*child);
+    }
+}
+
+// --- the dispatcher ---------------------------------------------------------
+
+void Engine::sync(Behaviour& b) {
+    if (building_ || !b.alive()) return;
+    SceneObject& o = b.object();
+    if (!o.activeInHierarchy()) {
+        if (b.live_) setLive(b, false);
+        return;
+    }
+    if (!b.created_) {
+        b.created_ = true;
+        guard(&b, "creation", [&] { b.onCreate(); });
+        if (!b.alive()) return;
+    }
+    const bool want = b.enabled_ && o.activeInHierarchy();
+    if (want != b.live_) setLive(b, want);
+}
+
+void Engine::setLive(Behaviour& b, bool live) {
+    b.live_ = live;
+    if (live) {
+        b.frameSlot_ = static_cast<int>(frameList_.size());
+        frameList_.push_back(&b);
+        if (!b.started_ && !b.startQueued_) {
+            b.startQueued_ = true;
+            startQueue_.emplace_back(&b);
+        }
+        guard(&b, "enabled", [&] { b.onEnabled(); });
+    } else {
+        if (b.frameSlot_ >= 0) {
+            frameList_[static_cast<std::size_t>(b.frameSlot_)] = nullptr;
+            frameListHoles_ = true;
+            b.frameSlot_ = -1;
+        }
+        guard(&b, "disabled", [&] { b.onDisabled(); });
+    }
+}
+
+void Engine::objectActivated(SceneObject& o, bool active) {
+    if (o.activeSelf_ == active) return;
+    o.activeSelf_ = active;
+    const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
+    if (!parentActive) return;  // nothing changes in the hierarchy
+    hierarchyChanged(o);
+}
+
+void Engine::hierarchyChanged(SceneObject& o) {
+    const bool now = (o.parent_ ? o.parent_->activeInHierarchy_ : true) && o.activeSelf_;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    if (!building_) {
+        for (int i = 0; i < o.componentCount(); ++i) {
+            if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) {
+                if (!now) dropRoutines(*b);
+                sync(*b);
+            }
+        }
+    }
+    // Children by index, the count read afresh: a call above may change the tree.
+    for (int i = 0; i < o.childCount(); ++i) {
+        SceneObject& child = *o.children_[static_cast<std::size_t>(i)];
+        if (child.activeSelf_ || child.activeInHierarchy_) hierarchyChanged(child);
+    }
+}
+
+void Engine::componentAdded(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
+}
+
+void Engine::runStartPass() {
+    // A start that queues another start runs it in this same pass.
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Behaviour* b = startQueue_[i].get();
+        if (!b) continue;
+        b->startQueued_ = false;
+        if (b->live_ && !b->started_) {
+            b->started_ = true;
+            guard(b, "start", [&] { b->onStart(); });
+        }
+    }
+    startQueue_.clear();
+}
+
+void Engine::runFramePass(bool after) {
+    const std::size_t n = frameList_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = frameList_[i];
+        if (!b || !b->started_) continue;
+        if (after) guard(b, "after frame", [b] { b->onAfterFrame(); });
+        else guard(b, "frame", [b] { b->onFrame(); });
+    }
+}
+
+void Engine::compactFrameList() {
+    if (!frameListHoles_) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < frameList_.size(); ++i)
+        if (Behaviour* b = frameList_[i]) {
+            b->frameSlot_ = static_cast<int>(out);
+            frameList_[out++] = b;
+        }
+    frameList_.resize(out);
+    frameListHoles_ = false;
+}
+
+void Engine::frame(float unscaledDelta) {
+    if (unscaledDelta < 0) unscaledDelta = 0;
+    time_.frame_ += 1;
+    time_.unscaledDelta_ = unscaledDelta;
+    time_.unscaledTime_ += unscaledDelta;
+    time_.delta_ = unscaledDelta * time_.scale_;
+    time_.time_ += time_.delta_;
+    keyboard_.beginFrame();
+
+    if (pendingLoad_ >= 0) carryOutLoad();
+    runStartPass();
+
+    std::vector<std::function<void()>> events;
+    events.swap(events_);
+    for (auto& e : events) e();
+
+    runFramePass(false);
+    runRoutinePass();
+    runFramePass(true);
+    compactFrameList();
+
+    if (audioOutput_) {
+        audioOutput_->render(*this, unscaledDelta);
+    } else {
+        for (AudioSource* s : sources_)
+            if (s->isPlaying()) s->advance(static_cast<double>(unscaledDelta) * s->pitch);
+    }
+    freeDestroyed();
+}
+
+// --- routines ---------------------------------------------------------------
+
+void Engine::startRoutine(Behaviour& owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    if (!owner.alive() || !owner.object().activeInHierarchy()) {
+        h.destroy();
+        report(&owner, "startRoutine", "routine not started: the object is inactive");
+        return;
+    }
+    h.promise().clock = this;
+    if (resume(h, &owner)) {
+        routines_.push_back({h, &owner});
+        owner.routines_ += 1;
+    }
+}
+
+bool Engine::resume(Routine::Handle h, Behaviour* owner) {
+    running_.push_back({h, owner, false});
+    h.resume();
+    const bool dropped = running_.back().dropped;
+    running_.pop_back();
+
+    auto& p = h.promise();
+    if (p.error) {
+        std::exception_ptr error = std::exchange(p.error, nullptr);
+        h.destroy();
+        try {
+            std::rethrow_exception(error);
+        } catch (const EngineError& e) {
+            report(owner, "routine", std::string(e.kind()) + ": " + e.what());
+        }
+        return false;
+    }
+    if (h.done() || dropped) {
+        h.destroy();
+        return false;
+    }
+    return true;
+}
+
+void Engine::runRoutinePass() {
+    // Routines started during this pass are appended and wait for the next one.
+    const std::size_t n = routines_.size();
+    const double now = time_.time();
+    for (std::size_t i = 0; i < n; ++i) {
+        Routine::Handle h = routines_[i].handle;
+        if (!h) continue;
+        auto& p = h.promise();
+        // A little slack, so that 60 frames of 1/60 s make one second.
+        const bool ready = p.resumeFrame >= 0 ? time_.frameCount() > p.resumeFrame : now + 1e-5 >= p.resumeAt;
+        if (!ready) continue;
+        Behaviour* owner = routines_[i].owner;
+        if (!resume(h, owner) && routines_[i].handle) {
+            routines_[i].handle = {};
+            owner->routines_ -= 1;
+        }
+    }
+    std::erase_if(routines_, [](const Scheduled& s) { return !s.handle; });
+}
+
+void Engine::dropRoutines(Behaviour& b) {
+    // A routine that is executing right now cannot be destroyed under its own
+    // feet: it is flagged and freed when it hands control back.
+    for (auto& r : running_)
+        if (r.owner == &b) r.dropped = true;
+    if (b.routines_ == 0) return;
+    for (auto& r : routines_) {
+        if (r.owner != &b || !r.handle) continue;
+        const bool executing =
+            std::any_of(running_.begin(), running_.end(), [&](const Running& x) { return x.handle == r.handle; });
+        if (!executing) r.handle.destroy();
+        r.handle = {};
+        b.routines_ -= 1;
+    }
+}
+
+// --- destruction ------------------------------------------------------------
+
+void Engine::markDestroyed(SceneObject& o) {
+    for (int i = 0; i < o.childCount(); ++i) markDestroyed(*o.children_[static_cast<std::size_t>(i)]);
+    for (auto& c : o.components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            dropRoutines(*b);
+            if (b->live_) setLive(*b, false);
+        }
+        c->markDestroyed();
+    }
+    o.markDestroyed();
+}
+
+void Engine::destroyObject(SceneObject& o) {
+    if (!o.alive() || &o == root_.get()) return;
+    // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> stack{&o};
+    while (!stack.empty()) {
+        SceneObject* x = stack.back();
+        stack.pop_back();
+        order.push_back(x);
+        for (int i = x->childCount() - 1; i >= 0; --i) stack.push_back(x->children_[static_cast<std::size_t>(i)].get());
+    }
+    for (SceneObject* x : order)
+        for (int i = 0; i < x->componentCount(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(&x->component(i))) {
+                dropRoutines(*b);
+                if (b->live_) setLive(*b, false);
+            }
+    if (!o.alive()) return;  // a disabled call destroyed it already
+    markDestroyed(o);
+    SceneObject* parent = o.parent_;
+    auto& siblings = parent->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &o; });
+    if (it != siblings.end()) {
+        deadObjects_.push_back(std::move(*it));
+        siblings.erase(it);
+    }
+}
+
+void Engine::destroyComponent(Component& c) {
+    if (!c.alive()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        dropRoutines(*b);
+        if (b->live_) setLive(*b, false);
+        if (!c.alive()) return;
+    }
+    c.markDestroyed();
+    auto& list = c.object().components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+    if (it != list.end()) {
+        deadComponents_.push_back(std::move(*it));
+        list.erase(it);
+    }
+}
+
+void Engine::freeDestroyed() {
+    deadComponents_.clear();
+    deadObjects_.clear();
+}
+
+// --- audio and look-ups -----------------------------------------------------
+
+void Engine::sourceLive(AudioSource& s, bool live) {
+    if (live) {
+        sources_.push_back(&s);
+    } else {
+        std::erase(sources_, &s);
+    }
+}
+
+Component* Engine::firstActive(bool (*match)(Component&)) const {
+    Component* found = nullptr;
+    std::vector<const SceneObject*> stack;
+    for (int i = root_->childCount() - 1; i >= 0; --i) stack.push_back(root_->children_[static_cast<std::size_t>(i)].get());
+    while (!stack.empty() && !found) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        for (auto& c : o->components_)
+            if (match(*c)) {
+                found = c.get();
+                break;
+            }
+        for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->children_[static_cast<std::size_t>(i)].get());
+    }
+    return found;
+}
+
+Ref<Camera> Engine::mainCamera() const {
+    return Ref<Camera>(static_cast<Camera*>(firstActive([](Component& c) {
+        auto* cam = dynamic_cast<Camera*>(&c);
+        return cam && cam->isMain && cam->isEnabled();
+    })));
+}
+
+// --- errors -----------------------------------------------------------------
+
+void Engine::report(const Component* where, std::string_view call, std::string_view message) {
+    std::ostringstream line;
+    line << "frame " << time_.frameCount() << ": ";
+    if (where) line << (where->alive() ? where->object().path() : std::string("(destroyed)")) << ": " << where->typeName() << '.';
+    line << call << ": " << message;
+    errors_.count += 1;
+    errors_.lines.push_back(line.str());
+    if (errors_.lines.size() > 200) errors_.lines.erase(errors_.lines.begin());
+    if (errors_.sink) errors_.sink(errors_.lines.back());
+}
+
+}  // namespace rd

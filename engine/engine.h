@@ -1,0 +1,176 @@
+#pragma once
+// The engine: owns the loaded scene and runs the frame loop in one fixed order,
+// from one dispatcher. docs/architecture.md is the written contract; the tests
+// under tests/engine pin it down.
+//
+// A frame:
+//   1. game time advances (delta = unscaled delta x time scale), keys latch
+//   2. a requested scene load is carried out (creation pass included)
+//   3. start pass
+//   4. queued UI and input events are delivered, in order
+//   5. per-frame pass
+//   6. routine pass
+//   7. after-frame pass
+//   8. audio: sources advance (or the attached output renders them)
+//   9. objects and components destroyed during the frame are freed
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "platform/audio.h"
+#include "platform/components.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/routines.h"
+#include "platform/scenes.h"
+#include "platform/time.h"
+
+namespace rd {
+
+class Engine;
+using SceneBuilder = std::function<void(Engine&)>;
+
+/// Something that renders the playing sources each frame (the mixer). Without
+/// one the engine only advances the sources' positions.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    /// Renders `seconds` of unscaled time and advances every playing source.
+    virtual void render(Engine& engine, double seconds) = 0;
+};
+
+class Engine final : public SceneManager, public RoutineClock {
+public:
+    explicit Engine(std::uint32_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- scenes -------------------------------------------------------------
+    /// Appends a scene to the build list; its build index is its position.
+    void addScene(std::string name, SceneBuilder builder);
+    int sceneCount() const { return static_cast<int>(buildList_.size()); }
+    const std::string& sceneName(int index) const { return buildList_.at(static_cast<std::size_t>(index)).name; }
+    void loadScene(std::string_view name) override;
+    void loadScene(int buildIndex) override;
+    const std::string& activeSceneName() const override { return activeName_; }
+    int activeSceneBuildIndex() const override { return activeIndex_; }
+    /// A new root object of the scene being built or running.
+    ObjectRef createRoot(std::string name);
+    /// The hidden object whose children are the scene's root objects.
+    SceneObject& sceneRoot() { return *root_; }
+    /// A path of names from a root object; "//NAME/REST" starts at the first
+    /// object named NAME anywhere in the scene. Inactive objects are found too.
+    ObjectRef find(std::string_view path) const;
+
+    // --- the frame ----------------------------------------------------------
+    void frame(float unscaledDelta);
+    /// Queues a UI or input event for the next frame's event step.
+    void queueEvent(std::function<void()> event) { events_.push_back(std::move(event)); }
+
+    Time& time() { return time_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Random& random() { return random_; }
+    Assets& assets() { return assets_; }
+    void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
+    /// Every audio source that is enabled on an active object, in the order they came alive.
+    const std::vector<AudioSource*>& liveSources() const { return sources_; }
+    Ref<Camera> mainCamera() const;
+
+    // --- errors -------------------------------------------------------------
+    struct ErrorLog {
+        long count = 0;
+        std::vector<std::string> lines;  // the most recent ones
+        std::function<void(const std::string&)> sink;  // also told each line, if set
+    };
+    ErrorLog& errors() { return errors_; }
+    /// Reports one line on the error log: which object, which component, which call.
+    void report(const Component* where, std::string_view call, std::string_view message);
+
+    /// Runs game code, catching and reporting the engine's errors. Anything else
+    /// propagates: a programming error must fail loudly.
+    template <class F>
+    void guard(const Component* where, const char* call, F&& f) {
+        try {
+            f();
+        } catch (const EngineError& e) {
+            report(where, call, std::string(e.kind()) + ": " + e.what());
+        }
+    }
+
+    // RoutineClock
+    double gameTime() const override { return time_.time(); }
+    long frameIndex() const override { return time_.frameCount(); }
+
+    // --- used by the platform implementations --------------------------------
+    void sync(Behaviour& b);
+    void objectActivated(SceneObject& o, bool active);
+    void startRoutine(Behaviour& owner, Routine routine);
+    void destroyObject(SceneObject& o);
+    void destroyComponent(Component& c);
+    void componentAdded(Component& c);
+    void sourceLive(AudioSource& s, bool live);
+    bool building() const { return building_; }
+    /// The first component on an active object, in hierarchy order, that matches.
+    Component* firstActive(bool (*match)(Component&)) const;
+
+private:
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder build;
+    };
+    struct Scheduled {
+        Routine::Handle handle;
+        Behaviour* owner;
+    };
+
+    void carryOutLoad();
+    void unloadScene();
+    void creationPass(SceneObject& o);
+    void runStartPass();
+    void runFramePass(bool after);
+    void runRoutinePass();
+    /// Resumes one routine; returns false when it has ended.
+    bool resume(Routine::Handle h, Behaviour* owner);
+    void dropRoutines(Behaviour& b);
+    void setLive(Behaviour& b, bool live);
+    void hierarchyChanged(SceneObject& o);
+    void markDestroyed(SceneObject& o);
+    void compactFrameList();
+    void freeDestroyed();
+
+    Time time_;
+    Keyboard keyboard_;
+    Random random_;
+    Assets assets_;
+    ErrorLog errors_;
+    AudioOutput* audioOutput_ = nullptr;
+
+    std::vector<SceneEntry> buildList_;
+    int pendingLoad_ = -1;
+    std::string activeName_;
+    int activeIndex_ = -1;
+    std::unique_ptr<SceneObject> root_;
+    bool building_ = false;
+
+    std::vector<Ref<Behaviour>> startQueue_;
+    std::vector<Behaviour*> frameList_;
+    bool frameListHoles_ = false;
+    struct Running {
+        Routine::Handle handle;
+        Behaviour* owner;
+        bool dropped;
+    };
+    std::vector<Scheduled> routines_;
+    std::vector<Running> running_;  // routines executing now, innermost last
+    std::vector<std::function<void()>> events_;
+    std::vector<AudioSource*> sources_;
+
+    std::vector<std::unique_ptr<SceneObject>> deadObjects_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+};
+
+}  // namespace rd

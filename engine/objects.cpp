@@ -1,0 +1,122 @@
+// Scene objects, components and behaviours: the parts of the platform API that
+// reach into the engine.
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "platform/components.h"
+#include "platform/objects.h"
+
+namespace rd {
+
+[[noreturn]] void throwNullReference(const char* what) { throw NullReferenceError(what); }
+
+[[noreturn]] void throwIndexError(long long index, long long first, long long count) {
+    throw IndexError("index " + std::to_string(index) + " outside " + std::to_string(first) + ".." +
+                     std::to_string(first + count - 1));
+}
+
+Fields& Fields::add(std::string_view key, float value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    pairs_.emplace_back(std::string(key), buf);
+    return *this;
+}
+
+std::string Fields::str() const {
+    std::string s;
+    for (auto& [k, v] : pairs_) {
+        if (!s.empty()) s += ' ';
+        s += k + '=' + v;
+    }
+    return s;
+}
+
+Transform& Component::transform() const { return owner_->transform(); }
+Engine& Component::engine() const { return owner_->engine(); }
+
+SceneObject::~SceneObject() { markDestroyed(); }
+
+std::string SceneObject::path() const {
+    if (!parent_) return name_;
+    const std::string above = parent_->path();
+    return above.empty() ? name_ : above + '/' + name_;
+}
+
+Vec3 SceneObject::worldPosition() const {
+    if (!parent_) return transform_.localPosition;
+    const Vec3 p = transform_.localPosition;
+    const float yaw = parent_->worldYaw();
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    // Rotate the local offset by the parent's heading (0 faces +z).
+    const Vec3 rotated{p.x * c + p.z * s, p.y, -p.x * s + p.z * c};
+    return parent_->worldPosition() + rotated;
+}
+
+float SceneObject::worldYaw() const { return parent_ ? parent_->worldYaw() + transform_.localYaw : transform_.localYaw; }
+
+void SceneObject::setActive(bool active) { engine_->objectActivated(*this, active); }
+
+ObjectRef SceneObject::parent() const {
+    // The scene's hidden root is nobody's parent as far as game code can see.
+    if (!parent_ || !parent_->parent_) return {};
+    return ObjectRef(parent_);
+}
+
+ObjectRef SceneObject::child(int index) const {
+    if (index < 0 || index >= childCount()) throwIndexError(index, 0, childCount());
+    return ObjectRef(children_[static_cast<std::size_t>(index)].get());
+}
+
+ObjectRef SceneObject::find(std::string_view path) const {
+    const SceneObject* at = this;
+    while (!path.empty() && at) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const SceneObject* next = nullptr;
+        for (auto& c : at->children_)
+            if (c->name_ == name) {
+                next = c.get();
+                break;
+            }
+        at = next;
+    }
+    return ObjectRef(const_cast<SceneObject*>(at == this ? nullptr : at));
+}
+
+ObjectRef SceneObject::createChild(std::string name) {
+    auto child = std::make_unique<SceneObject>(*engine_, std::move(name));
+    child->parent_ = this;
+    child->activeInHierarchy_ = activeInHierarchy_;
+    SceneObject* raw = child.get();
+    children_.push_back(std::move(child));
+    return ObjectRef(raw);
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    Component& added = *c;
+    components_.push_back(std::move(c));
+    engine_->componentAdded(added);
+}
+
+void destroy(SceneObject& object) { object.engine().destroyObject(object); }
+void destroy(Component& component) { component.engine().destroyComponent(component); }
+
+void Behaviour::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    engine().sync(*this);
+}
+
+bool Behaviour::isActiveAndEnabled() const { return alive() && enabled_ && object().activeInHierarchy(); }
+
+void Behaviour::startRoutine(Routine routine) { engine().startRoutine(*this, std::move(routine)); }
+Time& Behaviour::time() const { return engine().time(); }
+SceneManager& Behaviour::scenes() const { return engine(); }
+Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
+Random& Behaviour::random() const { return engine().random(); }
+Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }
+Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const { return engine().firstActive(match); }
+
+}  // namespace rd

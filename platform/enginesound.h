@@ -1,0 +1,93 @@
+#pragma once
+// The engine-sound package: the layered engine-sound component.
+//
+// The game's behaviours write its inputs and read its settings and judgements;
+// how it voices an engine is the package's own business (engineaudio/). It
+// sounds and updates only while enabled and on an active object: disabling tears
+// its sound down, enabling builds it up again.
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/curves.h"
+
+namespace rd {
+
+enum class OffLoadType { Prerecorded = 0, Simulated = 1 };
+enum class OptimisationMode { Off = 0, Pause = 1, Destroy = 2 };
+enum class WindNoise { Off = 0, On = 1 };
+
+class EngineSoundVoice;  // the package's sound generator, built while enabled
+
+class EngineSound : public Behaviour {
+    RD_COMPONENT(EngineSound)
+public:
+    EngineSound();
+    ~EngineSound() override;
+
+    // --- which sound: set by the scene -----------------------------------------
+    /// The sound pack this component voices ("v8", "flat6", ...), and whether it
+    /// is the cabin (interior) recording of it.
+    std::string packName;
+    bool interior = false;
+
+    // --- inputs, written by the game every frame or on change ------------------
+    float engineRPM = 800;
+    float maxRPM = 7000;
+    bool gasPedalPressing = false;
+    bool isShifting = false;
+    bool isReversing = false;
+    /// km/h, or mph when the vehicle package is set to miles.
+    float roadSpeed = 0;
+    float maxRoadSpeed = 300;
+    Ref<AudioListener> listener;
+    float aggressivenessVolume = 0;
+    OffLoadType offLoadType = OffLoadType::Prerecorded;
+    float pitchMultiplier = 1;
+    bool rpmLimiter = true;
+    bool reverseGearSound = false;
+    bool reverseBeep = false;
+    WindNoise windNoise = WindNoise::Off;
+    int windClipNumber = 1;
+    ClipRef windClip;
+    int reverseGearClipNumber = 1;
+    ClipRef reverseGearClip;
+    int reverseBeepClipNumber = 1;
+    ClipRef reverseBeepClip;
+
+    // --- settings, set by the scene and read by the crackle ---------------------
+    float masterVolume = 1;
+    float dopplerLevel = 0.5f;
+    float spatialBlend = 1;
+    Rolloff rolloffMode = Rolloff::Logarithmic;
+    float minDistance = 2;
+    float maxDistance = 250;
+    MixerGroupRef outputMixerGroup;
+    /// Volume below which a source counts as quiet.
+    float optimisationLevel = 0.01f;
+    OptimisationMode optimisationMode = OptimisationMode::Pause;
+    /// Volume of the rev-limiter layer over RPM / maximum RPM.
+    Curve maxRPMVolumeCurve = Curve::linear(0.9f, 0, 1, 1);
+
+    // --- the component's own state, read only for others -----------------------
+    /// Its current load: the gas pedal, smoothed (0 off throttle).
+    float engineLoad = 0;
+    /// Whether the listener can hear this engine: inside the maximum distance and
+    /// above the optimisation level.
+    bool isAudible = false;
+    /// The rev-limiter layer's source while the sound is built, else unset.
+    Ref<AudioSource> maxRPMSource;
+
+    void describe(Fields& f) const override;
+
+protected:
+    void onEnabled() override;
+    void onFrame() override;
+    void onDisabled() override;
+
+private:
+    friend class EngineSoundVoice;
+    void judgeAudibility();
+    EngineSoundVoice* voice_ = nullptr;
+};
+
+}  // namespace rd

@@ -1,0 +1,42 @@
+#pragma once
+// The keyboard as the game sees it: keys pressed this frame and keys held.
+#include <optional>
+#include <string_view>
+
+namespace rd {
+
+enum class Key { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+                 Up, Down, Left, Right, Space, Shift, Escape, Return, Count };
+
+/// "N", "Up", "Space", ...; case-insensitive.
+std::optional<Key> keyFromName(std::string_view name);
+std::string_view keyName(Key key);
+
+class Keyboard {
+public:
+    /// True in the one frame after the key went down.
+    bool wasPressedThisFrame(Key k) const { return pressed_[idx(k)]; }
+    bool isHeld(Key k) const { return held_[idx(k)]; }
+
+    /// Input side (window, runner, tests): a press counts in the next frame.
+    void press(Key k) { pending_[idx(k)] = true; }
+    void hold(Key k) { held_[idx(k)] = true; pending_[idx(k)] = true; }
+    void release(Key k) { held_[idx(k)] = false; }
+
+    /// Called by the engine at the start of each frame.
+    void beginFrame() {
+        for (int i = 0; i < kCount; ++i) {
+            pressed_[i] = pending_[i];
+            pending_[i] = false;
+        }
+    }
+
+private:
+    static constexpr int kCount = static_cast<int>(Key::Count);
+    static int idx(Key k) { return static_cast<int>(k); }
+    bool pressed_[kCount]{};
+    bool pending_[kCount]{};
+    bool held_[kCount]{};
+};
+
+}  // namespace rd

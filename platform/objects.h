@@ -1,0 +1,196 @@
+#pragma once
+// Scene objects and their components.
+//
+// A scene object has a name, a parent, ordered children, its own active flag and
+// an ordered list of components. It is active in the hierarchy when it and every
+// ancestor are active. The scene owns all of it; game code holds Refs.
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/arrays.h"
+#include "platform/handles.h"
+
+namespace rd {
+
+class Engine;
+class Scene;
+class SceneObject;
+class Component;
+using ObjectRef = Ref<SceneObject>;
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    friend Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+    float length() const { return std::sqrt(x * x + y * y + z * z); }
+};
+
+/// Placement of an object relative to its parent: a position and a heading
+/// (yaw, radians, about the vertical y axis; 0 faces +z).
+struct Transform {
+    Vec3 localPosition;
+    float localYaw = 0;
+};
+
+/// Collects a component's observable state as `key=value` pairs, for the
+/// runner's `print` and for tests.
+class Fields {
+public:
+    template <class V>
+    Fields& add(std::string_view key, const V& value) {
+        std::ostringstream s;
+        if constexpr (std::is_same_v<V, bool>) s << (value ? 1 : 0);
+        else s << value;
+        pairs_.emplace_back(std::string(key), s.str());
+        return *this;
+    }
+    Fields& add(std::string_view key, float value);
+    Fields& add(std::string_view key, double value) { return add(key, static_cast<float>(value)); }
+    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
+    std::string str() const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+/// Declares a component's type name, which `print`, `printall` and the error
+/// log use.
+#define RD_COMPONENT(Name) \
+public:                    \
+    static constexpr std::string_view kTypeName = #Name; \
+    std::string_view typeName() const override { return kTypeName; }
+
+/// Anything attached to a scene object.
+class Component : public Tracked {
+public:
+    ~Component() override = default;
+    virtual std::string_view typeName() const = 0;
+    /// Observable state for `print`; overrides call their base first.
+    virtual void describe(Fields&) const {}
+
+    SceneObject& object() const { return *owner_; }
+    Transform& transform() const;
+    Engine& engine() const;
+
+private:
+    friend class Engine;
+    friend class SceneObject;
+    SceneObject* owner_ = nullptr;
+};
+
+class SceneObject : public Tracked {
+public:
+    SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+    ~SceneObject() override;
+
+    const std::string& name() const { return name_; }
+    /// The slash-separated names from the root object down to this one.
+    std::string path() const;
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Vec3 worldPosition() const;
+    float worldYaw() const;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Activates or deactivates this object with its subtree. Asking for the
+    /// state it already has changes nothing and calls nothing.
+    void setActive(bool active);
+
+    /// The parent object; unset for a root object.
+    ObjectRef parent() const;
+    int childCount() const { return static_cast<int>(children_.size()); }
+    /// Child by index; IndexError outside 0 .. childCount() - 1.
+    ObjectRef child(int index) const;
+    /// A descendant by a slash-separated path of names; unset when none.
+    ObjectRef find(std::string_view path) const;
+    /// A new child object, appended after the existing children.
+    ObjectRef createChild(std::string name);
+
+    int componentCount() const { return static_cast<int>(components_.size()); }
+    Component& component(int index) const { return *components_[static_cast<std::size_t>(index)]; }
+
+    /// The first component of type T on this object (disabled ones included).
+    template <class T>
+    Ref<T> getComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+        return {};
+    }
+    /// The first T on this object or its active descendants, depth first.
+    template <class T>
+    Ref<T> getComponentInChildren() const {
+        Ref<T> found;
+        walkActive([&](const SceneObject& o) {
+            found = o.getComponent<T>();
+            return !found;
+        });
+        return found;
+    }
+    /// Every T on this object and its active descendants, in hierarchy order.
+    template <class T>
+    Array<Ref<T>> getComponentsInChildren() const {
+        Array<Ref<T>> all;
+        walkActive([&](const SceneObject& o) {
+            for (auto& c : o.components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) all.push_back(Ref<T>(t));
+            return true;
+        });
+        return all;
+    }
+    /// The T on this object or its nearest ancestor carrying one.
+    template <class T>
+    Ref<T> getComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (auto r = o->getComponent<T>()) return r;
+        return {};
+    }
+    /// Adds a component. On an object that is live in a running scene it gets its
+    /// creation and enabled calls at once; its start call comes in the next start pass.
+    template <class T, class... Args>
+    Ref<T> addComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return Ref<T>(raw);
+    }
+
+    Engine& engine() const { return *engine_; }
+
+private:
+    friend class Engine;
+    void attach(std::unique_ptr<Component> c);
+    /// Visits this object and its active descendants in hierarchy order while
+    /// `visit` returns true. Skips this object itself when it is inactive.
+    template <class F>
+    bool walkActive(F&& visit) const {
+        if (!activeInHierarchy_) return true;
+        if (!visit(*this)) return false;
+        for (auto& c : children_)
+            if (!c->walkActive(visit)) return false;
+        return true;
+    }
+
+    Engine* engine_;
+    std::string name_;
+    Transform transform_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace rd
+
+namespace rd {
+/// Destroys an object with its subtree, or one component: disabled calls first,
+/// then every reference tests unset at once; memory goes at the end of the frame.
+void destroy(SceneObject& object);
+void destroy(Component& component);
+}  // namespace rd

@@ -1,0 +1,152 @@
+#pragma once
+// User-interface widgets. Each is a behaviour; state lives in the widget and
+// value-changed events are raised only when the value actually changes.
+// Listeners run inside the engine's guard: an error in one is reported and the
+// next listener still runs.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+
+namespace rd {
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+/// Runs `call` inside the engine's guard, reporting an engine error against `source`.
+void guardedListener(Component& source, const char* event, const std::function<void()>& call);
+
+template <class... A>
+class Event {
+public:
+    using Listener = std::function<void(A...)>;
+    void addListener(Listener l) { listeners_.push_back(std::move(l)); }
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    void raise(Component& source, const char* event, A... args) {
+        // Listeners added while raising run from the next raise on.
+        const std::size_t n = listeners_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Listener l = listeners_[i];
+            guardedListener(source, event, [&] { l(args...); });
+        }
+    }
+
+private:
+    std::vector<Listener> listeners_;
+};
+
+/// Blocks interaction with the widgets below it while not interactable.
+class InteractionGroup : public Behaviour {
+    RD_COMPONENT(InteractionGroup)
+public:
+    bool interactable = true;
+    /// A group that ignores the groups above it.
+    bool ignoreParentGroups = false;
+    void describe(Fields& f) const override;
+};
+
+/// The pointer-driven part shared by buttons, toggles, sliders and dropdowns.
+class Selectable : public Behaviour {
+public:
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool v) { interactable_ = v; }
+    /// Its own flag and those of enclosing interaction groups.
+    bool isInteractable() const;
+
+    /// Pointer handlers, called by the event system. Derived widgets override
+    /// them and call the base first.
+    virtual void onPointerEnter() { pointerInside_ = true; }
+    virtual void onPointerExit() { pointerInside_ = false; }
+    virtual void onPointerDown() { pointerDown_ = true; }
+    virtual void onPointerUp() { pointerDown_ = false; }
+
+protected:
+    /// Active, interactable and with a pointer down on it.
+    bool isPressed() const { return isActiveAndEnabled() && isInteractable() && pointerDown_; }
+    bool isHighlighted() const { return pointerInside_; }
+
+private:
+    bool interactable_ = true;
+    bool pointerInside_ = false;
+    bool pointerDown_ = false;
+};
+
+class Button : public Selectable {
+    RD_COMPONENT(Button)
+public:
+    Event<> onClick;
+    /// A click as the event system delivers it: only on an active, interactable button.
+    /// Returns whether the click was raised.
+    bool click();
+    Event<> onPointerDownEvent;
+    Event<> onPointerUpEvent;
+    void onPointerDown() override;
+    void onPointerUp() override;
+    void describe(Fields& f) const override;
+};
+
+class Slider : public Selectable {
+    RD_COMPONENT(Slider)
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    bool wholeNumbers = false;
+    Event<float> onValueChanged;
+
+    float value() const { return value_; }
+    /// Clamps to the range; raises onValueChanged only when the value changes.
+    void setValue(float v);
+    void setValueWithoutNotify(float v) { value_ = clamp(v); }
+    void describe(Fields& f) const override;
+
+private:
+    float clamp(float v) const;
+    float value_ = 0;
+};
+
+class Toggle : public Selectable {
+    RD_COMPONENT(Toggle)
+public:
+    Event<bool> onValueChanged;
+    bool isOn() const { return isOn_; }
+    /// Raises onValueChanged only when the on-state changes.
+    void setIsOn(bool on);
+    void setIsOnWithoutNotify(bool on) { isOn_ = on; }
+    void describe(Fields& f) const override;
+
+private:
+    bool isOn_ = false;
+};
+
+class Dropdown : public Selectable {
+    RD_COMPONENT(Dropdown)
+public:
+    std::vector<std::string> options;
+    Event<int> onValueChanged;
+    int value() const { return value_; }
+    /// Raises onValueChanged only when the selected index changes.
+    void setValue(int index);
+    void describe(Fields& f) const override;
+
+private:
+    int value_ = 0;
+};
+
+class TextLabel : public Behaviour {
+    RD_COMPONENT(TextLabel)
+public:
+    std::string text;
+    void describe(Fields& f) const override;
+};
+
+class Image : public Behaviour {
+    RD_COMPONENT(Image)
+public:
+    Color color;
+    void describe(Fields& f) const override;
+};
+
+}  // namespace rd
