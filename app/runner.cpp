@@ -7,7 +7,8 @@
 
 namespace rd {
 
-int runScript(Engine&, std::istream&, const std::string&, std::ostream&, std::ostream&, const RunnerOptions&) {
+int runScript(Engine&, std::istream&, const std::string&, std::ostream&, std::ostream&, const RunnerOptions&,
+              const RunnerExtensions&) {
     return 0;
 }
 

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/assets.h"
@@ -79,6 +81,15 @@ public:
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;
+
+    /// Process-level services that outlive scenes (the advertising service, the
+    /// vehicle package's settings, ...): one of each type, made on first use.
+    template <class T>
+    T& service() {
+        auto it = services_.find(std::type_index(typeid(T)));
+        if (it == services_.end()) it = services_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
+        return *static_cast<T*>(it->second.get());
+    }
 
     // --- errors -------------------------------------------------------------
     struct ErrorLog {
@@ -169,6 +180,7 @@ private:
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
 
+    std::map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::unique_ptr<SceneObject>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
 };

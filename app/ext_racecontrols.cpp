@@ -1,0 +1,7 @@
+#include "app/runner.h"
+
+namespace rd {
+
+void addRaceControlExtensions(RunnerExtensions&) {}
+
+}  // namespace rd

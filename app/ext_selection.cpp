@@ -1,0 +1,7 @@
+#include "app/runner.h"
+
+namespace rd {
+
+void addSelectionExtensions(RunnerExtensions&) {}
+
+}  // namespace rd

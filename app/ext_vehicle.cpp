@@ -1,0 +1,7 @@
+#include "app/runner.h"
+
+namespace rd {
+
+void addVehicleExtensions(RunnerExtensions&) {}
+
+}  // namespace rd

@@ -1,0 +1,16 @@
+#include "scenes/scenes.h"
+
+#include "engine/engine.h"
+#include "sounddesign/library.h"
+
+namespace rd {
+
+void registerGameScenes(Engine& engine) {
+    addGameClips(engine.assets());
+    engine.addScene("boot", buildBootScene);
+    engine.addScene("m", buildMenuScene);
+    engine.addScene("race", buildRaceScene);
+    engine.addScene("soundlab", buildSoundLabScene);
+}
+
+}  // namespace rd

@@ -1,0 +1,29 @@
+#pragma once
+// The game's scenes, built in code. This is the only place that knows which
+// object is bound to what.
+#include <string>
+
+namespace rd {
+
+class Engine;
+class SceneObject;
+
+/// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab".
+void registerGameScenes(Engine& engine);
+
+void buildBootScene(Engine& engine);
+void buildMenuScene(Engine& engine);
+void buildRaceScene(Engine& engine);
+void buildSoundLabScene(Engine& engine);
+
+// Parts of the race scene, each in its own file.
+/// The track, its waypoints, the main camera with its controller and listener.
+void addRaceTrack(Engine& engine);
+/// Gives a car object its vehicle controller, control source, built-in sound
+/// effects and sound rig. `index` is 1..61; player cars get the sound panel.
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar);
+/// The race scene's controls: slow motion, navigation with ad breaks,
+/// soundtrack, on-screen driving buttons.
+void addRaceControls(Engine& engine, SceneObject& canvas);
+
+}  // namespace rd
