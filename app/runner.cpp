@@ -83,6 +83,7 @@ public:
         std::string line;
         while (std::getline(script, line)) {
             ++lineNo_;
+            line_ = line;
             const auto t = tokens(line);
             if (t.empty()) continue;
             const std::string problem = execute(t);
@@ -173,6 +174,12 @@ private:
             return "";
         }
         if (cmd == "print") return print(t);
+        if (cmd == "say") {
+            const std::size_t at = line_.find("say") + 3;
+            const std::size_t text = line_.find_first_not_of(" \t", at);
+            out_ << (text == std::string::npos ? "" : line_.substr(text)) << '\n';
+            return "";
+        }
         if (cmd == "printall") {
             if (!want(1)) return "usage: printall TYPE";
             const SceneObject& root = engine_.sceneRoot();
@@ -292,6 +299,7 @@ private:
     RunnerOptions options_;
     const RunnerExtensions& ext_;
     int lineNo_ = 0;
+    std::string line_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<std::pair<int, std::string>> eventProblem_;
 };
