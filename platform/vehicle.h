@@ -169,6 +169,7 @@ public:
     void describe(Fields& f) const override;
 
 protected:
+    void onStart() override;
     void onFrame() override;
 
 private:
@@ -187,7 +188,6 @@ private:
     int pendingGear_ = 0;
     float shiftTimer_ = 0;
     float limiterTimer_ = 0;
-    bool rpmSet_ = false;
 };
 
 /// A preset of the driving camera: an offset in the car's frame, and whether it

@@ -26,7 +26,11 @@ constexpr int kTurnWaypoints = 12;
 constexpr float kGridZ = -kStraight / 2 + 12;
 constexpr float kLaneOffset = 3;
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+    std::string s = std::to_string(n);
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
+}
 
 Ref<CustomButton> drivingButton(Engine& engine, const char* name) {
     const ObjectRef o = engine.find(std::string("Canvas/DrivingControls/") + name);

@@ -30,11 +30,9 @@ float VehicleController::gearRatio(int gear) const {
     return gearbox.forwardRatios[static_cast<std::size_t>(gear - 1)];
 }
 
+void VehicleController::onStart() { rpm_ = engineSettings.idleRPM; }
+
 void VehicleController::onFrame() {
-    if (!rpmSet_) {
-        rpm_ = engineSettings.idleRPM;
-        rpmSet_ = true;
-    }
     if (!(fixedStep > 0)) return;
     accumulator_ += time().deltaTime();
     int steps = 0;
