@@ -106,6 +106,8 @@ public:
     bool testMode() const { return testMode_; }
     long loadsCompleted() const { return loads_; }
     bool ready(const std::string& placement) const;
+    /// The placements with an advert loaded and not yet shown, in load order.
+    const std::vector<std::string>& readyPlacements() const { return ready_; }
     long showsRequested() const { return showsRequested_; }
     long showsDropped() const { return showsDropped_; }
     long showsCompleted() const { return showsCompleted_; }
