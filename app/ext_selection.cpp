@@ -1,9 +1,13 @@
 // `print store`: the two banks of the selection store, one line each, as the
 // indices whose flag is true.
+// `print lineup`: the race scene's cars that its line-up switched on, and
+// whether each is live (the opponent only after its start delay).
 #include <ostream>
 
 #include "app/runner.h"
+#include "engine/engine.h"
 #include "selection/GameStatsSc.h"
+#include "selection/ManagerGameSC.h"
 
 namespace rd {
 
@@ -20,6 +24,32 @@ void printBank(std::ostream& out, const char* name, const GameStatsSc::Bank& ban
     out << '\n';
 }
 
+void printCars(std::ostream& out, const char* name, const ManagerGameSC::Cars& cars) {
+    out << ' ' << name << '=';
+    const char* sep = "";
+    bool live = false;
+    for (int k = ManagerGameSC::Cars::first; k <= ManagerGameSC::Cars::last; ++k)
+        if (cars[k] && cars[k]->activeSelf()) {
+            out << sep << k;
+            sep = ",";
+            live = live || cars[k]->activeInHierarchy();
+        }
+    out << ' ' << name << "Live=" << live;
+}
+
+void printLineUp(Engine& engine, std::ostream& out) {
+    const Component* found = engine.firstActive([](Component& c) { return dynamic_cast<ManagerGameSC*>(&c) != nullptr; });
+    if (!found) {
+        out << "lineup none\n";
+        return;
+    }
+    const auto& lineUp = static_cast<const ManagerGameSC&>(*found);
+    out << "lineup";
+    printCars(out, "player", lineUp.araba);
+    printCars(out, "opponent", lineUp.aaraba);
+    out << '\n';
+}
+
 }  // namespace
 
 void addSelectionExtensions(RunnerExtensions& ext) {
@@ -27,6 +57,7 @@ void addSelectionExtensions(RunnerExtensions& ext) {
                                 printBank(out, "player", GameStatsSc::car);
                                 printBank(out, "opponent", GameStatsSc::ccar);
                             }});
+    ext.printers.push_back({"lineup", printLineUp});
 }
 
 }  // namespace rd

@@ -81,8 +81,6 @@ void SoundtrackManager::describe(Fields& f) const {
     Behaviour::describe(f);
     f.add("currentClipIndex", currentClipIndex);
     f.add("isMuted", isMuted);
-    f.add("clip", audioSource && audioSource->clip ? audioSource->clip->name() : std::string("none"));
-    f.add("playing", audioSource && audioSource->isPlaying());
 }
 
 }  // namespace rd

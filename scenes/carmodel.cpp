@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-
-#include "platform/text.h"
+#include <cstdio>
+#include <string>
 
 namespace rd {
 
@@ -42,7 +42,10 @@ void CarModel::setIndex(int k) {
 void CarModel::describe(Fields& f) const {
     f.add("index", index);
     f.add("body", bodyStyle);
-    f.add("color", text::fromFloat(color.r) + "," + text::fromFloat(color.g) + "," + text::fromFloat(color.b));
+    char hex[8];
+    auto byte = [](float c) { return static_cast<int>(std::lround(c * 255.0f)); };
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", byte(color.r), byte(color.g), byte(color.b));
+    f.add("color", std::string(hex));
 }
 
 }  // namespace rd
