@@ -170,7 +170,9 @@ TEST(SoundtrackManager, TheVolumeStartsAtOneHalfInEveryCase) {
         SCOPED_TRACE(c.what);
         Player p(c.o);
         EXPECT_FLOAT_EQ(p.source().volume, 0.5f);
-        if (p.slider) EXPECT_FLOAT_EQ(p.slider->value(), 0.5f);
+        if (p.slider) {
+            EXPECT_FLOAT_EQ(p.slider->value(), 0.5f);
+        }
         EXPECT_EQ(p.music->object().componentCount(), 2) << "one source, reused or added";
         EXPECT_EQ(p.e.errors().count, 0);
     }
