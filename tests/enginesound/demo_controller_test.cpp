@@ -23,7 +23,7 @@ constexpr float kFrame = 1.0f / 60;
 constexpr rd::Color kGreen{0, 1, 0, 1};
 constexpr rd::Color kWhite{1, 1, 1, 1};
 
-struct LabSpec {
+struct LabSetup {
     int packs = 8;
     int windClips = 12;
     int reverseClips = 12;
@@ -49,17 +49,17 @@ struct Lab {
     std::vector<Ref<rd::TextLabel>> labels;
     ClipRef sceneClip;
 
-    explicit Lab(LabSpec spec = {}) {
+    explicit Lab(LabSetup setup = {}) {
         sceneClip = addClip("scene");
         auto table = [&](const std::string& family, int count) {
             rd::Array<ClipRef> t;
             for (int i = 0; i < count; ++i) t.push_back(addClip(family + "/" + std::to_string(i)));
             return t;
         };
-        e.addScene("lab", [&, spec](rd::Engine& en) {
+        e.addScene("lab", [&, setup](rd::Engine& en) {
             auto panelObject = en.createRoot("Panel");
             panel = panelObject->addComponent<DemoController>();
-            for (int p = 0; p < spec.packs; ++p) {
+            for (int p = 0; p < setup.packs; ++p) {
                 auto pack = panelObject->createChild("Pack" + std::to_string(p));
                 for (const char* name : {"Exterior", "Interior"}) {
                     auto s = pack->createChild(name)->addComponent<EngineSound>();
@@ -81,7 +81,7 @@ struct Lab {
             panel->pitchText = pitchText = widget.operator()<rd::TextLabel>("PitchText");
             panel->currentSpeed = speedText = widget.operator()<rd::TextLabel>("SpeedText");
             gas = widget.operator()<rd::Toggle>("GasToggle");
-            if (spec.gasToggle) panel->gasPedalPressing = gas;
+            if (setup.gasToggle) panel->gasPedalPressing = gas;
             gas->onValueChanged.addListener([p = panel, g = gas](bool) { p->UpdateGasPedal(g); });
             panel->hasReverseGearSound = gear = widget.operator()<rd::Toggle>("ReverseGearToggle");
             panel->hasReverseBeepSound = beep = widget.operator()<rd::Toggle>("ReverseBeepToggle");
@@ -90,7 +90,7 @@ struct Lab {
             reversing = widget.operator()<rd::Toggle>("ReversingToggle");
             limiter = widget.operator()<rd::Toggle>("LimiterToggle");
             source = widget.operator()<rd::Dropdown>("SourceDropdown");
-            for (int p = 0; p < spec.packs; ++p) {
+            for (int p = 0; p < setup.packs; ++p) {
                 images.push_back(widget.operator()<rd::Image>(("Pack" + std::to_string(p)).c_str()));
                 panel->carSoundButtons.push_back(images.back());
             }
@@ -102,9 +102,9 @@ struct Lab {
                 labels.push_back(widget.operator()<rd::TextLabel>(name));
                 panel->soundEffectsTexts.push_back(labels.back());
             }
-            panel->windClips = table("wind", spec.windClips);
-            panel->reverseClips = table("reverse", spec.reverseClips);
-            panel->reverseBeepClips = table("beep", spec.beepClips);
+            panel->windClips = table("wind", setup.windClips);
+            panel->reverseClips = table("reverse", setup.reverseClips);
+            panel->reverseBeepClips = table("beep", setup.beepClips);
 
             accelGroup = ui->createChild("AccelerationSpeed");
             accel = accelGroup->createChild("AccelSlider")->addComponent<rd::Slider>();
