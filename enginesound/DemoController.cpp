@@ -50,8 +50,8 @@ void DemoController::onFrame() {
     // The heard component is reached first, so a bad index writes nothing at all.
     const Ref<EngineSound> current = soundOn(currentSoundpakcIDandCam);
 
-    // Read before step 4 moves the slider: while simulated the label trails the
-    // simulator by one frame.
+    // Read before the simulator's speed moves the slider below, so while simulated
+    // the label trails the simulator by one frame.
     const int rpmWhole = static_cast<int>(rpmSlider->value());
     rpmText->text = "Engine RPM is at: " + text::fromInt(rpmWhole / 70) + "%";
 
