@@ -12,7 +12,7 @@
 //     WindPrev WindNext WindText  GearPrev GearNext GearText  BeepPrev BeepNext BeepText
 //     AccelerationSpeed/AccelSlider  the simulator's rate factor
 //     GasPedalButton                 Button, CarSimulator
-//     BackButton
+//     BackButton                     LevelManager "m"
 #include <string>
 
 #include "engine/engine.h"
@@ -21,6 +21,7 @@
 #include "platform/enginesound.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_parts.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -162,7 +163,7 @@ void buildSoundLabScene(Engine& engine) {
     pedalButton->onPointerUpEvent.addListener([simulator] { simulator->OnPointerUpRaceButton(); });
     panel->gasPedalButton = pedal;
 
-    canvas->createChild("BackButton")->addComponent<Button>();
+    addLevelButton(*canvas, "BackButton", "m");
 }
 
 }  // namespace rd
