@@ -11,9 +11,6 @@ namespace rd {
 namespace {
 constexpr float kGravity = 9.81f;
 constexpr float kAirDensity = 1.2f;
-// Steps one frame may run; past that the backlog is dropped, so a long hitch
-// cannot snowball into ever longer frames.
-constexpr int kMaxStepsPerFrame = 10;
 // Below this the car counts as standing, m/s: the box may change direction.
 constexpr float kStandstill = 0.5f;
 
@@ -34,15 +31,15 @@ void VehicleController::onStart() { rpm_ = engineSettings.idleRPM; }
 
 void VehicleController::onFrame() {
     if (!(fixedStep > 0)) return;
+    // All of the frame's game time is integrated, however long the frame: a
+    // dropped backlog would leave the car behind the waits and timers that count
+    // the same game time. Bounding a hitch is for whoever measures frame time.
     accumulator_ += time().deltaTime();
-    int steps = 0;
     // The slack keeps 1/60 s frames from drifting a step late through rounding.
-    while (accumulator_ + 1e-6 >= fixedStep && steps < kMaxStepsPerFrame) {
+    while (accumulator_ + 1e-6 >= fixedStep) {
         step(fixedStep);
         accumulator_ -= fixedStep;
-        ++steps;
     }
-    if (steps == kMaxStepsPerFrame) accumulator_ = std::min(accumulator_, static_cast<double>(fixedStep));
 }
 
 void VehicleController::chooseGear(const DriverInputs& in) {

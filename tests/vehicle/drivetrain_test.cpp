@@ -132,13 +132,17 @@ TEST(VehicleController, RevLimiterHoldsTheEngineAtItsMaximum) {
 }
 
 TEST(VehicleController, PhysicsFollowsGameTimeAndTheSpeedUnit) {
-    Drive normal, slow;
-    normal.in().throttle = slow.in().throttle = 1;
+    Drive normal, slow, choppy;
+    normal.in().throttle = slow.in().throttle = choppy.in().throttle = 1;
     slow.engine.time().setTimeScale(0.5f);
     normal.run(3);
     for (int i = 0; i < 360; ++i) slow.engine.frame(1.0f / 60);
     EXPECT_NEAR(slow.speed(), normal.speed(), 1e-3);
     EXPECT_NEAR(slow.position().z, normal.position().z, 1e-3);
+    // Long frames (a runner at 4 frames a second) integrate all of their game time.
+    for (int i = 0; i < 12; ++i) choppy.engine.frame(0.25f);
+    EXPECT_NEAR(choppy.speed(), normal.speed(), 1e-3);
+    EXPECT_NEAR(choppy.position().z, normal.position().z, 1e-3);
 
     const float kmh = normal.speed();
     normal.engine.service<VehicleSettings>().speedUnit = VehicleSettings::SpeedUnit::MilesPerHour;
