@@ -8,6 +8,7 @@
 // physics too; heading and position are written into the car object's transform
 // (yaw 0 faces +z). Game code reads the controller's outputs only; the settings
 // structs are the scene's.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,8 @@ public:
     float fixedStep = 0.01f;
 
     // --- outputs, read only -------------------------------------------------
-    float engineRPM() const { return rpm_; }
+    /// Never below idle, also before the engine's first physics step.
+    float engineRPM() const { return std::max(rpm_, engineSettings.idleRPM); }
     float maxEngineRPM() const { return engineSettings.maxRPM; }
     /// The throttle the driver applies (the brake pedal when reversing); 0 off
     /// throttle. A gear change does not cut it.

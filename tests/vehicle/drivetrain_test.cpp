@@ -87,6 +87,24 @@ TEST(VehicleController, FullThrottleShiftsUpThroughTheGearsAndLiftOffDropsTheLoa
     EXPECT_NEAR(d.car->engineRPM(), idle, 1);
 }
 
+TEST(VehicleController, AnEngineThatHasNotRunReadsIdle) {
+    rd::Engine e;
+    Ref<VehicleController> car;
+    e.addScene("t", [&](Engine& en) {
+        const ObjectRef o = en.createRoot("Car");
+        car = o->addComponent<VehicleController>();
+        car->engineSettings.idleRPM = 950;
+        o->setActive(false);
+    });
+    e.loadScene("t");
+    e.frame(1.0f / 60);
+    ASSERT_FALSE(car->hasStarted());
+    EXPECT_EQ(car->engineRPM(), 950);
+    car->object().setActive(true);
+    e.frame(1.0f / 60);
+    EXPECT_EQ(car->engineRPM(), 950);
+}
+
 TEST(VehicleController, ShiftTimerRunsWhileTheGearChanges) {
     Drive d;
     d.in().throttle = 1;
