@@ -55,8 +55,8 @@ struct Race {
             lineUp = holder->addComponent<ManagerGameSC>();
             for (int k = 1; k <= 61; ++k) {
                 const bool saved = std::find(savedActive.begin(), savedActive.end(), k) != savedActive.end();
-                auto p = player->createChild("P" + std::to_string(k));
-                auto o = opponent->createChild("O" + std::to_string(k));
+                auto p = player->createChild(std::string("P").append(std::to_string(k)));
+                auto o = opponent->createChild(std::string("O").append(std::to_string(k)));
                 p->setActive(saved);
                 o->setActive(saved);
                 if (k != unsetPlayerSlot) lineUp->araba[k] = p;

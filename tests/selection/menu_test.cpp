@@ -50,8 +50,8 @@ struct Menu {
             menu = holder->addComponent<MenuMAnager>();
             menu->clickSounds = click;
             for (int k = 1; k <= 61; ++k) {
-                if (k != unsetPlayerSlot) menu->araba[k] = player->createChild("P" + std::to_string(k));
-                menu->aaraba[k] = opponent->createChild("O" + std::to_string(k));
+                if (k != unsetPlayerSlot) menu->araba[k] = player->createChild(std::string("P").append(std::to_string(k)));
+                menu->aaraba[k] = opponent->createChild(std::string("O").append(std::to_string(k)));
             }
             menu->arabaSayisi = playerStart;
             menu->aarabaSayisi = opponentStart;
