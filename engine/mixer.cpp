@@ -20,15 +20,6 @@ constexpr float kClipKnee = 0.9f;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
-float rolloffGain(Rolloff law, float d, float minD, float maxD) {
-    if (d <= minD) return 1;
-    if (d >= maxD) return 0;
-    if (law == Rolloff::Linear) return 1 - (d - minD) / (maxD - minD);
-    // Inverse distance, shifted and rescaled so that it meets 0 at the maximum.
-    const float atMax = minD / maxD;
-    return (minD / d - atMax) / (1 - atMax);
-}
-
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 /// Four-point Catmull-Rom interpolation between x0 and x1.
@@ -55,6 +46,16 @@ inline float softClip(float x) {
 }
 
 }  // namespace
+
+float rolloffGain(Rolloff law, float d, float minD, float maxD) {
+    if (d <= minD) return 1;
+    if (d >= maxD) return 0;
+    if (law == Rolloff::Linear) return 1 - (d - minD) / (maxD - minD);
+    // Inverse distance, shifted and rescaled so that it meets 0 at the maximum.
+    minD = std::max(minD, 0.01f);
+    const float atMax = minD / maxD;
+    return (minD / d - atMax) / (1 - atMax);
+}
 
 Mixer::Mixer(int rate) : rate_(rate > 0 ? rate : 48000), block_(2 * kBlockFrames) {}
 

@@ -28,6 +28,10 @@
 
 namespace rd {
 
+/// The distance gain the mixer applies to a placed source: 1 inside the minimum
+/// distance, 0 at and beyond the maximum, by the rolloff law in between.
+float rolloffGain(Rolloff law, float distance, float minDistance, float maxDistance);
+
 /// Where rendered frames go (a file, later a device).
 class AudioSink {
 public:
