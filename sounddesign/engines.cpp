@@ -54,24 +54,24 @@ const std::vector<Character>& characters() {
     static const std::vector<Character> all = [] {
         std::vector<Character> c;
         // A small inline four: bright, a little raspy, revs freely.
-        c.push_back({"four", 4, 850, 7500, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.08f, 0.02f, 1.4f, 0.35f, 3.0f,
+        c.push_back({"four", 4, 850, 7500, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.4f, 0.35f, 3.0f,
                      {{170, 3, 1.0f}, {560, 4, 0.7f}, {1400, 5, 0.35f}}, 1, 0.25f, 2600, 0.25f, 900, 0.12f, 0, 0,
                      0, 0, 0.05f, 1.5f});
         // A flat six: even firing, metallic howl high up.
-        c.push_back({"flat6", 6, 900, 8200, {0, 120, 240, 360, 480, 600}, {0, 1, 0, 1, 0, 1}, 0.06f, 0.015f, 1.1f,
+        c.push_back({"flat6", 6, 900, 8200, {0, 120, 240, 360, 480, 600}, {0, 1, 0, 1, 0, 1}, 0.04f, 0.005f, 1.1f,
                      0.25f, 2.5f, {{240, 3, 0.9f}, {950, 6, 0.8f}, {2100, 6, 0.45f}}, 1.04f, 0.2f, 3800, 0.2f, 1400,
                      0.16f, 0, 0, 0, 0, 0.04f, 1.8f});
         // A cross-plane V8: two banks, uneven per bank, deep burble.
-        c.push_back({"v8", 8, 750, 7000, {0, 90, 180, 270, 360, 450, 540, 630}, {0, 1, 0, 0, 1, 1, 1, 0}, 0.13f,
-                     0.03f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {310, 3, 0.8f}, {780, 4, 0.35f}}, 1.1f, 0.3f, 1800,
+        c.push_back({"v8", 8, 750, 7000, {0, 90, 180, 270, 360, 450, 540, 630}, {0, 1, 0, 0, 1, 1, 1, 0}, 0.08f,
+                     0.008f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {310, 3, 0.8f}, {780, 4, 0.35f}}, 1.04f, 0.3f, 1800,
                      0.18f, 700, 0.08f, 0, 0, 0, 0, 0.09f, 2.2f});
-        // A V12: twelve small even pulses, smooth and silky, high-pitched.
+        // A V12: twelve small even pulses into one collector, smooth and silky.
         c.push_back({"v12", 12, 900, 8500, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660},
-                     {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 0.04f, 0.01f, 0.8f, 0.2f, 2.0f,
-                     {{420, 3, 0.9f}, {1250, 5, 0.7f}, {2700, 6, 0.4f}}, 1.03f, 0.2f, 4800, 0.22f, 1800, 0.1f, 0, 0, 0,
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.03f, 0.004f, 0.8f, 0.2f, 2.0f,
+                     {{420, 3, 0.9f}, {1250, 5, 0.7f}, {2700, 6, 0.4f}}, 1, 0.2f, 4800, 0.22f, 1800, 0.1f, 0, 0, 0,
                      0, 0.03f, 1.3f});
         // A two-rotor rotary: sharp, buzzy pulses and port noise.
-        c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.01f, 0.7f, 0.55f, 2.0f,
+        c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.04f, 0.004f, 0.7f, 0.55f, 2.0f,
                      {{650, 4, 1.0f}, {1700, 5, 0.7f}, {3200, 6, 0.3f}}, 1, 0.35f, 4200, 0.3f, 2200, 0.05f, 0, 0, 0,
                      0, 0.12f, 3.0f});
         // A big-bore single: one thump per cycle and a long ring.
@@ -79,7 +79,7 @@ const std::vector<Character>& characters() {
                      {{70, 2, 1.0f}, {210, 3, 0.7f}, {520, 3, 0.3f}}, 1, 0.4f, 1500, 0.2f, 600, 0.25f, 0, 0, 0, 0,
                      0.15f, 2.0f});
         // A turbo four: pulses smoothed by the turbine, a whistle on top.
-        c.push_back({"turbo4", 4, 850, 7000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.07f, 0.02f, 1.8f, 0.25f, 3.0f,
+        c.push_back({"turbo4", 4, 850, 7000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.8f, 0.25f, 3.0f,
                      {{140, 2.5f, 1.0f}, {450, 3, 0.6f}, {1100, 4, 0.25f}}, 1, 0.2f, 1500, 0.35f, 1100, 0.1f, 0, 0,
                      0.09f, 0, 0.04f, 1.4f});
         // An electric motor: six pole pairs' worth of tone and an inverter whine.
@@ -183,7 +183,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     for (int j = 0; j < firings; ++j) {
         cylAmp[static_cast<std::size_t>(j)] = 1 + ch.variation * cylRand.next();
         cylTime[static_cast<std::size_t>(j)] = ch.jitter * cylRand.next();
-        cylWidth[static_cast<std::size_t>(j)] = 1 + 0.15f * cylRand.next();
+        cylWidth[static_cast<std::size_t>(j)] = 1 + 0.5f * ch.variation * cylRand.next();
     }
 
     Noise r(seed);
@@ -239,18 +239,20 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
         banks[b].dry = Biquad::lowPass(ch.mufflerHz * 0.5f);
     }
     const bool twoBanks = std::any_of(ch.bank.begin(), ch.bank.end(), [](int b) { return b == 1; });
-    const float mufflerHz = ch.mufflerHz * (cabin ? 0.3f : 1.0f) * (off ? 0.8f : 1.0f);
+    const float mufflerHz = ch.mufflerHz * (cabin ? 0.5f : 1.0f) * (off ? 0.8f : 1.0f);
     Biquad muffler1 = Biquad::lowPass(mufflerHz, 0.7f), muffler2 = Biquad::lowPass(mufflerHz * 1.5f, 0.6f);
     Biquad boom = Biquad::peak(cabin ? 65.0f : 120.0f, 1.0f, cabin ? 7.0f : 2.0f);
     Biquad rumbleCut = Biquad::highPass(28, 0.7f);
     const auto intakeNoise = noiseTable(n, seed ^ 0x51ed270bu);
-    Biquad intakeBand = Biquad::bandPass(ch.intakeHz * (cabin ? 0.8f : 1.0f), 1.2f);
+    Biquad intakeBand = Biquad::bandPass(ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f);
     Biquad tickBand = Biquad::bandPass(cabin ? 2500.0f : 4200.0f, 1.5f);
-    Biquad cabinLow = Biquad::lowPass(cabin ? 1600.0f : 16000.0f, 0.7f);
+    // What comes through the bulkhead and the glass: the lows, and a boom.
+    Biquad cabinLow = Biquad::lowPass(cabin ? 650.0f : 16000.0f, 0.7f);
+    Biquad cabinLow2 = Biquad::lowPass(cabin ? 1100.0f : 18000.0f, 0.7f);
     Biquad aggrHigh = Biquad::highPass(500, 0.7f), aggrLow = Biquad::lowPass(3500, 0.7f);
 
     const float exhaustGain = cabin ? 0.6f : 1.0f;
-    const float intakeGain = ch.intake * (cabin ? 2.2f : 1.0f) * (off ? 0.5f : 1.0f);
+    const float intakeGain = ch.intake * (cabin ? 1.6f : 1.0f) * (off ? 0.5f : 1.0f);
     const float mechGain = ch.mech * (cabin ? 0.5f : 1.0f) * (off ? 1.4f : 1.0f);
     const double revsPerSample = 2.0 * ls.cycles / n;
     // A whistle that fits the loop: a whole number of times per cycle.
@@ -276,7 +278,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
         if (ch.turbo > 0)
             y += ch.turbo * (off ? 0.35f : 1.0f) * (cabin ? 0.6f : 1.0f) * sine(whistleHarmonic * ls.cycles * i / n);
         if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
-        return rumbleCut(cabinLow(y));
+        return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
     });
 }
 

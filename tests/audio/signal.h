@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mixer.h"
+#include "sounddesign/dsp.h"
 
 namespace rdtest {
 
@@ -152,6 +153,23 @@ inline double pitch(const std::vector<float>& x, double minHz, double maxHz, int
     const double a = cm[best - 1], b = cm[best], c = cm[best + 1];
     const double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0;
     return rate / (static_cast<double>(best) + shift);
+}
+
+/// The fundamental of a sound expected near `expectHz`: its pitch after a
+/// low-pass at four times that (the ringing of resonances above varies from
+/// pulse to pulse and says nothing about the rate), on a copy at about 32
+/// points a period, found within a factor of 2.5 either side.
+inline double fundamentalNear(const std::vector<float>& x, double expectHz, int rate = 48000) {
+    const float cutoff = static_cast<float>(4 * expectHz);
+    rd::synth::Biquad a = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate), b = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate);
+    const int d = std::max(1, static_cast<int>(rate / (expectHz * 32)));
+    std::vector<float> y;
+    y.reserve(x.size() / static_cast<std::size_t>(d) + 1);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float v = b(a(x[i]));
+        if (i % static_cast<std::size_t>(d) == 0) y.push_back(v);
+    }
+    return pitch(y, expectHz / 2.5, expectHz * 2.5, rate / d, 0.25);
 }
 
 /// The worst click: the largest sample step in any 2 ms window, over the mean
