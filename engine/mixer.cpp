@@ -371,69 +371,96 @@ void Mixer::renderOne(Voice& v, float* out, int frames) {
 
 template <int Channels, bool Ramp, bool Filter>
 void Mixer::renderVoice(Voice& v, float* out, int frames) {
+    // Positions in 32.32 fixed point: the step from frame to frame is one
+    // integer add, so no frame waits long for the one before it.
+    constexpr double kOne = 4294967296.0;
     const float* d = v.data;
     const long len = v.frames;
-    const double dlen = static_cast<double>(len);
+    const std::int64_t end = static_cast<std::int64_t>(len) << 32;
+    const std::int64_t inside = end - (std::int64_t{3} << 32);
     const bool loop = v.loop;
-    double pos = v.pos, step = v.step;
-    const double dstep = v.stepDelta;
-    double consumed = 0;
+    std::int64_t pos = static_cast<std::int64_t>(v.pos * kOne);
+    std::int64_t step = static_cast<std::int64_t>(v.step * kOne);
+    const std::int64_t dstep = Ramp ? static_cast<std::int64_t>(v.stepDelta * kOne) : 0;
+    const std::int64_t startPos = pos;
+    std::int64_t wrapped = 0;
     float g00 = v.gain[0][0], g01 = v.gain[0][1], g10 = v.gain[1][0], g11 = v.gain[1][1];
     const float d00 = v.gainDelta[0][0], d01 = v.gainDelta[0][1], d10 = v.gainDelta[1][0], d11 = v.gainDelta[1][1];
     float ic1[2] = {v.ic1[0], v.ic1[1]}, ic2[2] = {v.ic2[0], v.ic2[1]};
     const float a1 = v.a1, a2 = v.a2, a3 = v.a3;
 
-    for (int i = 0; i < frames; ++i) {
-        if (pos >= dlen) {
+    // `count` output frames from `first` on, the taps fetched by `at`. Gains are
+    // computed from the run's start rather than accumulated, for the same reason.
+    auto run = [&](int first, int count, auto&& at) {
+        const float h00 = g00, h01 = g01, h10 = g10, h11 = g11;
+        for (int k = 0; k < count; ++k) {
+            const long i0 = static_cast<long>(pos >> 32);
+            const float f = static_cast<float>((pos >> 8) & 0xffffff) * (1.0f / 16777216.0f);
+            float y[Channels];
+            for (int ch = 0; ch < Channels; ++ch) y[ch] = cubic(at(i0 - 1, ch), at(i0, ch), at(i0 + 1, ch), at(i0 + 2, ch), f);
+            if constexpr (Filter) {
+                for (int ch = 0; ch < Channels; ++ch) {
+                    const float v3 = y[ch] - ic2[ch];
+                    const float v1 = a1 * ic1[ch] + a2 * v3;
+                    const float v2 = ic2[ch] + a2 * ic1[ch] + a3 * v3;
+                    ic1[ch] = 2 * v1 - ic1[ch];
+                    ic2[ch] = 2 * v2 - ic2[ch];
+                    y[ch] = v2;
+                }
+            }
+            const float kf = static_cast<float>(k);
+            const float e00 = Ramp ? h00 + kf * d00 : h00, e10 = Ramp ? h10 + kf * d10 : h10;
+            float* o = out + 2 * (first + k);
+            if constexpr (Channels == 1) {
+                o[0] += e00 * y[0];
+                o[1] += e10 * y[0];
+            } else {
+                const float e01 = Ramp ? h01 + kf * d01 : h01, e11 = Ramp ? h11 + kf * d11 : h11;
+                o[0] += e00 * y[0] + e01 * y[1];
+                o[1] += e10 * y[0] + e11 * y[1];
+            }
+            pos += step;
+            if constexpr (Ramp) step += dstep;
+        }
+        if constexpr (Ramp) {
+            const float n = static_cast<float>(count);
+            g00 = h00 + n * d00;
+            g01 = h01 + n * d01;
+            g10 = h10 + n * d10;
+            g11 = h11 + n * d11;
+        }
+    };
+    auto direct = [d](long i, int ch) { return d[i * Channels + ch]; };
+    auto edge = [d, len, loop](long i, int ch) { return tap(d, len, Channels, ch, i, loop); };
+
+    int i = 0;
+    while (i < frames) {
+        if (pos >= end) {
             if (!loop) {
                 v.ended = true;
                 break;
             }
-            pos = std::fmod(pos, dlen);
+            const std::int64_t w = pos / end * end;
+            pos -= w;
+            wrapped += w;
         }
-        const long i0 = static_cast<long>(pos);
-        const float f = static_cast<float>(pos - static_cast<double>(i0));
-        float y[Channels];
-        if (i0 >= 1 && i0 + 2 < len) {
-            const float* p = d + (i0 - 1) * Channels;
-            for (int ch = 0; ch < Channels; ++ch)
-                y[ch] = cubic(p[ch], p[Channels + ch], p[2 * Channels + ch], p[3 * Channels + ch], f);
+        const long i0 = static_cast<long>(pos >> 32);
+        if (i0 >= 1 && pos < inside) {
+            // Frames whose taps all lie inside the clip: no checks inside.
+            const std::int64_t fastest = Ramp ? std::max(step, step + dstep * (frames - i)) : step;
+            const std::int64_t room = fastest > 0 ? (inside - pos) / fastest : frames - i;
+            const int n = static_cast<int>(std::clamp<std::int64_t>(room, 1, frames - i));
+            run(i, n, direct);
+            i += n;
         } else {
-            for (int ch = 0; ch < Channels; ++ch)
-                y[ch] = cubic(tap(d, len, Channels, ch, i0 - 1, loop), tap(d, len, Channels, ch, i0, loop),
-                              tap(d, len, Channels, ch, i0 + 1, loop), tap(d, len, Channels, ch, i0 + 2, loop), f);
-        }
-        if constexpr (Filter) {
-            for (int ch = 0; ch < Channels; ++ch) {
-                const float v3 = y[ch] - ic2[ch];
-                const float v1 = a1 * ic1[ch] + a2 * v3;
-                const float v2 = ic2[ch] + a2 * ic1[ch] + a3 * v3;
-                ic1[ch] = 2 * v1 - ic1[ch];
-                ic2[ch] = 2 * v2 - ic2[ch];
-                y[ch] = v2;
-            }
-        }
-        if constexpr (Channels == 1) {
-            out[2 * i] += g00 * y[0];
-            out[2 * i + 1] += g10 * y[0];
-        } else {
-            out[2 * i] += g00 * y[0] + g01 * y[1];
-            out[2 * i + 1] += g10 * y[0] + g11 * y[1];
-        }
-        pos += step;
-        consumed += step;
-        if constexpr (Ramp) {
-            step += dstep;
-            g00 += d00;
-            g01 += d01;
-            g10 += d10;
-            g11 += d11;
+            run(i, 1, edge);
+            ++i;
         }
     }
-    if (!loop && pos >= dlen) v.ended = true;
-    v.pos = pos;
-    v.step = step;
-    v.consumed += consumed;
+    if (!loop && pos >= end) v.ended = true;
+    v.pos = static_cast<double>(pos) / kOne;
+    v.step = static_cast<double>(step) / kOne;
+    v.consumed += static_cast<double>(pos + wrapped - startPos) / kOne;
     v.gain[0][0] = g00;
     v.gain[0][1] = g01;
     v.gain[1][0] = g10;
@@ -445,6 +472,20 @@ void Mixer::renderVoice(Voice& v, float* out, int frames) {
 }
 
 void Mixer::limit(float* out, int frames) {
+    // Most blocks need nothing: under the threshold with the gain fully back.
+    float level = 0;
+    for (int i = 0; i < 2 * frames; ++i) {
+        const float a = std::fabs(out[i]);
+        if (!(a <= level)) {
+            level = a;
+            if (std::isnan(a)) break;  // the slow path silences it
+        }
+    }
+    if (limiterGain_ > 0.9999f && level <= kLimiterThreshold) {
+        limiterGain_ = 1;
+        peak_ = std::max(peak_, level);
+        return;
+    }
     // Peak-following gain: quick to pull down, slow to let go; the soft clip
     // catches what the attack lets through.
     const float attack = 1 - std::exp(-1.0f / (0.0005f * rate_));
@@ -455,8 +496,8 @@ void Mixer::limit(float* out, int frames) {
         float l = out[2 * i], r = out[2 * i + 1];
         if (!std::isfinite(l)) l = 0;
         if (!std::isfinite(r)) r = 0;
-        const float level = std::max(std::fabs(l), std::fabs(r));
-        const float target = level > kLimiterThreshold ? kLimiterThreshold / level : 1.0f;
+        const float m = std::max(std::fabs(l), std::fabs(r));
+        const float target = m > kLimiterThreshold ? kLimiterThreshold / m : 1.0f;
         g += (target - g) * (target < g ? attack : release);
         l = softClip(l * g);
         r = softClip(r * g);
