@@ -77,7 +77,6 @@ void Engine::carryOutLoad() {
 void Engine::unloadScene() {
     while (root_->childCount() > 0) destroyObject(*root_->child(root_->childCount() - 1));
     startQueue_.clear();
-    events_.clear();
     freeDestroyed();
 }
 

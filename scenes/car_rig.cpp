@@ -1,9 +1,158 @@
+// The race track and everything a car carries: its vehicle controller, what
+// drives it, its built-in hum and its engine-sound rig.
+#include <cmath>
+#include <numbers>
+#include <string>
+
 #include "engine/engine.h"
+#include "enginesound/DemoGameControllerVehicle.h"
+#include "enginesound/MufflerCrackleRandom.h"
+#include "enginesound/VehicleSoundBridge.h"
+#include "platform/vehicle.h"
+#include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 namespace rd {
 
-void addRaceTrack(Engine& engine) { engine.createRoot("Track"); }
-void addCarRig(Engine&, SceneObject&, int, bool) {}
+namespace {
+
+// A stadium: two straights along z joined by half circles.
+constexpr float kTurnRadius = 80;
+constexpr float kStraight = 300;
+constexpr float kWaypointSpacing = 20;
+constexpr int kTurnWaypoints = 12;
+// Where the grid is: on the first straight, the player left of the opponent.
+constexpr float kGridZ = -kStraight / 2 + 12;
+constexpr float kLaneOffset = 3;
+
+std::string twoDigits(int n) {
+    std::string s = std::to_string(n);
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
+}
+
+Ref<CustomButton> drivingButton(Engine& engine, const char* name) {
+    const ObjectRef o = engine.find(std::string("Canvas/DrivingControls/") + name);
+    return o ? o->getComponent<CustomButton>() : Ref<CustomButton>();
+}
+
+/// Each car of a bank drives a little differently.
+void tuneCar(VehicleController& vc, int index) {
+    vc.engineSettings.idleRPM = 750.0f + static_cast<float>(index % 4) * 50.0f;
+    vc.engineSettings.maxRPM = 6500.0f + static_cast<float>((index * 7) % 5) * 500.0f;
+    vc.engineSettings.peakTorque = 300.0f + static_cast<float>(index % 7) * 15.0f;
+    vc.chassis.mass = 1200.0f + static_cast<float>(index % 5) * 60.0f;
+}
+
+Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex, bool interior) {
+    const ObjectRef o = pack.createChild(name);
+    const Ref<EngineSound> sound = o->addComponent<EngineSound>();
+    sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
+    sound->interior = interior;
+    sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
+    if (interior) sound->spatialBlend = 0.3f;
+
+    const Ref<MufflerCrackleRandom> crackle = o->createChild("Crackle")->addComponent<MufflerCrackleRandom>();
+    for (int i = 0; i < kCrackleClipCount; ++i) crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
+    crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
+    crackle->isDelayRandom = packIndex % 2 == 1;
+    crackle->masterVolume = interior ? 0.6f : 1.0f;
+    return sound;
+}
+
+/// One pack: its bridge, the exterior sound, then the interior sound.
+Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const std::string& name, int packIndex) {
+    const ObjectRef pack = parent.createChild(name);
+    const Ref<VehicleSoundBridge> bridge = pack->addComponent<VehicleSoundBridge>();
+    addEngineSound(engine, *pack, "Exterior", packIndex, false);
+    addEngineSound(engine, *pack, "Interior", packIndex, true);
+    return bridge;
+}
+
+void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switcher) {
+    const ObjectRef panel = car.createChild("SoundPanel");
+    for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p) {
+        const ObjectRef o = panel->createChild("Pack" + std::to_string(p));
+        const Ref<Button> button = o->addComponent<Button>();
+        switcher->carSoundButtons.push_back(o->addComponent<Image>());
+        button->onClick.addListener([switcher, p] { switcher->ChangeCarSound(2 * p); });
+    }
+    const Ref<Slider> slider = panel->createChild("Aggressiveness")->addComponent<Slider>();
+    slider->setValueWithoutNotify(0.5f);
+    switcher->aggressivenessSlider = slider;
+    const Ref<Dropdown> offload = panel->createChild("Offload")->addComponent<Dropdown>();
+    offload->options = {"Prerecorded", "Simulated"};
+    offload->onValueChanged.addListener([switcher, offload](int) { switcher->ChangeOffload(offload); });
+}
+
+}  // namespace
+
+void addRaceTrack(Engine& engine) {
+    const ObjectRef track = engine.createRoot("Track");
+    const ObjectRef waypoints = track->createChild("Waypoints");
+    int n = 0;
+    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().localPosition = {x, 0, z}; };
+    const int straightPoints = static_cast<int>(kStraight / kWaypointSpacing);
+    const float pi = std::numbers::pi_v<float>;
+    for (int i = 0; i < straightPoints; ++i) waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
+    for (int i = 0; i < kTurnWaypoints; ++i) {
+        const float a = pi * static_cast<float>(i) / kTurnWaypoints;
+        waypoint(kTurnRadius * std::cos(a), kStraight / 2 + kTurnRadius * std::sin(a));
+    }
+    for (int i = 0; i < straightPoints; ++i) waypoint(-kTurnRadius, kStraight / 2 - kWaypointSpacing * static_cast<float>(i));
+    for (int i = 0; i < kTurnWaypoints; ++i) {
+        const float a = pi + pi * static_cast<float>(i) / kTurnWaypoints;
+        waypoint(kTurnRadius * std::cos(a), -kStraight / 2 + kTurnRadius * std::sin(a));
+    }
+
+    const ObjectRef camera = engine.createRoot("MainCamera");
+    camera->transform().localPosition = {kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f};
+    camera->addComponent<Camera>()->isMain = true;
+    camera->addComponent<VehicleCamera>();
+    camera->addComponent<AudioListener>();
+}
+
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
+    addGameClips(engine.assets());
+    car.transform().localPosition = {kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ};
+    car.transform().localYaw = 0;
+
+    const Ref<VehicleController> vc = car.addComponent<VehicleController>();
+    tuneCar(*vc, index);
+    if (playerCar) {
+        const Ref<PlayerInput> input = car.addComponent<PlayerInput>();
+        input->gasButton = drivingButton(engine, "GasButton");
+        input->brakeButton = drivingButton(engine, "BrakeButton");
+        input->leftButton = drivingButton(engine, "LeftButton");
+        input->rightButton = drivingButton(engine, "RightButton");
+        input->handbrakeButton = drivingButton(engine, "HandbrakeButton");
+        input->boostButton = drivingButton(engine, "BoostButton");
+        vc->setControlSource(input);
+    } else {
+        const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();
+        driver->waypoints = engine.find("Track/Waypoints");
+        vc->setControlSource(driver);
+    }
+
+    const ObjectRef effects = car.createChild("SoundEffects");
+    effects->addComponent<VehicleSoundEffects>();
+    const Ref<AudioSource> hum = effects->createChild("EngineSource")->addComponent<AudioSource>();
+    hum->clip = engine.assets().clip("hum");
+    hum->loop = true;
+    hum->playOnEnable = true;
+    hum->spatialBlend = 1;
+    hum->outputGroup = MixerGroupRef(&engine.assets().effects());
+
+    const ObjectRef sounds = car.createChild("EngineSounds");
+    if (playerCar) {
+        const Ref<DemoGameControllerVehicle> switcher = sounds->addComponent<DemoGameControllerVehicle>();
+        for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p)
+            addSoundPack(engine, *sounds, "Pack" + std::to_string(p), p);
+        addSoundPanel(car, switcher);
+    } else {
+        addSoundPack(engine, *sounds, "Pack", (index - 1) % static_cast<int>(kEnginePackNames.size()));
+    }
+}
 
 }  // namespace rd

@@ -1,5 +1,18 @@
+// The race "race" (build index 2):
+//   Track ...                     the track, the main camera and its listener (car_rig.cpp)
+//   Canvas/...                    the race controls (race_controls.cpp)
+//   PlayerCars/Car01..Car61       CarModel and car rig each; saved inactive
+//   OpponentStart                 AIBekletCs
+//   OpponentStart/Opponents       saved inactive: the one direct child the delay switches on
+//   OpponentStart/Opponents/Car01..Car61   CarModel and car rig each; saved inactive
+//   GameManager                   ManagerGameSC, both banks wired
+// The cars are saved inactive so that only the two the line-up picks are ever
+// created; the driving controls exist before any car, which finds them by path.
 #include "engine/engine.h"
+#include "racecontrols/AIBekletCs.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_parts.h"
+#include "selection/ManagerGameSC.h"
 
 namespace rd {
 
@@ -7,6 +20,30 @@ void buildRaceScene(Engine& engine) {
     addRaceTrack(engine);
     auto canvas = engine.createRoot("Canvas");
     addRaceControls(engine, *canvas);
+
+    auto playerCars = engine.createRoot("PlayerCars");
+    auto opponentStart = engine.createRoot("OpponentStart");
+    opponentStart->addComponent<AIBekletCs>();
+    auto opponents = opponentStart->createChild("Opponents");
+    opponents->setActive(false);
+
+    IndexedArray<ObjectRef, 1, 61> players, rivals;
+    for (int k = 1; k <= 61; ++k) {
+        players[k] = addCarObject(*playerCars, k);
+        players[k]->setActive(false);
+        addCarRig(engine, *players[k], k, true);
+    }
+    for (int k = 1; k <= 61; ++k) {
+        rivals[k] = addCarObject(*opponents, k);
+        rivals[k]->setActive(false);
+        addCarRig(engine, *rivals[k], k, false);
+    }
+
+    auto lineUp = engine.createRoot("GameManager")->addComponent<ManagerGameSC>();
+    for (int k = 1; k <= 61; ++k) {
+        lineUp->araba[k] = players[k];
+        lineUp->aaraba[k] = rivals[k];
+    }
 }
 
 }  // namespace rd

@@ -1,0 +1,170 @@
+#include "ads/AdService.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
+
+namespace rd {
+
+DevicePlatform buildPlatform() {
+#if defined(__ANDROID__)
+    return DevicePlatform::Android;
+#elif defined(__APPLE__) && TARGET_OS_IPHONE
+    return DevicePlatform::IOS;
+#else
+    return DevicePlatform::Desktop;
+#endif
+}
+
+// --- the simulated network ------------------------------------------------------
+
+void SimulatedAdProvider::schedule(double at, std::function<void()> fire) {
+    // After everything due at the same moment or earlier: callbacks keep request order.
+    auto it = std::upper_bound(due_.begin(), due_.end(), at, [](double t, const Due& d) { return t < d.at; });
+    due_.insert(it, Due{at, std::move(fire)});
+}
+
+void SimulatedAdProvider::initialize(const std::string&, bool, double now, Done done) {
+    const std::string error = failInit ? "simulated initialisation failure" : "";
+    schedule(now, [done = std::move(done), error] { done(error); });
+}
+
+void SimulatedAdProvider::load(const std::string&, double now, Done done) {
+    const std::string error = failLoad ? "simulated load failure" : "";
+    schedule(now + loadSeconds, [done = std::move(done), error] { done(error); });
+}
+
+void SimulatedAdProvider::show(const std::string&, double now, ShowDone done) {
+    if (failShow) {
+        schedule(now, [done = std::move(done)] { done(ShowEnd::Failed, "simulated show failure"); });
+        return;
+    }
+    auto advert = std::make_shared<ShowDone>(std::move(done));
+    showing_ = advert;
+    schedule(now + advertSeconds, [this, advert] {
+        if (showing_ != advert) return;  // skipped already
+        showing_.reset();
+        (*advert)(ShowEnd::Watched, "");
+    });
+}
+
+void SimulatedAdProvider::skip(double now) {
+    if (!showing_) return;
+    schedule(now, [this, advert = showing_] {
+        if (showing_ != advert) return;
+        showing_.reset();
+        (*advert)(ShowEnd::Skipped, "");
+    });
+}
+
+void SimulatedAdProvider::update(double now) {
+    // A callback may schedule more; whatever is due by now fires in this call.
+    while (!due_.empty() && due_.front().at <= now) {
+        auto fire = std::move(due_.front().fire);
+        due_.erase(due_.begin());
+        fire();
+    }
+}
+
+// --- the service ----------------------------------------------------------------
+
+AdService::AdService() : provider_(std::make_unique<SimulatedAdProvider>()) {}
+AdService::~AdService() = default;
+
+AdService& AdService::of(Engine& engine) {
+    AdService& s = engine.service<AdService>();
+    s.clock_ = &engine.time();
+    return s;
+}
+
+double AdService::now() const { return clock_ ? clock_->unscaledTime() : 0.0; }
+
+void AdService::setProvider(std::unique_ptr<AdProvider> provider) {
+    provider_ = std::move(provider);
+    ready_.clear();
+    onScreen_.clear();
+}
+
+SimulatedAdProvider* AdService::simulated() const { return dynamic_cast<SimulatedAdProvider*>(provider_.get()); }
+
+void AdService::fail(const std::string& line) {
+    failures_ += 1;
+    log_.push_back(line);
+    if (log_.size() > 50) log_.erase(log_.begin());
+}
+
+bool AdService::ready(const std::string& placement) const {
+    return std::find(ready_.begin(), ready_.end(), placement) != ready_.end();
+}
+
+void AdService::initialize(const std::string& gameId, bool testMode, std::function<void()> onComplete) {
+    update();
+    testMode_ = testMode;
+    provider_->initialize(gameId, testMode, now(), [this, onComplete = std::move(onComplete)](const std::string& error) {
+        if (!error.empty()) {
+            fail("initialisation failed: " + error);
+            return;
+        }
+        initialised_ = true;
+        onComplete();
+    });
+}
+
+void AdService::load(const std::string& placement) {
+    update();
+    if (!initialised_) {
+        fail("load of " + placement + " failed: not initialised");
+        return;
+    }
+    provider_->load(placement, now(), [this, placement](const std::string& error) {
+        if (!error.empty()) {
+            fail("load of " + placement + " failed: " + error);
+            return;
+        }
+        loads_ += 1;
+        if (!ready(placement)) ready_.push_back(placement);
+    });
+}
+
+void AdService::show(const std::string& placement, std::function<void()> onComplete) {
+    update();
+    showsRequested_ += 1;
+    if (!onScreen_.empty()) {
+        showsDropped_ += 1;
+        return;
+    }
+    if (!initialised_) {
+        fail("show of " + placement + " failed: not initialised");
+        return;
+    }
+    if (!ready(placement)) {
+        fail("show of " + placement + " failed: no advert loaded");
+        return;
+    }
+    // A shown advert is used up, whatever its end.
+    std::erase(ready_, placement);
+    onScreen_ = placement;
+    provider_->show(placement, now(),
+                    [this, placement, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {
+                        onScreen_.clear();
+                        if (end == AdProvider::ShowEnd::Failed) {
+                            fail("show of " + placement + " failed: " + error);
+                            return;
+                        }
+                        showsCompleted_ += 1;
+                        onComplete();
+                    });
+}
+
+void AdService::skip() {
+    provider_->skip(now());
+    update();
+}
+
+void AdService::update() { provider_->update(now()); }
+
+}  // namespace rd

@@ -1,0 +1,138 @@
+#pragma once
+// The advertising service: one per process (engine.service<AdService>()), so it
+// outlives every scene. It keeps what the game's placements share (whether the
+// service is initialised, which placement has an advert ready, which advert is
+// on screen) and talks to an ad network through a provider. The provider built
+// in is a deterministic simulation; a real network's SDK plugs in through
+// AdProvider.
+//
+// Callbacks come out of update(), which the ads behaviours call every frame and
+// every service call makes first, so they arrive on the main thread, in the
+// order the provider scheduled them.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rd {
+
+class Engine;
+class Time;
+
+// Unscaled time: an advert's length does not follow the game's slow motion.
+
+enum class DevicePlatform { Android, IOS, Desktop };
+
+/// The platform this build runs on.
+DevicePlatform buildPlatform();
+
+/// What an ad network's adapter provides. Each request ends in exactly one call
+/// of its `done`, from a later update(): `error` empty means success.
+class AdProvider {
+public:
+    enum class ShowEnd { Watched, Skipped, Failed };
+    using Done = std::function<void(const std::string& error)>;
+    using ShowDone = std::function<void(ShowEnd end, const std::string& error)>;
+
+    virtual ~AdProvider() = default;
+    virtual void initialize(const std::string& gameId, bool testMode, double now, Done done) = 0;
+    virtual void load(const std::string& placement, double now, Done done) = 0;
+    virtual void show(const std::string& placement, double now, ShowDone done) = 0;
+    /// Ends the advert on screen early, as a skip.
+    virtual void skip(double now) = 0;
+    /// Delivers whatever has come due by `now` (unscaled seconds).
+    virtual void update(double now) = 0;
+};
+
+/// The built-in network: loading takes loadSeconds, an advert stays on screen
+/// for advertSeconds or until skipped, initialisation completes at the next
+/// update. Each kind of request can be made to fail.
+class SimulatedAdProvider : public AdProvider {
+public:
+    double loadSeconds = 0.5;
+    double advertSeconds = 3.0;
+    bool failInit = false;
+    bool failLoad = false;
+    bool failShow = false;
+
+    void initialize(const std::string& gameId, bool testMode, double now, Done done) override;
+    void load(const std::string& placement, double now, Done done) override;
+    void show(const std::string& placement, double now, ShowDone done) override;
+    void skip(double now) override;
+    void update(double now) override;
+
+private:
+    struct Due {
+        double at;
+        std::function<void()> fire;
+    };
+    void schedule(double at, std::function<void()> fire);
+
+    std::vector<Due> due_;  // in firing order: by time, then by request
+    // The advert on screen: its end, rescheduled by a skip.
+    std::shared_ptr<ShowDone> showing_;
+};
+
+class AdService {
+public:
+    AdService();
+    ~AdService();
+    AdService(const AdService&) = delete;
+    AdService& operator=(const AdService&) = delete;
+
+    /// The service of this engine, on the engine's unscaled clock.
+    static AdService& of(Engine& engine);
+
+    DevicePlatform platform = buildPlatform();
+
+    /// Replaces the ad network. Requests in flight with the old one are dropped
+    /// with it, and so are its loaded adverts and the advert on screen.
+    void setProvider(std::unique_ptr<AdProvider> provider);
+    /// The built-in network, or nullptr when another provider is plugged in.
+    SimulatedAdProvider* simulated() const;
+
+    void initialize(const std::string& gameId, bool testMode, std::function<void()> onComplete);
+    void load(const std::string& placement);
+    /// Returns at once. Dropped while an advert is on screen; fails (logged)
+    /// when the placement has nothing loaded. `onComplete` runs when the advert
+    /// ends, watched or skipped, and not after a failure.
+    void show(const std::string& placement, std::function<void()> onComplete);
+    /// Ends the advert on screen as a skip (nothing when none is).
+    void skip();
+    void update();
+
+    // What `print ads` shows.
+    bool initialised() const { return initialised_; }
+    bool testMode() const { return testMode_; }
+    long loadsCompleted() const { return loads_; }
+    bool ready(const std::string& placement) const;
+    /// The placements with an advert loaded and not yet shown, in load order.
+    const std::vector<std::string>& readyPlacements() const { return ready_; }
+    long showsRequested() const { return showsRequested_; }
+    long showsDropped() const { return showsDropped_; }
+    long showsCompleted() const { return showsCompleted_; }
+    long failures() const { return failures_; }
+    /// The placement whose advert is on screen, or "".
+    const std::string& onScreen() const { return onScreen_; }
+    const std::vector<std::string>& log() const { return log_; }
+
+private:
+    double now() const;
+    void fail(const std::string& line);
+
+    const Time* clock_ = nullptr;
+    std::unique_ptr<AdProvider> provider_;
+
+    bool initialised_ = false;
+    bool testMode_ = true;
+    std::vector<std::string> ready_;
+    std::string onScreen_;
+    long loads_ = 0;
+    long showsRequested_ = 0;
+    long showsDropped_ = 0;
+    long showsCompleted_ = 0;
+    long failures_ = 0;
+    std::vector<std::string> log_;
+};
+
+}  // namespace rd

@@ -1,0 +1,47 @@
+// The advertising behaviours of platform/ads.h, on top of the process's AdService.
+#include "ads/AdService.h"
+#include "engine/engine.h"
+#include "platform/ads.h"
+
+namespace rd {
+
+void InterstitialAd::onCreate() {
+    placement_ = AdService::of(engine()).platform == DevicePlatform::IOS ? iosPlacement : androidPlacement;
+}
+
+void InterstitialAd::onFrame() { AdService::of(engine()).update(); }
+
+void InterstitialAd::LoadAd() { AdService::of(engine()).load(placement_); }
+
+void InterstitialAd::ShowAd() {
+    AdService& service = AdService::of(engine());
+    // The advert usually outlasts this scene (an ad break loads another one at
+    // once), so loading the next must not need this behaviour to be alive.
+    service.show(placement_, [&service, placement = placement_] { service.load(placement); });
+}
+
+void InterstitialAd::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("placement", placement_);
+}
+
+void AdsInitializer::onCreate() {
+    AdService& service = AdService::of(engine());
+    const std::string& gameId = service.platform == DevicePlatform::IOS ? iosGameId : androidGameId;
+    service.initialize(gameId, testMode, [self = Ref<AdsInitializer>(this)] {
+        // A title screen left before the network answered has nobody to tell.
+        if (!self) return;
+        self->engine().guard(self.get(), "initialised", [&] { self->onInitialised(); });
+    });
+}
+
+void AdsInitializer::onFrame() { AdService::of(engine()).update(); }
+
+void AdsInitializer::onInitialised() { interstitial->LoadAd(); }
+
+void AdsInitializer::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("testMode", testMode);
+}
+
+}  // namespace rd

@@ -1,0 +1,39 @@
+// The sound lab's per-frame cost and a pack change, on the real scene: 16 engine
+// sounds, the panel and the throttle simulator.
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+#include "enginesound/DemoController.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+void loadSoundLab(rd::Engine& e) {
+    rd::registerGameScenes(e);
+    e.loadScene("soundlab");
+    e.frame(1.0f / 60);
+}
+
+void BM_SoundLabFrame(benchmark::State& state) {
+    rd::Engine e;
+    loadSoundLab(e);
+    auto sim = e.find("Canvas/GasPedalButton")->getComponent<rd::CarSimulator>();
+    sim->OnPointerDownRaceButton();
+    for (auto _ : state) e.frame(1.0f / 60);
+    state.counters["errors"] = static_cast<double>(e.errors().count);
+}
+BENCHMARK(BM_SoundLabFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ChangeCarSound(benchmark::State& state) {
+    rd::Engine e;
+    loadSoundLab(e);
+    auto panel = e.find("Panel")->getComponent<rd::DemoController>();
+    int pack = 0;
+    for (auto _ : state) {
+        panel->ChangeCarSound(2 * pack);
+        pack = (pack + 1) % 8;
+    }
+}
+BENCHMARK(BM_ChangeCarSound)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

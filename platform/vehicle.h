@@ -1,0 +1,241 @@
+#pragma once
+// The vehicle package: a car that drives, what steers it, the driving camera and
+// the car's plain built-in engine hum.
+//
+// A car is one scene object carrying a VehicleController and a ControlSource
+// (the player's input or a track driver). The controller integrates a 2D
+// bicycle model at a fixed physics step of game time, so slow motion slows the
+// physics too; heading and position are written into the car object's transform
+// (yaw 0 faces +z). Game code reads the controller's outputs only; the settings
+// structs are the scene's.
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/curves.h"
+#include "platform/keyboard.h"
+
+namespace rd {
+
+class CustomButton;
+class AudioSource;
+
+/// Package settings, one per process: `engine.service<VehicleSettings>()`.
+struct VehicleSettings {
+    enum class SpeedUnit { KilometresPerHour, MilesPerHour };
+    SpeedUnit speedUnit = SpeedUnit::KilometresPerHour;
+    /// Metres per second to the unit of the speed per hour.
+    float perHourFactor() const { return speedUnit == SpeedUnit::MilesPerHour ? 2.236936f : 3.6f; }
+};
+
+/// What a driver asks of the car in one physics step. Pedals are 0..1, steer
+/// is -1 (full left) .. 1 (full right).
+struct DriverInputs {
+    float throttle = 0;
+    float brake = 0;
+    float steer = 0;
+    bool handBrake = false;
+    bool boost = false;
+};
+
+class VehicleController;
+
+/// Where a controller reads its driver's inputs from. A disabled or missing
+/// source leaves the car coasting with no pedal pressed.
+class ControlSource : public Behaviour {
+public:
+    virtual DriverInputs read(const VehicleController& car) = 0;
+};
+
+/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
+/// and the on-screen driving buttons. Every button is optional.
+class PlayerInput : public ControlSource {
+    RD_COMPONENT(PlayerInput)
+public:
+    Ref<CustomButton> gasButton;
+    Ref<CustomButton> brakeButton;
+    Ref<CustomButton> leftButton;
+    Ref<CustomButton> rightButton;
+    Ref<CustomButton> handbrakeButton;
+    /// Boost follows the pointer being over the button, not a press.
+    Ref<CustomButton> boostButton;
+
+    DriverInputs read(const VehicleController& car) override;
+    void describe(Fields& f) const override;
+
+private:
+    DriverInputs last_;
+};
+
+/// Steers round a closed track: the children of `waypoints`, in order, the last
+/// joined back to the first. Full throttle on the straights, slower where the
+/// next waypoint lies well off the car's heading.
+class TrackDriver : public ControlSource {
+    RD_COMPONENT(TrackDriver)
+public:
+    ObjectRef waypoints;
+    /// A waypoint counts as passed inside this distance, metres.
+    float reachRadius = 14;
+    float steerGain = 2.5f;
+    /// Target speeds, m/s, on a straight and in the tightest corner.
+    float straightSpeed = 60;
+    float cornerSpeed = 22;
+
+    int currentWaypoint() const { return current_; }
+    /// Laps completed: times the first waypoint was passed after the last.
+    int laps() const { return laps_; }
+    DriverInputs read(const VehicleController& car) override;
+    void describe(Fields& f) const override;
+
+protected:
+    void onStart() override;
+
+private:
+    int current_ = 0;
+    int laps_ = 0;
+};
+
+struct EngineSettings {
+    float idleRPM = 800;
+    float maxRPM = 7000;
+    /// N·m at the top of the torque curve.
+    float peakTorque = 330;
+    /// Fraction of the peak torque over RPM / maximum RPM.
+    Curve torqueCurve = Curve({{0, 0.55f, 0, 0}, {0.3f, 0.82f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.85f, 0.93f, 0, 0},
+                               {1, 0.78f, 0, 0}});
+    /// Drag of a closed throttle at maximum RPM, N·m; it falls linearly to 0 at idle.
+    float engineBrakingTorque = 70;
+    /// Fuel cut when the rev limiter trips, seconds.
+    float revLimiterCut = 0.08f;
+    /// How fast the engine follows its target speed, per second.
+    float responsiveness = 9;
+};
+
+/// An automatic box. Gears are -1 reverse, 0 neutral, 1..N forward.
+struct GearboxSettings {
+    std::vector<float> forwardRatios = {3.3f, 2.1f, 1.5f, 1.15f, 0.92f, 0.78f};
+    float reverseRatio = 3.2f;
+    float finalDrive = 3.9f;
+    float efficiency = 0.9f;
+    /// Seconds the drive is cut while a gear changes.
+    float shiftTime = 0.3f;
+    /// Change up above, and down below, these fractions of the maximum RPM.
+    float upshiftAt = 0.88f;
+    float downshiftAt = 0.45f;
+    /// The torque converter lets the engine run up to this against a car at rest
+    /// at full throttle, so RPM never falls to a stall.
+    float stallRPM = 2600;
+};
+
+struct ChassisSettings {
+    float mass = 1300;                // kg
+    float wheelRadius = 0.33f;        // m
+    float wheelBase = 2.6f;           // m
+    float maxSteerAngle = 0.55f;      // rad, at rest
+    float steerRate = 2.5f;           // rad/s the wheels turn at
+    float steerFalloffSpeed = 25;     // m/s at which the steering lock halves
+    float grip = 1.0f;                // tyre friction: caps drive force and cornering
+    float rollingResistance = 0.015f; // coefficient
+    float dragArea = 0.72f;           // drag coefficient x frontal area, m²
+    float brakeForce = 13000;         // N, full pedal
+    float handBrakeForce = 7000;      // N
+    float boostFactor = 1.35f;        // drive torque factor while boosting
+};
+
+class VehicleController : public Behaviour {
+    RD_COMPONENT(VehicleController)
+public:
+    EngineSettings engineSettings;
+    GearboxSettings gearbox;
+    ChassisSettings chassis;
+    /// Physics step, seconds of game time.
+    float fixedStep = 0.01f;
+
+    // --- outputs, read only -------------------------------------------------
+    float engineRPM() const { return rpm_; }
+    float maxEngineRPM() const { return engineSettings.maxRPM; }
+    /// The throttle the driver applies (the brake pedal when reversing); 0 off
+    /// throttle. A gear change does not cut it.
+    float engineLoad() const { return load_; }
+    /// The gear plus one: 0 reverse, 1 neutral, 2 first, ...
+    int currentGearIndex() const { return gear_ + 1; }
+    /// Above 0 while a gear change is in progress, seconds left.
+    float gearChangeTimer() const { return shiftTimer_; }
+    /// Road speed in km/h, or mph when the package is set to miles.
+    float speedPerHour() const;
+    Ref<ControlSource> controlSource() const { return source_; }
+
+    void setControlSource(Ref<ControlSource> source) { source_ = std::move(source); }
+    void describe(Fields& f) const override;
+
+protected:
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    friend class TrackDriver;
+    void step(float dt);
+    void chooseGear(const DriverInputs& in);
+    float gearRatio(int gear) const;
+
+    Ref<ControlSource> source_;
+    double accumulator_ = 0;
+    float speed_ = 0;  // m/s along the heading, negative backwards
+    float rpm_ = 800;
+    float load_ = 0;
+    float steerAngle_ = 0;
+    int gear_ = 0;
+    int pendingGear_ = 0;
+    float shiftTimer_ = 0;
+    float limiterTimer_ = 0;
+};
+
+/// A preset of the driving camera: an offset in the car's frame, and whether it
+/// is a first-person view.
+struct CameraPreset {
+    std::string name;
+    Vec3 offset;
+    bool firstPerson = false;
+};
+
+/// The driving camera: sits on the main camera's object and moves it with the
+/// followed car each frame. `cycleKey` steps through the presets.
+class VehicleCamera : public Behaviour {
+    RD_COMPONENT(VehicleCamera)
+public:
+    Array<CameraPreset> presets = {{"chase", {0, 2.2f, -6.5f}, false},
+                                         {"topdown", {0, 45, 0}, false},
+                                         {"cockpit", {-0.35f, 1.1f, 0.15f}, true}};
+    int activePreset = 0;
+    Key cycleKey = Key::C;
+    /// The car followed; while unset or inactive the camera takes the first
+    /// active car driven by the player.
+    ObjectRef target;
+
+    /// Whether the active preset is a first-person view.
+    bool isFirstPerson() const;
+    void cyclePreset();
+    void describe(Fields& f) const override;
+
+protected:
+    void onFrame() override;
+    void onAfterFrame() override;
+};
+
+/// The car's own engine sound: a plain hum on the child "EngineSource", pitched
+/// with the engine. Sits on a direct child of the car object.
+class VehicleSoundEffects : public Behaviour {
+    RD_COMPONENT(VehicleSoundEffects)
+public:
+    void describe(Fields& f) const override;
+
+protected:
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    Ref<VehicleController> vehicle_;
+    Ref<AudioSource> engineSource_;
+};
+
+}  // namespace rd

@@ -1,0 +1,47 @@
+#include "scenes/ui_parts.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "racecontrols/LevelManager.h"
+#include "racecontrols/SoundtrackManager.h"
+#include "scenes/carmodel.h"
+#include "sounddesign/library.h"
+
+namespace rd {
+
+ObjectRef addCarObject(SceneObject& parent, int k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Car%02d", k);
+    auto car = parent.createChild(name);
+    car->addComponent<CarModel>()->setIndex(k);
+    return car;
+}
+
+Ref<Button> addButton(SceneObject& parent, std::string name) {
+    return parent.createChild(std::move(name))->addComponent<Button>();
+}
+
+ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scene) {
+    auto button = addButton(parent, std::move(name));
+    auto level = button->object().addComponent<LevelManager>();
+    level->gidilecekLevel = std::move(scene);
+    button->onClick.addListener([level] { level->LevelGit(); });
+    return ObjectRef(&button->object());
+}
+
+Ref<Button> addMuteButton(SceneObject& parent) {
+    auto button = addButton(parent, "MuteButton");
+    button->object().addComponent<Image>();
+    return button;
+}
+
+Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder) {
+    auto source = holder.addComponent<AudioSource>();
+    source->outputGroup = MixerGroupRef(&engine.assets().music());
+    auto music = holder.addComponent<SoundtrackManager>();
+    for (int i = 0; i < kMusicTrackCount; ++i) music->audioClips.push_back(engine.assets().clip("music/" + std::to_string(i)));
+    return music;
+}
+
+}  // namespace rd

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ads/AdService.h"
+#include "engine/engine.h"
+#include "platform/ads.h"
+
+namespace rd {
+namespace {
+
+// "boot" holds the initialiser and its interstitial; "other" one more interstitial.
+struct Ads {
+    Engine e;
+    Ref<InterstitialAd> bootAd, otherAd;
+    Ref<AdsInitializer> init;
+    bool link = true;
+    DevicePlatform platform = DevicePlatform::Android;
+
+    Ads() {
+        e.addScene("boot", [this](Engine& en) {
+            auto o = en.createRoot("Ads");
+            bootAd = o->addComponent<InterstitialAd>();
+            init = o->addComponent<AdsInitializer>();
+            init->androidGameId = "a-1";
+            init->iosGameId = "i-1";
+            if (link) init->interstitial = bootAd;
+        });
+        e.addScene("other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
+    }
+    AdService& service() { return AdService::of(e); }
+    SimulatedAdProvider& network() { return *service().simulated(); }
+    void seconds(double s) {
+        for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) e.frame(1.0f / 60);
+    }
+    void boot() {
+        service().platform = platform;
+        e.loadScene("boot");
+        e.frame(1.0f / 60);
+    }
+};
+
+TEST(Ads, InitialisationLoadsTheFirstAdvertOnTheUnscaledClock) {
+    Ads a;
+    a.e.time().setTimeScale(0.3f);  // slow motion must not slow the network
+    a.boot();
+    EXPECT_TRUE(a.service().initialised());
+    EXPECT_TRUE(a.service().testMode());
+    EXPECT_FALSE(a.service().ready("Interstitial_Android"));
+    a.seconds(0.45);
+    EXPECT_FALSE(a.service().ready("Interstitial_Android"));
+    a.seconds(0.1);
+    EXPECT_TRUE(a.service().ready("Interstitial_Android"));
+    EXPECT_EQ(a.service().loadsCompleted(), 1);
+    EXPECT_EQ(a.service().failures(), 0);
+}
+
+TEST(Ads, TheAdvertOutlivesTheSceneAndTheNextOneLoadsWhenItEnds) {
+    Ads a;
+    a.boot();
+    a.seconds(1);
+    a.bootAd->ShowAd();
+    a.e.loadScene("other");
+    a.seconds(1);
+    EXPECT_EQ(a.service().onScreen(), "Interstitial_Android");
+    a.otherAd->ShowAd();  // dropped: one is on screen already
+    EXPECT_EQ(a.service().showsDropped(), 1);
+    a.seconds(2.1);
+    EXPECT_EQ(a.service().onScreen(), "");
+    EXPECT_EQ(a.service().showsCompleted(), 1);
+    EXPECT_FALSE(a.service().ready("Interstitial_Android"));
+    a.seconds(0.6);
+    EXPECT_TRUE(a.service().ready("Interstitial_Android")) << "loaded after the first one ended";
+
+    a.otherAd->ShowAd();
+    a.seconds(0.5);
+    a.service().skip();
+    EXPECT_EQ(a.service().onScreen(), "");
+    EXPECT_EQ(a.service().showsCompleted(), 2);
+    a.seconds(0.6);
+    EXPECT_TRUE(a.service().ready("Interstitial_Android")) << "a skipped advert loads the next too";
+    EXPECT_EQ(a.service().showsRequested(), 3);
+    EXPECT_EQ(a.service().failures(), 0);
+    EXPECT_EQ(a.e.errors().count, 0);
+}
+
+TEST(Ads, FailuresAreOnlyLoggedAndNothingIsRetried) {
+    struct Case {
+        const char* what;
+        bool failInit, failLoad, failShow;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"initialisation", true, false, false, "initialisation failed: simulated initialisation failure"},
+        {"loading", false, true, false, "load of Interstitial_Android failed: simulated load failure"},
+        {"showing", false, false, true, "show of Interstitial_Android failed: simulated show failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ads a;
+        a.network().failInit = c.failInit;
+        a.network().failLoad = c.failLoad;
+        a.network().failShow = c.failShow;
+        a.boot();
+        a.seconds(1);
+        a.bootAd->ShowAd();
+        a.seconds(5);
+        AdService& s = a.service();
+        ASSERT_FALSE(s.log().empty());
+        EXPECT_EQ(s.log().front(), c.logged);
+        EXPECT_EQ(s.showsCompleted(), 0);
+        EXPECT_EQ(s.onScreen(), "");
+        // A failed load is not retried, and a failed show loads nothing new.
+        EXPECT_EQ(s.loadsCompleted(), c.failInit || c.failLoad ? 0 : 1);
+        EXPECT_FALSE(s.ready("Interstitial_Android"));
+        EXPECT_EQ(a.e.errors().count, 0);
+    }
+}
+
+TEST(Ads, ThePlacementFollowsThePlatformUnlessTheSceneOverrides) {
+    for (DevicePlatform p : {DevicePlatform::Android, DevicePlatform::IOS, DevicePlatform::Desktop}) {
+        Ads a;
+        a.platform = p;
+        a.boot();
+        EXPECT_EQ(a.bootAd->placement(), p == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android");
+    }
+    Ads a;
+    a.e.addScene("custom", [](Engine& en) { en.createRoot("Ads")->addComponent<InterstitialAd>()->androidPlacement = "Race_Break"; });
+    a.e.loadScene("custom");
+    a.e.frame(1.0f / 60);
+    EXPECT_EQ(a.e.find("Ads")->getComponent<InterstitialAd>()->placement(), "Race_Break");
+}
+
+// Another network plugged in through the provider seam: records what it is asked.
+class RecordingProvider : public AdProvider {
+public:
+    std::string* log;
+    explicit RecordingProvider(std::string* l) : log(l) {}
+    void initialize(const std::string& gameId, bool testMode, double, Done done) override {
+        *log += "init " + gameId + (testMode ? " test" : " live") + "; ";
+        pending_.push_back([done] { done(""); });
+    }
+    void load(const std::string& placement, double, Done done) override {
+        *log += "load " + placement + "; ";
+        pending_.push_back([done] { done(""); });
+    }
+    void show(const std::string& placement, double, ShowDone done) override {
+        *log += "show " + placement + "; ";
+        pending_.push_back([done] { done(ShowEnd::Watched, ""); });
+    }
+    void skip(double) override {}
+    void update(double) override {
+        auto due = std::move(pending_);
+        pending_.clear();
+        for (auto& f : due) f();
+    }
+
+private:
+    std::vector<std::function<void()>> pending_;
+};
+
+TEST(Ads, TheInitialiserPassesThePlatformsGameIdAndTestModeToTheNetwork) {
+    struct Case {
+        DevicePlatform platform;
+        bool testMode;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {DevicePlatform::Android, true, "init a-1 test; load Interstitial_Android; "},
+        {DevicePlatform::IOS, false, "init i-1 live; load Interstitial_iOS; "},
+    };
+    for (const Case& c : cases) {
+        std::string asked;
+        Ads a;
+        a.service().setProvider(std::make_unique<RecordingProvider>(&asked));
+        a.service().platform = c.platform;
+        a.e.addScene("live", [&](Engine& en) {
+            auto o = en.createRoot("Ads");
+            auto ad = o->addComponent<InterstitialAd>();
+            auto init = o->addComponent<AdsInitializer>();
+            init->androidGameId = "a-1";
+            init->iosGameId = "i-1";
+            init->testMode = c.testMode;
+            init->interstitial = ad;
+        });
+        a.e.loadScene("live");
+        a.e.frame(1.0f / 60);
+        a.e.frame(1.0f / 60);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(a.service().ready(c.platform == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android"));
+    }
+}
+
+TEST(Ads, AnInitialiserWithoutItsInterstitialIsAConfigurationFault) {
+    Ads a;
+    a.link = false;
+    a.boot();
+    ASSERT_EQ(a.e.errors().count, 1);
+    EXPECT_NE(a.e.errors().lines[0].find("AdsInitializer.initialised: NullReferenceError"), std::string::npos);
+    EXPECT_TRUE(a.service().initialised());
+}
+
+}  // namespace
+}  // namespace rd

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/recorder.h"
+
+namespace rd::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+TEST(CallOrder, EveryCreationOfALoadComesBeforeAnyStart) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) {
+        auto a = en.createRoot("A");
+        a->addComponent<Recorder>(log, "a");
+        auto b = a->createChild("B");
+        b->addComponent<Recorder>(log, "b");
+        auto off = b->addComponent<Recorder>(log, "off");
+        off->setEnabled(false);  // created all the same, but never enabled
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(log, (Log{"a:create", "a:enable", "b:create", "b:enable", "off:create", "a:start", "b:start", "a:frame",
+                        "b:frame", "a:after", "b:after"}));
+}
+
+TEST(CallOrder, TheCreationWalkIsLive) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) {
+        auto first = en.createRoot("First");
+        auto later = en.createRoot("Later");
+        auto sleeper = en.createRoot("Sleeper");
+        sleeper->setActive(false);
+        auto r = first->addComponent<Recorder>(log, "first");
+        later->addComponent<Recorder>(log, "later");
+        sleeper->addComponent<Recorder>(log, "sleeper");
+        ObjectRef laterRef = later, sleeperRef = sleeper;
+        r->onCreateDo = [laterRef, sleeperRef] {
+            laterRef->setActive(false);   // skipped by the walk
+            sleeperRef->setActive(true);  // gets its calls at once, and only once
+        };
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "first:create").size(), 1u);
+    EXPECT_EQ(only(log, "later").size(), 0u);
+    EXPECT_EQ(only(log, "sleeper"), (Log{"sleeper:create", "sleeper:enable", "sleeper:start", "sleeper:frame", "sleeper:after"}));
+    // The sleeper was brought to life inside first's creation call.
+    EXPECT_EQ(log[1], "sleeper:create");
+}
+
+TEST(CallOrder, ActivatedMidFrameStartsInTheNextFrameBeforeItsFirstFrameCall) {
+    Log log;
+    Engine e;
+    Ref<Recorder> waker;
+    e.addScene("s", [&](Engine& en) {
+        auto late = en.createRoot("Late");
+        late->setActive(false);
+        late->addComponent<Recorder>(log, "late");
+        waker = en.createRoot("Waker")->addComponent<Recorder>(log, "waker");
+        ObjectRef lateRef = late;
+        waker->onFrameDo = [lateRef] { lateRef->setActive(true); };
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "late"), (Log{"late:create", "late:enable"}));
+    log.clear();
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "late"), (Log{"late:start", "late:frame", "late:after"}));
+}
+
+TEST(CallOrder, AStartThatQueuesAnotherStartRunsItInTheSamePass) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) {
+        auto a = en.createRoot("A");
+        auto r = a->addComponent<Recorder>(log, "a");
+        ObjectRef aRef = a;
+        r->onStartDo = [aRef, &log] { aRef->addComponent<Recorder>(log, "added"); };
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "added"), (Log{"added:create", "added:enable", "added:start", "added:frame", "added:after"}));
+}
+
+TEST(CallOrder, EnabledAndDisabledFollowAncestorsAndRepeatsChangeNothing) {
+    Log log;
+    Engine e;
+    ObjectRef top, mid;
+    Ref<Recorder> leaf;
+    e.addScene("s", [&](Engine& en) {
+        top = en.createRoot("Top");
+        mid = top->createChild("Mid");
+        leaf = mid->createChild("Leaf")->addComponent<Recorder>(log, "leaf");
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    log.clear();
+
+    struct Step {
+        std::function<void()> act;
+        Log expected;
+    };
+    const std::vector<Step> steps = {
+        {[&] { top->setActive(false); }, {"leaf:disable"}},
+        {[&] { top->setActive(false); }, {}},
+        {[&] { mid->setActive(false); }, {}},  // already inactive in the hierarchy
+        {[&] { top->setActive(true); }, {}},   // mid still holds it down
+        {[&] { mid->setActive(true); }, {"leaf:enable"}},
+        {[&] { leaf->setEnabled(false); }, {"leaf:disable"}},
+        {[&] { leaf->setEnabled(false); }, {}},
+        {[&] { top->setActive(false); }, {}},
+        {[&] { leaf->setEnabled(true); }, {}},  // enabled, but its object is inactive
+        {[&] { top->setActive(true); }, {"leaf:enable"}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        log.clear();
+        steps[i].act();
+        EXPECT_EQ(log, steps[i].expected) << "step " << i;
+    }
+}
+
+TEST(CallOrder, DestroyedTestsUnsetAtOnceAndIsNotCalledAgain) {
+    Log log;
+    Engine e;
+    ObjectRef doomed;
+    Ref<Recorder> r;
+    e.addScene("s", [&](Engine& en) {
+        doomed = en.createRoot("Doomed");
+        r = doomed->createChild("Child")->addComponent<Recorder>(log, "child");
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    log.clear();
+    destroy(*doomed);
+    EXPECT_EQ(log, Log{"child:disable"});
+    EXPECT_FALSE(doomed);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(e.find("Doomed"));
+    EXPECT_THROW(r->isEnabled(), NullReferenceError);
+    log.clear();
+    e.frame(kDt);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(CallOrder, DeactivatedDuringThePassIsNotCalledAfterwards) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) {
+        auto first = en.createRoot("First")->addComponent<Recorder>(log, "first");
+        auto second = en.createRoot("Second");
+        second->addComponent<Recorder>(log, "second");
+        ObjectRef s = second;
+        first->onFrameDo = [s] { s->setActive(false); };
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "second:frame").size(), 0u);
+    EXPECT_EQ(only(log, "second:after").size(), 0u);
+    EXPECT_EQ(only(log, "second:disable").size(), 1u);
+}
+
+TEST(CallOrder, LookUpsFollowHierarchyOrderAndSkipInactiveObjects) {
+    Log log;
+    Engine e;
+    ObjectRef root;
+    e.addScene("s", [&](Engine& en) {
+        root = en.createRoot("Root");
+        auto a = root->createChild("A");
+        a->addComponent<Recorder>(log, "a");
+        auto hidden = root->createChild("Hidden");
+        hidden->setActive(false);
+        hidden->addComponent<Recorder>(log, "hidden");
+        auto b = a->createChild("B");
+        auto off = b->addComponent<Recorder>(log, "b");
+        off->setEnabled(false);  // disabled components are found too
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    auto all = root->getComponentsInChildren<Recorder>();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0]->object().name(), "A");
+    EXPECT_EQ(all[1]->object().name(), "B");
+    EXPECT_EQ(root->find("A/B")->name(), "B");
+    EXPECT_FALSE(root->find("A/C"));
+    EXPECT_EQ(e.find("//B")->path(), "Root/A/B");
+    EXPECT_EQ(root->find("A/B")->getComponentInParent<Recorder>()->object().name(), "B");
+    EXPECT_THROW(root->child(3), IndexError);
+    EXPECT_FALSE(root->parent());
+}
+
+}  // namespace
+}  // namespace rd::test

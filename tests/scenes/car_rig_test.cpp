@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "enginesound/DemoGameControllerVehicle.h"
+#include "enginesound/MufflerCrackleRandom.h"
+#include "platform/vehicle.h"
+#include "racecontrols/CustomButton.h"
+#include "scenes/scenes.h"
+#include "sounddesign/library.h"
+
+namespace rd {
+namespace {
+
+/// The race scene's shape: the track, the driving buttons, three cars a bank of
+/// which car 2 of the player's and car 3 of the opponent's are switched on.
+struct RaceRig {
+    Engine engine;
+    explicit RaceRig(bool drivingControls = true) {
+        engine.addScene("race", [drivingControls](Engine& e) {
+            addRaceTrack(e);
+            if (drivingControls) {
+                const ObjectRef controls = e.createRoot("Canvas")->createChild("DrivingControls");
+                for (const char* name : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
+                    controls->createChild(name)->addComponent<CustomButton>();
+            }
+            const ObjectRef players = e.createRoot("PlayerCars");
+            const ObjectRef opponents = e.createRoot("OpponentStart")->createChild("Opponents");
+            for (int k = 1; k <= 3; ++k) {
+                const ObjectRef p = players->createChild("Car0" + std::to_string(k));
+                addCarRig(e, *p, k, true);
+                p->setActive(k == 2);
+                const ObjectRef o = opponents->createChild("Car0" + std::to_string(k));
+                addCarRig(e, *o, k, false);
+                o->setActive(k == 3);
+            }
+        });
+        engine.loadScene("race");
+        engine.frame(1.0f / 60);
+    }
+    void seconds(double s) {
+        for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) engine.frame(1.0f / 60);
+    }
+    template <class T>
+    Ref<T> at(const std::string& path) {
+        const ObjectRef o = engine.find(path);
+        return o ? o->getComponent<T>() : Ref<T>();
+    }
+};
+
+TEST(CarRig, EveryCarCarriesItsControllerDriverHumAndSoundRig) {
+    RaceRig rig;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string car = "PlayerCars/Car0" + std::to_string(k);
+        ASSERT_TRUE(rig.at<VehicleController>(car));
+        EXPECT_TRUE(rig.at<VehicleController>(car)->controlSource().get() == rig.at<PlayerInput>(car).get());
+        EXPECT_TRUE(rig.at<PlayerInput>(car)->gasButton);
+        EXPECT_TRUE(rig.at<VehicleSoundEffects>(car + "/SoundEffects"));
+        EXPECT_TRUE(rig.at<AudioSource>(car + "/SoundEffects/EngineSource"));
+        EXPECT_TRUE(rig.at<DemoGameControllerVehicle>(car + "/EngineSounds"));
+        for (int p = 0; p < 8; ++p) {
+            const std::string pack = car + "/EngineSounds/Pack" + std::to_string(p);
+            EXPECT_TRUE(rig.at<VehicleSoundBridge>(pack));
+            const Ref<EngineSound> exterior = rig.at<EngineSound>(pack + "/Exterior");
+            const Ref<EngineSound> interior = rig.at<EngineSound>(pack + "/Interior");
+            ASSERT_TRUE(exterior && interior);
+            EXPECT_EQ(exterior->packName, kEnginePackNames[static_cast<std::size_t>(p)]);
+            EXPECT_EQ(interior->packName, exterior->packName);
+            EXPECT_FALSE(exterior->interior);
+            EXPECT_TRUE(interior->interior);
+            const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(pack + "/Exterior/Crackle");
+            ASSERT_TRUE(crackle);
+            EXPECT_EQ(crackle->crackleClip.size(), kCrackleClipCount);
+            EXPECT_TRUE(rig.at<MufflerCrackleRandom>(pack + "/Interior/Crackle"));
+            EXPECT_TRUE(rig.at<Button>(car + "/SoundPanel/Pack" + std::to_string(p)));
+            EXPECT_TRUE(rig.at<Image>(car + "/SoundPanel/Pack" + std::to_string(p)));
+        }
+        EXPECT_TRUE(rig.at<Slider>(car + "/SoundPanel/Aggressiveness"));
+        EXPECT_TRUE(rig.at<Dropdown>(car + "/SoundPanel/Offload"));
+
+        const std::string opponent = "OpponentStart/Opponents/Car0" + std::to_string(k);
+        EXPECT_TRUE(rig.at<TrackDriver>(opponent)->waypoints);
+        EXPECT_TRUE(rig.at<VehicleSoundBridge>(opponent + "/EngineSounds/Pack"));
+        EXPECT_FALSE(rig.at<DemoGameControllerVehicle>(opponent + "/EngineSounds"));
+        EXPECT_FALSE(rig.engine.find(opponent + "/SoundPanel"));
+    }
+    EXPECT_TRUE(rig.at<VehicleCamera>("MainCamera"));
+    EXPECT_TRUE(rig.at<AudioListener>("MainCamera"));
+    EXPECT_TRUE(rig.engine.mainCamera());
+}
+
+TEST(CarRig, TheChosenCarsSoundAndDriveAndThePanelSwitchesPacks) {
+    RaceRig rig;
+    rig.seconds(0.1);
+    const std::string car = "PlayerCars/Car02";
+    const std::string pack6 = car + "/EngineSounds/Pack6";
+    EXPECT_TRUE(rig.at<VehicleSoundBridge>(pack6)->isStarted);
+    EXPECT_FALSE(rig.engine.find(car + "/SoundEffects/EngineSource")->activeSelf()) << "the plain hum is silenced";
+    EXPECT_EQ(rig.at<Image>(car + "/SoundPanel/Pack6")->color, (Color{0, 1, 0, 1}));
+
+    rig.at<CustomButton>("Canvas/DrivingControls/GasButton")->onPointerDown();
+    rig.seconds(3);
+    const Ref<VehicleController> vc = rig.at<VehicleController>(car);
+    EXPECT_GT(vc->speedPerHour(), 40);
+    EXPECT_EQ(rig.at<EngineSound>(pack6 + "/Exterior")->engineRPM, vc->engineRPM());
+    EXPECT_EQ(rig.at<VehicleCamera>("MainCamera")->target.get(), rig.engine.find(car).get());
+
+    EXPECT_TRUE(rig.at<Button>(car + "/SoundPanel/Pack3")->click());
+    rig.seconds(0.05);
+    EXPECT_TRUE(rig.at<VehicleSoundBridge>(car + "/EngineSounds/Pack3")->isStarted);
+    EXPECT_FALSE(rig.at<VehicleSoundBridge>(pack6)->isEnabled());
+    EXPECT_FALSE(rig.at<EngineSound>(pack6 + "/Exterior")->isEnabled());
+    EXPECT_EQ(rig.at<Image>(car + "/SoundPanel/Pack3")->color, (Color{0, 1, 0, 1}));
+
+    rig.at<Dropdown>(car + "/SoundPanel/Offload")->setValue(1);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(rig.at<EngineSound>(car + "/EngineSounds/Pack" + std::to_string(p) + "/Interior")->offLoadType,
+                  OffLoadType::Simulated);
+
+    const std::string opponent = "OpponentStart/Opponents/Car03";
+    EXPECT_TRUE(rig.at<VehicleSoundBridge>(opponent + "/EngineSounds/Pack")->isStarted);
+    EXPECT_GT(rig.at<VehicleController>(opponent)->speedPerHour(), 40);
+    EXPECT_EQ(rig.engine.errors().count, 0);
+}
+
+TEST(CarRig, ToleratesMissingDrivingControls) {
+    RaceRig rig(false);
+    rig.seconds(0.5);
+    EXPECT_FALSE(rig.at<PlayerInput>("PlayerCars/Car02")->gasButton);
+    rig.engine.keyboard().hold(Key::Up);
+    rig.seconds(1);
+    EXPECT_GT(rig.at<VehicleController>("PlayerCars/Car02")->speedPerHour(), 10);
+    EXPECT_EQ(rig.engine.errors().count, 0);
+}
+
+}  // namespace
+}  // namespace rd

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "platform/vehicle.h"
+#include "tests/enginesound/rig_fixture.h"
+
+namespace rd::test {
+namespace {
+
+/// One car on an empty plane, driven by the test.
+struct Drive {
+    rd::Engine engine;
+    Ref<VehicleController> car;
+    Ref<ScriptedSource> driver;
+
+    Drive() {
+        engine.addScene("plane", [this](Engine& e) {
+            const ObjectRef o = e.createRoot("Car");
+            car = o->addComponent<VehicleController>();
+            driver = o->addComponent<ScriptedSource>();
+            car->setControlSource(driver);
+        });
+        engine.loadScene("plane");
+        engine.frame(1.0f / 60);
+    }
+    DriverInputs& in() { return driver->inputs; }
+    template <class F>
+    void run(double seconds, F&& eachFrame) {
+        const double end = engine.time().time() + seconds;
+        while (engine.time().time() < end) {
+            engine.frame(1.0f / 60);
+            eachFrame();
+        }
+    }
+    void run(double seconds) {
+        run(seconds, [] {});
+    }
+    float speed() const { return car->speedPerHour(); }
+    Vec3 position() const { return car->object().worldPosition(); }
+};
+
+TEST(VehicleController, FullThrottleShiftsUpThroughTheGearsAndLiftOffDropsTheLoad) {
+    Drive d;
+    const float idle = d.car->engineSettings.idleRPM, max = d.car->engineSettings.maxRPM;
+    const int top = static_cast<int>(d.car->gearbox.forwardRatios.size()) + 1;
+    EXPECT_EQ(d.car->currentGearIndex(), 1) << "neutral at rest";
+    d.in().throttle = 1;
+    int gear = d.car->currentGearIndex();
+    int shifts = 0;
+    d.run(40, [&] {
+        ASSERT_GE(d.car->engineRPM(), idle);
+        ASSERT_LE(d.car->engineRPM(), max);
+        ASSERT_EQ(d.car->engineLoad(), 1) << "a shift does not cut the load";
+        const int now = d.car->currentGearIndex();
+        if (now != gear) {
+            ASSERT_EQ(now, gear + 1) << "one gear at a time, upwards";
+            ++shifts;
+            gear = now;
+        }
+    });
+    EXPECT_EQ(gear, top);
+    EXPECT_EQ(shifts, top - 1);
+    EXPECT_GT(d.speed(), 180);
+    EXPECT_LT(d.speed(), 320);
+
+    d.in().throttle = 0;
+    d.run(0.05);
+    EXPECT_EQ(d.car->engineLoad(), 0);
+    const float before = d.speed();
+    d.run(10, [&] { ASSERT_GE(d.car->engineRPM(), idle); });
+    EXPECT_LT(d.speed(), before - 30) << "engine braking, drag and rolling resistance";
+
+    // Braking changes down through the box until the car stands at idle.
+    d.in().brake = 1;
+    int lowest = gear;
+    for (int i = 0; i < 60 * 15 && d.speed() > 0; ++i) {
+        d.run(1.0 / 60);
+        lowest = std::min(lowest, d.car->currentGearIndex());
+    }
+    EXPECT_EQ(d.speed(), 0);
+    EXPECT_EQ(lowest, 2);
+    d.in().brake = 0;
+    d.run(1);
+    EXPECT_NEAR(d.car->engineRPM(), idle, 1);
+}
+
+TEST(VehicleController, ShiftTimerRunsWhileTheGearChanges) {
+    Drive d;
+    d.in().throttle = 1;
+    d.run(0.05);
+    EXPECT_GT(d.car->gearChangeTimer(), 0);
+    EXPECT_LE(d.car->gearChangeTimer(), d.car->gearbox.shiftTime);
+    EXPECT_EQ(d.car->currentGearIndex(), 1) << "the new gear is in once the change is over";
+    d.run(0.3);
+    EXPECT_EQ(d.car->gearChangeTimer(), 0);
+    EXPECT_EQ(d.car->currentGearIndex(), 2);
+    EXPECT_GT(d.car->engineRPM(), d.car->engineSettings.idleRPM) << "the converter lets the engine run above the wheels";
+}
+
+TEST(VehicleController, BrakeAtRestReversesAndThrottleComesBack) {
+    Drive d;
+    d.in().brake = 1;
+    d.run(2);
+    EXPECT_EQ(d.car->currentGearIndex(), 0);
+    EXPECT_GT(d.car->engineLoad(), 0) << "in reverse the brake pedal drives";
+    EXPECT_LT(d.position().z, -2);
+    EXPECT_GT(d.speed(), 5) << "the speed per hour has no sign";
+
+    // The throttle first brakes the reversing car, then drives it forward.
+    d.in().brake = 0;
+    d.in().throttle = 1;
+    const float reversedTo = d.position().z;
+    d.run(6);
+    EXPECT_GE(d.car->currentGearIndex(), 2);
+    EXPECT_GT(d.position().z, reversedTo + 10);
+}
+
+TEST(VehicleController, RevLimiterHoldsTheEngineAtItsMaximum) {
+    Drive d;
+    d.car->gearbox.upshiftAt = 2;  // never changes up
+    d.in().throttle = 1;
+    float highest = 0;
+    d.run(20, [&] { highest = std::max(highest, d.car->engineRPM()); });
+    EXPECT_FLOAT_EQ(highest, d.car->engineSettings.maxRPM);
+    // Top of first gear: the wheels at the maximum RPM.
+    const float wheelSpeed = d.car->engineSettings.maxRPM / (d.car->gearbox.forwardRatios[0] * d.car->gearbox.finalDrive) *
+                             2 * 3.14159265f / 60 * d.car->chassis.wheelRadius * 3.6f;
+    EXPECT_NEAR(d.speed(), wheelSpeed, 3);
+}
+
+TEST(VehicleController, PhysicsFollowsGameTimeAndTheSpeedUnit) {
+    Drive normal, slow;
+    normal.in().throttle = slow.in().throttle = 1;
+    slow.engine.time().setTimeScale(0.5f);
+    normal.run(3);
+    for (int i = 0; i < 360; ++i) slow.engine.frame(1.0f / 60);
+    EXPECT_NEAR(slow.speed(), normal.speed(), 1e-3);
+    EXPECT_NEAR(slow.position().z, normal.position().z, 1e-3);
+
+    const float kmh = normal.speed();
+    normal.engine.service<VehicleSettings>().speedUnit = VehicleSettings::SpeedUnit::MilesPerHour;
+    EXPECT_NEAR(normal.speed(), kmh / 3.6f * 2.236936f, 1e-3);
+}
+
+TEST(VehicleController, SteersAlongAnArc) {
+    Drive d;
+    d.in().throttle = 1;
+    d.run(2);
+    d.in().throttle = 0.3f;
+    d.in().steer = 1;
+    d.run(2);
+    EXPECT_GT(d.car->object().worldYaw(), 0.5f) << "steering right turns clockwise from above";
+    EXPECT_GT(d.position().x, 1);
+    d.in().steer = -1;
+    d.run(4);
+    EXPECT_LT(d.car->object().worldYaw(), 0);
+}
+
+TEST(VehicleController, WithoutADriverTheCarRolls) {
+    Drive d;
+    d.in().throttle = 1;
+    d.run(3);
+    destroy(*d.driver);
+    const float before = d.speed();
+    d.run(1);
+    EXPECT_EQ(d.car->engineLoad(), 0);
+    EXPECT_LT(d.speed(), before);
+    EXPECT_GT(d.speed(), 0);
+    EXPECT_EQ(d.engine.errors().count, 0);
+}
+
+}  // namespace
+}  // namespace rd::test

@@ -1,0 +1,180 @@
+// The drivetrain and the bicycle model.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/engine.h"
+#include "platform/vehicle.h"
+
+namespace rd {
+
+namespace {
+constexpr float kGravity = 9.81f;
+constexpr float kAirDensity = 1.2f;
+// Steps one frame may run; past that the backlog is dropped, so a long hitch
+// cannot snowball into ever longer frames.
+constexpr int kMaxStepsPerFrame = 10;
+// Below this the car counts as standing, m/s: the box may change direction.
+constexpr float kStandstill = 0.5f;
+
+float rpmPerWheelSpeed(float wheelRadius) { return 60.0f / (2.0f * std::numbers::pi_v<float> * wheelRadius); }
+}  // namespace
+
+float VehicleController::speedPerHour() const {
+    return std::fabs(speed_) * engine().service<VehicleSettings>().perHourFactor();
+}
+
+float VehicleController::gearRatio(int gear) const {
+    if (gear == -1) return gearbox.reverseRatio;
+    if (gear <= 0 || gear > static_cast<int>(gearbox.forwardRatios.size())) return 0;
+    return gearbox.forwardRatios[static_cast<std::size_t>(gear - 1)];
+}
+
+void VehicleController::onStart() { rpm_ = engineSettings.idleRPM; }
+
+void VehicleController::onFrame() {
+    if (!(fixedStep > 0)) return;
+    accumulator_ += time().deltaTime();
+    int steps = 0;
+    // The slack keeps 1/60 s frames from drifting a step late through rounding.
+    while (accumulator_ + 1e-6 >= fixedStep && steps < kMaxStepsPerFrame) {
+        step(fixedStep);
+        accumulator_ -= fixedStep;
+        ++steps;
+    }
+    if (steps == kMaxStepsPerFrame) accumulator_ = std::min(accumulator_, static_cast<double>(fixedStep));
+}
+
+void VehicleController::chooseGear(const DriverInputs& in) {
+    if (shiftTimer_ > 0) return;
+    const bool standing = std::fabs(speed_) < kStandstill;
+    const int top = static_cast<int>(gearbox.forwardRatios.size());
+    const float maxRPM = engineSettings.maxRPM;
+    int want = gear_;
+    if (gear_ == -1) {
+        if (standing && in.throttle > 0 && in.brake == 0) want = 1;
+    } else if (gear_ == 0) {
+        if (in.throttle > 0) want = 1;
+        else if (standing && in.brake > 0) want = -1;
+    } else if (standing && in.brake > 0 && in.throttle == 0) {
+        want = -1;
+    } else if (rpm_ > gearbox.upshiftAt * maxRPM && gear_ < top) {
+        want = gear_ + 1;
+    } else if (gear_ > 1 && rpm_ < gearbox.downshiftAt * maxRPM) {
+        want = gear_ - 1;
+    }
+    if (want == gear_ || (want > 0 && top == 0)) return;
+    pendingGear_ = want;
+    shiftTimer_ = gearbox.shiftTime;
+    if (!(shiftTimer_ > 0)) {
+        shiftTimer_ = 0;
+        gear_ = want;
+    }
+}
+
+void VehicleController::step(float dt) {
+    DriverInputs in;
+    if (source_ && source_->isActiveAndEnabled()) in = source_->read(*this);
+    in.throttle = std::clamp(in.throttle, 0.0f, 1.0f);
+    in.brake = std::clamp(in.brake, 0.0f, 1.0f);
+    in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+
+    chooseGear(in);
+    if (shiftTimer_ > 0) {
+        shiftTimer_ -= dt;
+        if (shiftTimer_ <= 0) {
+            shiftTimer_ = 0;
+            gear_ = pendingGear_;
+        }
+    }
+
+    // In reverse the brake pedal drives and the throttle brakes.
+    const bool reverse = gear_ == -1;
+    const float drive = reverse ? in.brake : in.throttle;
+    const float brake = reverse ? in.throttle : in.brake;
+    load_ = drive;
+
+    const EngineSettings& es = engineSettings;
+    const ChassisSettings& ch = chassis;
+    const float idle = es.idleRPM;
+    const float maxRPM = std::max(es.maxRPM, idle);
+    const float wheelRPM = std::fabs(speed_) * rpmPerWheelSpeed(ch.wheelRadius);
+    const bool engaged = shiftTimer_ <= 0 && gear_ != 0;
+    const float follow = std::min(1.0f, dt * es.responsiveness);
+
+    // Engine speed: locked to the wheels once they turn it faster than the
+    // torque converter lets it slip; otherwise it runs up towards the slip speed.
+    bool locked = false;
+    float coupled = 0;
+    if (engaged) {
+        coupled = wheelRPM * gearRatio(gear_) * gearbox.finalDrive;
+        const float slip = idle + drive * (std::max(gearbox.stallRPM, idle) - idle);
+        if (coupled >= slip) {
+            rpm_ = coupled;
+            locked = true;
+        } else {
+            rpm_ += (slip - rpm_) * follow;
+        }
+    } else if (shiftTimer_ > 0 && pendingGear_ != 0) {
+        // Declutched for the change: the engine falls or rises to the new gear's speed.
+        const float next = wheelRPM * gearRatio(pendingGear_) * gearbox.finalDrive;
+        rpm_ += (std::max(next, idle) - rpm_) * follow;
+    } else {
+        rpm_ += (idle + drive * (maxRPM - idle) - rpm_) * follow;
+    }
+    rpm_ = std::clamp(rpm_, idle, maxRPM);
+
+    // The rev limiter cuts the fuel for a moment each time it is reached.
+    if (limiterTimer_ > 0) limiterTimer_ -= dt;
+    if (rpm_ >= maxRPM && drive > 0) limiterTimer_ = es.revLimiterCut;
+    const float fuel = limiterTimer_ > 0 ? 0.0f : drive;
+
+    float torque = fuel * es.peakTorque * es.torqueCurve.evaluate(rpm_ / maxRPM) * (in.boost ? ch.boostFactor : 1.0f);
+    if (drive == 0 && locked && maxRPM > idle) torque -= es.engineBrakingTorque * (rpm_ - idle) / (maxRPM - idle);
+
+    float force = 0;
+    if (engaged) {
+        // A slipping converter multiplies torque, up to twice at stall.
+        const float multiply = locked || rpm_ <= 0 ? 1.0f : 1.0f + std::clamp(1.0f - coupled / rpm_, 0.0f, 1.0f);
+        const float direction = reverse ? -1.0f : 1.0f;
+        force = direction * torque * multiply * gearRatio(gear_) * gearbox.finalDrive * gearbox.efficiency /
+                ch.wheelRadius;
+        const float traction = ch.grip * ch.mass * kGravity;
+        force = std::clamp(force, -traction, traction);
+    }
+
+    const float mass = std::max(ch.mass, 1.0f);
+    speed_ += force / mass * dt;
+    const float resist = ch.rollingResistance * mass * kGravity + 0.5f * kAirDensity * ch.dragArea * speed_ * speed_ +
+                         brake * ch.brakeForce + (in.handBrake ? ch.handBrakeForce : 0.0f);
+    const float slow = resist / mass * dt;
+    if (std::fabs(speed_) <= slow) speed_ = 0;
+    else speed_ -= std::copysign(slow, speed_);
+
+    // Kinematic bicycle: the yaw rate follows the front wheels, capped by grip.
+    const float lock = ch.maxSteerAngle / (1.0f + std::fabs(speed_) / std::max(ch.steerFalloffSpeed, 0.1f));
+    const float wanted = in.steer * lock;
+    const float turn = ch.steerRate * dt;
+    steerAngle_ += std::clamp(wanted - steerAngle_, -turn, turn);
+    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * std::tan(steerAngle_);
+    const float lateral = std::fabs(yawRate * speed_);
+    const float maxLateral = ch.grip * kGravity;
+    if (lateral > maxLateral) yawRate *= maxLateral / lateral;
+
+    Transform& t = transform();
+    t.localYaw += yawRate * dt;
+    t.localPosition.x += std::sin(t.localYaw) * speed_ * dt;
+    t.localPosition.z += std::cos(t.localYaw) * speed_ * dt;
+}
+
+void VehicleController::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("rpm", engineRPM())
+        .add("maxRpm", maxEngineRPM())
+        .add("load", engineLoad())
+        .add("gear", currentGearIndex())
+        .add("shifting", gearChangeTimer() > 0)
+        .add("speed", speedPerHour());
+}
+
+}  // namespace rd

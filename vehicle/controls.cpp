@@ -1,0 +1,98 @@
+// What steers a car: the player's keys and buttons, or a driver that follows the track.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/vehicle.h"
+#include "racecontrols/CustomButton.h"
+
+namespace rd {
+
+namespace {
+bool pressed(const Ref<CustomButton>& button) { return button && button->Pressed(); }
+
+float wrapAngle(float a) {
+    constexpr float pi = std::numbers::pi_v<float>;
+    a = std::fmod(a + pi, 2 * pi);
+    if (a < 0) a += 2 * pi;
+    return a - pi;
+}
+
+float headingTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
+}  // namespace
+
+DriverInputs PlayerInput::read(const VehicleController&) {
+    const Keyboard& k = keyboard();
+    DriverInputs in;
+    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : 0.0f;
+    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : 0.0f;
+    const bool right = k.isHeld(Key::Right) || pressed(rightButton);
+    const bool left = k.isHeld(Key::Left) || pressed(leftButton);
+    in.steer = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
+    in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->IsPointerInside());
+    last_ = in;
+    return in;
+}
+
+void PlayerInput::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("throttle", last_.throttle)
+        .add("brake", last_.brake)
+        .add("steer", last_.steer)
+        .add("handBrake", last_.handBrake)
+        .add("boost", last_.boost);
+}
+
+void TrackDriver::onStart() {
+    // Aim first at the waypoint nearest the grid, unless it lies behind.
+    if (!waypoints || waypoints->childCount() == 0) return;
+    const Vec3 at = object().worldPosition();
+    const int count = waypoints->childCount();
+    float best = 0;
+    for (int i = 0; i < count; ++i) {
+        const float d = (waypoints->child(i)->worldPosition() - at).length();
+        if (i == 0 || d < best) {
+            best = d;
+            current_ = i;
+        }
+    }
+    // Behind the car already: go for the one after it.
+    const Vec3 to = waypoints->child(current_)->worldPosition() - at;
+    const float yaw = object().worldYaw();
+    if (to.x * std::sin(yaw) + to.z * std::cos(yaw) < 0) current_ = (current_ + 1) % count;
+}
+
+DriverInputs TrackDriver::read(const VehicleController& car) {
+    const int count = waypoints->childCount();
+    if (count == 0) return {};
+    current_ = std::clamp(current_, 0, count - 1);
+    const Vec3 at = car.object().worldPosition();
+    Vec3 target = waypoints->child(current_)->worldPosition();
+    if ((target - at).length() < reachRadius) {
+        current_ = (current_ + 1) % count;
+        if (current_ == 0) ++laps_;
+        target = waypoints->child(current_)->worldPosition();
+    }
+    const Vec3 after = waypoints->child((current_ + 1) % count)->worldPosition();
+
+    const float error = wrapAngle(headingTowards(at, target) - car.object().worldYaw());
+    // How far the road bends at the waypoint ahead sets the speed to carry into it.
+    const float bend = std::fabs(wrapAngle(headingTowards(target, after) - headingTowards(at, target)));
+    const float sharpness = std::clamp(std::max(bend, std::fabs(error)) / 0.25f, 0.0f, 1.0f);
+    const float wanted = straightSpeed - (straightSpeed - cornerSpeed) * sharpness;
+    const float speed = std::fabs(car.speed_);
+
+    DriverInputs in;
+    in.steer = std::clamp(error * steerGain, -1.0f, 1.0f);
+    in.throttle = std::clamp((wanted - speed) / 3.0f, 0.0f, 1.0f);
+    in.brake = speed > wanted + 3.0f ? std::clamp((speed - wanted) / 10.0f, 0.0f, 1.0f) : 0.0f;
+    return in;
+}
+
+void TrackDriver::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("waypoint", current_).add("laps", laps_);
+}
+
+}  // namespace rd
