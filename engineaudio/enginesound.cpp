@@ -39,15 +39,14 @@ void EngineSound::buildVoice() {
         maxRPMClipRPM = v.limiterRPM;
     }
     voice_ = new EngineSoundVoice(*this);
-    maxRPMSource = voice_->maxRPMSource();
 }
 
 void EngineSound::tearDownVoice() {
     if (!voice_) return;
+    if (maxRPMSource == voice_->maxRPMSource()) maxRPMSource = {};
     voice_->tearDown();
     delete voice_;
     voice_ = nullptr;
-    maxRPMSource = {};
 }
 
 void EngineSound::judgeAudibility() {
@@ -72,18 +71,14 @@ void EngineSound::judgeAudibility() {
 void EngineSound::onFrame() {
     const float dt = time().deltaTime();
     const float target = gasPedalPressing ? 1.0f : 0.0f;
-    engineLoad += (target - engineLoad) * (gasSmoothing > 0 ? 1 - std::exp(-dt / gasSmoothing) : 1.0f);
+    engineLoad += (target - engineLoad) * (gasSmoothing > 0 ? std::min(1.0f, dt / gasSmoothing) : 1.0f);
     if (!gasPedalPressing && engineLoad < 0.01f) engineLoad = 0;
-    if (gasPedalPressing && engineLoad > 0.99f) engineLoad = 1;
     judgeAudibility();
     if (optimisationMode == OptimisationMode::Destroy) {
         if (!isAudible) tearDownVoice();
         else if (!voice_) buildVoice();
     }
-    if (voice_) {
-        voice_->update(*this, dt);
-        maxRPMSource = voice_->maxRPMSource();
-    }
+    if (voice_) voice_->update(*this, dt);
 }
 
 void EngineSound::describe(Fields& f) const {

@@ -74,8 +74,12 @@ void EngineSoundVoice::tearDown() {
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     const bool want = es.rpmLimiter && es.maxRPMClip;
-    if (want && !limiter_) limiter_ = addSource(es.maxRPMClip);
+    if (want && !limiter_) {
+        limiter_ = addSource(es.maxRPMClip);
+        es.maxRPMSource = limiter_;
+    }
     if (!want && limiter_) {
+        if (es.maxRPMSource == limiter_) es.maxRPMSource = {};
         destroy(*limiter_);
         limiter_ = {};
     }

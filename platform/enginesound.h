@@ -90,7 +90,7 @@ public:
     /// Time constants, in seconds of game time: quick enough that a shift is
     /// heard as one, slow enough that a jump in the input never clicks.
     float rpmSmoothing = 0.04f;
-    float gasSmoothing = 0.07f;
+    float gasSmoothing = 0.1f;
     /// The simulated off-load sound: the on-load loops this much quieter and
     /// darkened by a low-pass at this cut-off (the cabin's half of it).
     float simulatedOffLoadVolume = 0.4f;
