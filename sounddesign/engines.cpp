@@ -81,7 +81,7 @@ const std::vector<Character>& characters() {
         // A turbo four: pulses smoothed by the turbine, a whistle on top.
         c.push_back({"turbo4", 4, 850, 7000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.8f, 0.25f, 3.0f,
                      {{140, 2.5f, 1.0f}, {450, 3, 0.6f}, {1100, 4, 0.25f}}, 1, 0.2f, 1500, 0.35f, 1100, 0.1f, 0, 0,
-                     0.09f, 0, 0.04f, 1.4f});
+                     0.035f, 0, 0.04f, 1.4f});
         // An electric motor: six pole pairs' worth of tone and an inverter whine.
         c.push_back({"electric", 12, 0, 10000, {}, {}, 0, 0, 0, 0, 0, {}, 1, 0, 6000, 0.04f, 2500, 0, 0, 0, 0, 1, 0,
                      1});
@@ -255,8 +255,11 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     const float intakeGain = ch.intake * (cabin ? 1.6f : 1.0f) * (off ? 0.5f : 1.0f);
     const float mechGain = ch.mech * (cabin ? 0.5f : 1.0f) * (off ? 1.4f : 1.0f);
     const double revsPerSample = 2.0 * ls.cycles / n;
-    // A whistle that fits the loop: a whole number of times per cycle.
-    const double whistleHarmonic = std::round((2200 + 0.45 * ls.naturalRPM) / (ls.naturalRPM / 120.0));
+    // The turbine's whistle: a fixed order of the engine speed (so every layer
+    // whistles at the same pitch at the same RPM, and a whole number of times per
+    // loop), spooling up with the speed the layer was made at.
+    constexpr double kWhistleOrder = 100;
+    const float boost = std::clamp((ls.naturalRPM - 1500) / 4500, 0.05f, 1.0f);
     const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
     const auto& sine = sineTable();
 
@@ -276,7 +279,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
         float y = exhaustGain * exhaust + intake + mech;
         if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
         if (ch.turbo > 0)
-            y += ch.turbo * (off ? 0.35f : 1.0f) * (cabin ? 0.6f : 1.0f) * sine(whistleHarmonic * ls.cycles * i / n);
+            y += ch.turbo * boost * (off ? 0.3f : 1.0f) * (cabin ? 0.5f : 1.0f) * sine(kWhistleOrder * ls.cycles * i / n);
         if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
         return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
     });

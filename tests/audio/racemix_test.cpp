@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
+#include "app/runner.h"
 #include "app/wav.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
@@ -131,6 +133,17 @@ TEST(RaceMix, RecordsToAWavFileInStepWithTheFrames) {
     std::vector<float> left;
     for (long i = 0; i < clip->frames(); ++i) left.push_back(clip->samples()[static_cast<std::size_t>(2 * i)]);
     EXPECT_GT(rdtest::rms(left), 0.02);
+
+    // The runner's `clip` puts the recording in the place of a library clip.
+    {
+        rd::Engine e2;
+        rd::addGameClips(e2.assets());
+        std::istringstream script("clip music/2 " + path.string() + "\nclip x\nclip y no-such-file.wav\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(rd::runScript(e2, script, "t.rds", out, err, {}), 2);
+        EXPECT_EQ(e2.assets().clip("music/2")->frames(), 30 * 800);
+        EXPECT_NE(err.str().find("t.rds:2:"), std::string::npos) << err.str();
+    }
     std::filesystem::remove(path);
 
     // A file that cannot be written, or read, says why.
