@@ -77,7 +77,11 @@ AdService::~AdService() = default;
 
 AdService& AdService::of(Engine& engine) {
     AdService& s = engine.service<AdService>();
-    s.clock_ = &engine.time();
+    if (!s.clock_) {
+        s.clock_ = &engine.time();
+        // Every frame, whether or not the loaded scene holds an advertising behaviour.
+        engine.addServiceTick([&s] { s.update(); });
+    }
     return s;
 }
 

@@ -6,9 +6,9 @@
 // in is a deterministic simulation; a real network's SDK plugs in through
 // AdProvider.
 //
-// Callbacks come out of update(), which the ads behaviours call every frame and
-// every service call makes first, so they arrive on the main thread, in the
-// order the provider scheduled them.
+// Callbacks come out of update(), which the engine's service step runs every
+// frame and every service call makes first, so they arrive on the main thread,
+// in the order the provider scheduled them, whichever scene is loaded.
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +80,8 @@ public:
     AdService(const AdService&) = delete;
     AdService& operator=(const AdService&) = delete;
 
-    /// The service of this engine, on the engine's unscaled clock.
+    /// The service of this engine, on the engine's unscaled clock; the first call
+    /// hooks its update() into the engine's frame.
     static AdService& of(Engine& engine);
 
     DevicePlatform platform = buildPlatform();

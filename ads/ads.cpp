@@ -9,8 +9,6 @@ void InterstitialAd::onCreate() {
     placement_ = AdService::of(engine()).platform == DevicePlatform::IOS ? iosPlacement : androidPlacement;
 }
 
-void InterstitialAd::onFrame() { AdService::of(engine()).update(); }
-
 void InterstitialAd::LoadAd() { AdService::of(engine()).load(placement_); }
 
 void InterstitialAd::ShowAd() {
@@ -34,8 +32,6 @@ void AdsInitializer::onCreate() {
         self->engine().guard(self.get(), "initialised", [&] { self->onInitialised(); });
     });
 }
-
-void AdsInitializer::onFrame() { AdService::of(engine()).update(); }
 
 void AdsInitializer::onInitialised() { interstitial->LoadAd(); }
 

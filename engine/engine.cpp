@@ -210,6 +210,11 @@ void Engine::frame(float unscaledDelta) {
     std::vector<std::function<void()>> events;
     events.swap(events_);
     for (auto& e : events) e();
+    // By index: a tick may add another, which runs from the next frame on.
+    for (std::size_t i = 0, n = serviceTicks_.size(); i < n; ++i) {
+        const std::function<void()> tick = serviceTicks_[i];
+        guard(nullptr, "service", tick);
+    }
 
     runFramePass(false);
     runRoutinePass();

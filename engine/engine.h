@@ -8,11 +8,12 @@
 //   2. a requested scene load is carried out (creation pass included)
 //   3. start pass
 //   4. queued UI and input events are delivered, in order
-//   5. per-frame pass
-//   6. routine pass
-//   7. after-frame pass
-//   8. audio: sources advance (or the attached output renders them)
-//   9. objects and components destroyed during the frame are freed
+//   5. service ticks: process-level services deliver their callbacks
+//   6. per-frame pass
+//   7. routine pass
+//   8. after-frame pass
+//   9. audio: sources advance (or the attached output renders them)
+//  10. objects and components destroyed during the frame are freed
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,10 @@ public:
         if (it == services_.end()) it = services_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
         return *static_cast<T*>(it->second.get());
     }
+    /// Runs `tick` in every frame's service step for the life of the engine, so
+    /// that a service's callbacks arrive whichever scene is loaded. Engine errors
+    /// out of a tick are reported like any other.
+    void addServiceTick(std::function<void()> tick) { serviceTicks_.push_back(std::move(tick)); }
 
     // --- errors -------------------------------------------------------------
     struct ErrorLog {
@@ -181,6 +186,7 @@ private:
     std::vector<AudioSource*> sources_;
 
     std::map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::function<void()>> serviceTicks_;
     std::vector<std::unique_ptr<SceneObject>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
 };

@@ -47,8 +47,9 @@ void DemoController::ChangeCarSound(int a) {
 }
 
 void DemoController::onFrame() {
-    // The heard component is reached first, so a bad index writes nothing at all.
-    const Ref<EngineSound> current = soundOn(currentSoundpakcIDandCam);
+    // The heard entry's index is checked first, so a bad index writes nothing at
+    // all; its component is looked up only where the first value goes to it.
+    const Ref<EngineSound> heardEntry = allChildren[currentSoundpakcIDandCam];
 
     // Read before the simulator's speed moves the slider below, so while simulated
     // the label trails the simulator by one frame.
@@ -58,6 +59,7 @@ void DemoController::onFrame() {
     pitchText->text = text::fromFloat(pitchSlider->value());
     currentSpeed->text = text::fromFloat(currentSpeedSlider->value());
 
+    const Ref<EngineSound> current = heardEntry->object().getComponent<EngineSound>();
     if (current) {
         current->pitchMultiplier = pitchSlider->value();
         current->aggressivenessVolume = aggressivenessSlider->value();

@@ -34,7 +34,6 @@ public:
 
 protected:
     void onCreate() override;
-    void onFrame() override;
 
 private:
     std::string placement_;
@@ -57,7 +56,6 @@ public:
 
 protected:
     void onCreate() override;
-    void onFrame() override;
 
 private:
     void onInitialised();

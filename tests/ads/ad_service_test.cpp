@@ -30,6 +30,7 @@ struct Ads {
             if (link) init->interstitial = bootAd;
         });
         e.addScene("other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
+        e.addScene("plain", [](Engine& en) { en.createRoot("Title"); });
     }
     AdService& service() { return AdService::of(e); }
     SimulatedAdProvider& network() { return *service().simulated(); }
@@ -85,6 +86,21 @@ TEST(Ads, TheAdvertOutlivesTheSceneAndTheNextOneLoadsWhenItEnds) {
     EXPECT_EQ(a.service().showsRequested(), 3);
     EXPECT_EQ(a.service().failures(), 0);
     EXPECT_EQ(a.e.errors().count, 0);
+}
+
+TEST(Ads, AnAdvertEndsAndTheNextLoadsInASceneWithoutAdvertBehaviours) {
+    Ads a;
+    a.boot();
+    a.seconds(1);
+    a.bootAd->ShowAd();
+    a.e.loadScene("plain");
+    a.seconds(3.1);
+    // Read without asking the service for its news first.
+    EXPECT_EQ(a.service().onScreen(), "");
+    EXPECT_EQ(a.service().showsCompleted(), 1);
+    a.seconds(0.6);
+    EXPECT_EQ(a.service().loadsCompleted(), 2);
+    EXPECT_EQ(a.service().readyPlacements(), std::vector<std::string>{"Interstitial_Android"});
 }
 
 TEST(Ads, FailuresAreOnlyLoggedAndNothingIsRetried) {

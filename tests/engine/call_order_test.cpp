@@ -190,5 +190,28 @@ TEST(CallOrder, LookUpsFollowHierarchyOrderAndSkipInactiveObjects) {
     EXPECT_FALSE(root->parent());
 }
 
+TEST(CallOrder, ServiceTicksRunEveryFrameBetweenTheEventsAndTheFramePassInAnyScene) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) { en.createRoot("A")->addComponent<Recorder>(log, "a"); });
+    e.addScene("empty", [](Engine& en) { en.createRoot("Nothing"); });
+    e.addServiceTick([&] {
+        log.push_back("tick");
+        throw NullReferenceError("from a tick");  // reported; the frame goes on
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    e.queueEvent([&] { log.push_back("event"); });
+    e.frame(kDt);
+    EXPECT_EQ(log, (Log{"a:create", "a:enable", "a:start", "tick", "a:frame", "a:after", "event", "tick", "a:frame",
+                        "a:after"}));
+    EXPECT_EQ(e.errors().count, 2);
+    EXPECT_NE(e.errors().lines[0].find("service: NullReferenceError"), std::string::npos);
+
+    e.loadScene("empty");
+    e.frame(kDt);
+    EXPECT_EQ(log.back(), "tick");
+}
+
 }  // namespace
 }  // namespace rd::test

@@ -442,6 +442,24 @@ TEST(DemoController, TooFewComponentsStopsStartAtThePackChange) {
     EXPECT_EQ(lab.rpmText->text, "untouched");
 }
 
+TEST(DemoController, DestroyedHeardComponentStopsTheFrameAfterTheLabels) {
+    Lab lab;
+    rd::destroy(*lab.sounds[12]);
+    lab.panel->simulated = false;
+    lab.rpm->setValue(3500);
+    lab.pitch->setValue(1.5f);
+    lab.speed->setValue(80);
+    lab.e.frame(kFrame);
+    EXPECT_EQ(lab.errors(), 1);
+    EXPECT_NE(lab.lastError().find("DemoController.frame: NullReferenceError"), std::string::npos);
+    // The labels come before the first value for the heard component and stay done.
+    EXPECT_EQ(lab.rpmText->text, "Engine RPM is at: 50%");
+    EXPECT_EQ(lab.pitchText->text, "1.5");
+    EXPECT_EQ(lab.speedText->text, "80");
+    // The rest of the frame is not carried out.
+    EXPECT_EQ(lab.sim->rpm, 900);
+}
+
 TEST(DemoController, PackIndexPastTheEndChangesNothing) {
     for (int a : {16, 15, 18, -2, -1}) {
         SCOPED_TRACE(a);
