@@ -7,6 +7,7 @@ RunnerExtensions gameRunnerExtensions() {
     addSelectionExtensions(ext);
     addRaceControlExtensions(ext);
     addVehicleExtensions(ext);
+    addAudioExtensions(ext);
     return ext;
 }
 

@@ -35,6 +35,7 @@ RunnerExtensions gameRunnerExtensions();
 void addSelectionExtensions(RunnerExtensions& ext);     // app/ext_selection.cpp
 void addRaceControlExtensions(RunnerExtensions& ext);   // app/ext_racecontrols.cpp
 void addVehicleExtensions(RunnerExtensions& ext);       // app/ext_vehicle.cpp
+void addAudioExtensions(RunnerExtensions& ext);         // app/ext_audio.cpp
 
 /// Runs a script against the engine. Returns the process exit status: 0, or 2
 /// after printing `FILE:LINE: message` on `err` for a bad line.

@@ -1,48 +1,84 @@
-// The engine-sound component's bookkeeping. The voice that makes the sound is
-// built on enabling and torn down on disabling.
+// The engine-sound component: smoothing, audibility and the optimisation
+// modes. The sound itself is the voice's (engineaudio/voice.h).
 #include "platform/enginesound.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
+#include "engine/mixer.h"
+#include "engineaudio/voice.h"
+#include "sounddesign/enginepacks.h"
 
 namespace rd {
-
-class EngineSoundVoice {
-public:
-    explicit EngineSoundVoice(EngineSound&) {}
-    void update(EngineSound&) {}
-};
 
 EngineSound::EngineSound() = default;
 EngineSound::~EngineSound() { delete voice_; }
 
 void EngineSound::onEnabled() {
-    delete voice_;
-    voice_ = new EngineSoundVoice(*this);
+    judgeAudibility();
+    if (optimisationMode != OptimisationMode::Destroy || isAudible) buildVoice();
 }
 
 void EngineSound::onDisabled() {
-    delete voice_;
-    voice_ = nullptr;
+    tearDownVoice();
     isAudible = false;
 }
 
+void EngineSound::buildVoice() {
+    tearDownVoice();
+    if (const EnginePackInfo* pack = packName.empty() ? nullptr : findEnginePack(packName)) {
+        const Assets& assets = engine().assets();
+        const EnginePackVariant& v = pack->variant(interior);
+        layers.clear();
+        for (const EngineLayerClips& l : v.layers)
+            layers.push_back({assets.clip(l.onLoad), assets.clip(l.offLoad), l.minRPM, l.naturalRPM, l.maxRPM});
+        aggressivenessClip = assets.clip(v.aggressiveness);
+        aggressivenessRPM = v.aggressivenessRPM;
+        maxRPMClip = assets.clip(v.limiter);
+        maxRPMClipRPM = v.limiterRPM;
+    }
+    voice_ = new EngineSoundVoice(*this);
+}
+
+void EngineSound::tearDownVoice() {
+    if (!voice_) return;
+    if (maxRPMSource == voice_->maxRPMSource()) maxRPMSource = {};
+    voice_->tearDown();
+    delete voice_;
+    voice_ = nullptr;
+}
+
 void EngineSound::judgeAudibility() {
-    if (!listener) {
+    // The listener handed in, or else the one the scene is heard through.
+    const AudioListener* heard = listener.get();
+    if (!heard)
+        heard = static_cast<const AudioListener*>(engine().firstActive([](Component& c) {
+            auto* l = dynamic_cast<AudioListener*>(&c);
+            return l && l->isEnabled();
+        }));
+    if (!heard) {
         isAudible = false;
         return;
     }
-    const float d = (listener->object().worldPosition() - object().worldPosition()).length();
-    isAudible = d <= maxDistance && masterVolume > optimisationLevel;
+    const float d = (heard->object().worldPosition() - object().worldPosition()).length();
+    const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+    const float loudness =
+        std::max(0.0f, masterVolume) * ((1 - blend) + blend * rolloffGain(rolloffMode, d, minDistance, maxDistance));
+    isAudible = (blend <= 0 || d <= maxDistance) && loudness > optimisationLevel;
 }
 
 void EngineSound::onFrame() {
+    const float dt = time().deltaTime();
     const float target = gasPedalPressing ? 1.0f : 0.0f;
-    engineLoad += (target - engineLoad) * std::min(1.0f, time().deltaTime() * 10.0f);
+    engineLoad += (target - engineLoad) * (gasSmoothing > 0 ? std::min(1.0f, dt / gasSmoothing) : 1.0f);
     if (!gasPedalPressing && engineLoad < 0.01f) engineLoad = 0;
     judgeAudibility();
-    if (voice_) voice_->update(*this);
+    if (optimisationMode == OptimisationMode::Destroy) {
+        if (!isAudible) tearDownVoice();
+        else if (!voice_) buildVoice();
+    }
+    if (voice_) voice_->update(*this, dt);
 }
 
 void EngineSound::describe(Fields& f) const {

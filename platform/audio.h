@@ -66,6 +66,9 @@ public:
     float minDistance = 1;
     float maxDistance = 500;
     MixerGroupRef outputGroup;
+    /// Cut-off of a gentle low-pass on the source, in Hz; at or above 20000 the
+    /// source is left unfiltered.
+    float lowPassCutoff = 22000;
     /// Starts playing when first enabled.
     bool playOnEnable = false;
 

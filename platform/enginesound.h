@@ -18,6 +18,16 @@ enum class WindNoise { Off = 0, On = 1 };
 
 class EngineSoundVoice;  // the package's sound generator, built while enabled
 
+/// One RPM-keyed pair of loops: on load and off load, recorded at naturalRPM and
+/// heard from minRPM to maxRPM, crossfaded with the next layer where they overlap.
+struct EngineSoundLayer {
+    ClipRef onLoad;
+    ClipRef offLoad;
+    float minRPM = 0;
+    float naturalRPM = 1000;
+    float maxRPM = 1e9f;
+};
+
 class EngineSound : public Behaviour {
     RD_COMPONENT(EngineSound)
 public:
@@ -29,6 +39,14 @@ public:
     /// is the cabin (interior) recording of it.
     std::string packName;
     bool interior = false;
+    /// The loops, low to high. While `packName` names a pack of the library,
+    /// enabling fills them (and the two clips below) from it; otherwise the
+    /// scene sets them.
+    Array<EngineSoundLayer> layers;
+    ClipRef aggressivenessClip;
+    float aggressivenessRPM = 4000;
+    ClipRef maxRPMClip;
+    float maxRPMClipRPM = 7000;
 
     // --- inputs, written by the game every frame or on change ------------------
     float engineRPM = 800;
@@ -68,6 +86,21 @@ public:
     /// Volume of the rev-limiter layer over RPM / maximum RPM.
     Curve maxRPMVolumeCurve = Curve::linear(0.9f, 0, 1, 1);
 
+    // --- voicing, set by the scene ------------------------------------------------
+    /// Time constants, in seconds of game time: quick enough that a shift is
+    /// heard as one, slow enough that a jump in the input never clicks.
+    float rpmSmoothing = 0.04f;
+    float gasSmoothing = 0.1f;
+    /// The simulated off-load sound: the on-load loops this much quieter and
+    /// darkened by a low-pass at this cut-off (the cabin's half of it).
+    float simulatedOffLoadVolume = 0.4f;
+    float simulatedOffLoadCutoff = 1400;
+    float windVolume = 0.6f;
+    float reverseGearVolume = 0.5f;
+    /// Road speed at which the reverse-gear whine reaches its top pitch.
+    float reverseGearTopSpeed = 35;
+    float reverseBeepVolume = 0.45f;
+
     // --- the component's own state, read only for others -----------------------
     /// Its current load: the gas pedal, smoothed (0 off throttle).
     float engineLoad = 0;
@@ -87,6 +120,8 @@ protected:
 private:
     friend class EngineSoundVoice;
     void judgeAudibility();
+    void buildVoice();
+    void tearDownVoice();
     EngineSoundVoice* voice_ = nullptr;
 };
 

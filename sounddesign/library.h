@@ -1,23 +1,27 @@
 #pragma once
 // Every clip of the game's own making. Nothing here is a recording: each clip is
-// synthesized by code in this folder, at start-up.
+// synthesized by code in this folder, once per process, and any of them can be
+// replaced by a recording added to the assets under the same name.
 //
 // Clip names, as scenes look them up in the assets:
 //   "click"                 the menu click
 //   "hum"                   a car's plain built-in engine hum (looped)
-//   "music/0" .. "music/2"  the playlist tracks
+//   "music/0" .. "music/2"  the playlist tracks (stereo)
 //   "crackle/0" .. "crackle/5"  exhaust pops
-//   "wind/0" .. "wind/11"   wind noise, exterior variants 0..5, interior 6..11
-//   "reverse/0" .. "reverse/11"  reverse-gear whine, the same halves
-//   "beep/0" .. "beep/7"    reverse beep, exterior 0..3, interior 4..7
-//   engine packs: see enginePackNames(); their layer clips belong to the
-//   engine-sound package (engineaudio/), which builds them from the same module.
+//   "wind/0" .. "wind/11"   wind noise loops, exterior variants 0..5, interior 6..11
+//   "reverse/0" .. "reverse/11"  reverse-gear whine loops, the same halves
+//   "beep/0" .. "beep/7"    reversing-beep loops, exterior 0..3, interior 4..7
+//   "engine/<pack>/..."     the engine packs, kEnginePackNames; their layers and
+//                           the speeds they were made at: sounddesign/enginepacks.h
 #include <array>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace rd {
 
 class Assets;
+class AudioClip;
 
 /// The sound packs, in pack order (pack p is at exterior index 2p).
 inline constexpr std::array<std::string_view, 8> kEnginePackNames = {"four",   "flat6",  "v8",     "v12",
@@ -25,7 +29,12 @@ inline constexpr std::array<std::string_view, 8> kEnginePackNames = {"four",   "
 inline constexpr int kCrackleClipCount = 6;
 inline constexpr int kMusicTrackCount = 3;
 
-/// Synthesizes every clip above into the assets (once; later calls do nothing).
+/// Adds every clip above to the assets (a clip already there under a name
+/// stays). The clips are synthesized on the first call in the process and
+/// shared, read-only, by every later one.
 void addGameClips(Assets& assets);
+
+/// Synthesizes the whole library afresh (what the first addGameClips does).
+std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips();
 
 }  // namespace rd

@@ -1,0 +1,104 @@
+// Audio: mixing a race second, one engine-sound component alone, start-up
+// synthesis of the clip library and the memory its clips hold.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/mixer.h"
+#include "platform/enginesound.h"
+#include "sounddesign/library.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+/// Two cars with their crackle sources and wind, the music, a listener; or one
+/// engine-sound component alone.
+struct Scene {
+    rd::Engine e;
+    rd::Mixer mixer;
+    rd::Ref<rd::EngineSound> engines[2];
+    rd::Ref<rd::AudioSource> crackles[2];
+    int cars;
+    double t = 0;
+
+    explicit Scene(bool race) : cars(race ? 2 : 1) {
+        rd::addGameClips(e.assets());
+        e.setAudioOutput(&mixer);
+        e.addScene("s", [this, race](rd::Engine& en) {
+            auto camera = en.createRoot("Camera");
+            camera->addComponent<rd::AudioListener>();
+            for (int i = 0; i < cars; ++i) {
+                auto car = en.createRoot("Car" + std::to_string(i));
+                car->transform().localPosition = {2.0f * static_cast<float>(i), 0, 5};
+                auto es = car->addComponent<rd::EngineSound>();
+                es->packName = i ? "four" : "v8";
+                es->maxRPM = 7000;
+                es->aggressivenessVolume = 0.5f;
+                es->windNoise = race ? rd::WindNoise::On : rd::WindNoise::Off;
+                engines[i] = es;
+                if (race) {
+                    crackles[i] = car->createChild("Crackle")->addComponent<rd::AudioSource>();
+                    crackles[i]->spatialBlend = 1;
+                }
+            }
+            if (race) {
+                auto music = camera->addComponent<rd::AudioSource>();
+                music->clip = en.assets().clip("music/0");
+                music->loop = true;
+                music->playOnEnable = true;
+            }
+        });
+        e.loadScene("s");
+        e.frame(0);
+    }
+    /// One second of driving: throttle up and down through the range, a lift
+    /// and a crackle every half second.
+    void second() {
+        for (int i = 0; i < 60; ++i, t += kFrame) {
+            const double phase = std::fmod(t, 4.0);
+            for (int c = 0; c < cars; ++c) {
+                engines[c]->engineRPM = static_cast<float>(1500 + 5000 * std::fabs(phase / 2 - 1));
+                engines[c]->gasPedalPressing = std::fmod(t, 0.5) < 0.4;
+                engines[c]->roadSpeed = static_cast<float>(40 * phase);
+                if (crackles[c] && i % 30 == 0) {
+                    crackles[c]->clip = e.assets().clip("crackle/" + std::to_string((i / 30 + c) % 6));
+                    crackles[c]->play();
+                }
+            }
+            e.frame(kFrame);
+        }
+    }
+};
+
+void runSeconds(benchmark::State& state, bool race) {
+    Scene s(race);
+    s.second();  // warm: every source has come alive
+    for (auto _ : state) s.second();
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_MixRaceSecond(benchmark::State& state) { runSeconds(state, true); }
+BENCHMARK(BM_MixRaceSecond)->Unit(benchmark::kMillisecond);
+
+void BM_OneEngineSoundSecond(benchmark::State& state) { runSeconds(state, false); }
+BENCHMARK(BM_OneEngineSoundSecond)->Unit(benchmark::kMillisecond);
+
+void BM_SynthesizeAllClips(benchmark::State& state) {
+    std::size_t bytes = 0, clips = 0;
+    for (auto _ : state) {
+        auto all = rd::synthesizeGameClips();
+        bytes = 0;
+        for (auto& c : all) bytes += c->samples().size() * sizeof(float);
+        clips = all.size();
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.counters["clips"] = static_cast<double>(clips);
+    state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

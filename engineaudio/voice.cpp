@@ -1,0 +1,212 @@
+#include "engineaudio/voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace rd {
+
+namespace {
+
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
+/// How fast the rev limiter cuts in and out, and how far the RPM dips each time.
+constexpr float kBounceHz = 9;
+constexpr float kBounceDepth = 0.025f;
+
+float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
+
+/// The share of a change that a first-order smoother with time constant `tau`
+/// lets through in `dt`.
+float follow(float dt, float tau) { return tau > 0 ? 1 - std::exp(-dt / tau) : 1.0f; }
+
+float triangle(float x) { return 1 - std::fabs(2 * (x - std::floor(x)) - 1); }
+
+/// Gain of layer i at `rpm`: 1 in its own range, an equal-power crossfade where
+/// it overlaps a neighbour. The lowest layer also covers everything below it,
+/// the highest everything above.
+float layerGain(const std::vector<EngineSoundLayer>& layers, std::size_t i, float rpm) {
+    float g = 1;
+    if (i > 0) {
+        const float lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
+        g *= hi > lo ? std::sin(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm >= lo ? 1.0f : 0.0f);
+    }
+    if (i + 1 < layers.size()) {
+        const float lo = layers[i + 1].minRPM, hi = layers[i].maxRPM;
+        g *= hi > lo ? std::cos(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm < hi ? 1.0f : 0.0f);
+    }
+    return g;
+}
+
+}  // namespace
+
+EngineSoundVoice::EngineSoundVoice(EngineSound& es) {
+    holder_ = es.object().createChild("EngineVoice");
+    for (const EngineSoundLayer& l : es.layers) {
+        Layer layer;
+        layer.clips = l;
+        layer.on = addSource(l.onLoad);
+        layer.off = addSource(l.offLoad ? l.offLoad : l.onLoad);
+        layers_.push_back(layer);
+        ranges_.push_back(l);
+    }
+    if (es.aggressivenessClip) aggressiveness_ = addSource(es.aggressivenessClip);
+    rebuildLimiter(es);
+}
+
+Ref<AudioSource> EngineSoundVoice::addSource(const ClipRef& clip) {
+    auto s = holder_->addComponent<AudioSource>();
+    s->clip = clip;
+    s->loop = true;
+    s->volume = 0;
+    return s;
+}
+
+void EngineSoundVoice::tearDown() {
+    if (holder_) destroy(*holder_);
+    holder_ = {};
+    layers_.clear();
+    ranges_.clear();
+    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = {};
+}
+
+void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
+    const bool want = es.rpmLimiter && es.maxRPMClip;
+    if (want && !limiter_) {
+        limiter_ = addSource(es.maxRPMClip);
+        es.maxRPMSource = limiter_;
+    }
+    if (!want && limiter_) {
+        if (es.maxRPMSource == limiter_) es.maxRPMSource = {};
+        destroy(*limiter_);
+        limiter_ = {};
+    }
+}
+
+ClipRef EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half) const {
+    const int index = std::clamp(number, 1, half) - 1 + (es.interior ? half : 0);
+    return es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+}
+
+void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
+    s.spatialBlend = es.spatialBlend;
+    s.rolloff = es.rolloffMode;
+    s.dopplerLevel = es.dopplerLevel;
+    s.minDistance = es.minDistance;
+    s.maxDistance = es.maxDistance;
+    s.outputGroup = es.outputMixerGroup;
+}
+
+void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
+    AudioSource* s = src.get();
+    if (!s) return;
+    place(es, *s);
+    s->volume = volume;
+    s->pitch = pitch;
+    const bool pausing = es.optimisationMode == OptimisationMode::Pause;
+    const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
+    if (sound) {
+        if (s->isPaused()) s->unPause();
+        else if (!s->isPlaying()) s->play();
+    } else if (s->isPlaying()) {
+        s->pause();
+    }
+}
+
+void EngineSoundVoice::update(EngineSound& es, float dt) {
+    if (!holder_) return;
+    const float maxRPM = std::max(0.0f, es.maxRPM);
+    const bool limited = es.rpmLimiter && maxRPM > 0;
+
+    // The engine speed heard: held at the limit, bouncing off it under load.
+    float target = std::max(0.0f, es.engineRPM);
+    const bool atLimit = limited && es.gasPedalPressing && target >= maxRPM * 0.995f;
+    if (limited) target = std::min(target, maxRPM);
+    if (atLimit) {
+        bounce_ += dt * kBounceHz;
+        target -= maxRPM * kBounceDepth * triangle(bounce_);
+    } else {
+        bounce_ = 0;
+    }
+    rpm_ = rpm_ < 0 ? target : rpm_ + (target - rpm_) * follow(dt, es.rpmSmoothing);
+
+    const float master = std::max(0.0f, es.masterVolume);
+    const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
+    const float load = clamp01(es.engineLoad);
+    const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
+    const bool simulated = es.offLoadType == OffLoadType::Simulated;
+    const float rpmShare = maxRPM > 0 ? clamp01(rpm_ / maxRPM) : 0.5f;
+
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        Layer& l = layers_[i];
+        const float g = master * layerGain(ranges_, i, rpm_);
+        const float pitch = l.clips.naturalRPM > 0 ? rpm_ / l.clips.naturalRPM * pitchFactor : 0;
+        drive(es, l.on, g * onShare, pitch, true);
+        if (AudioSource* off = l.off.get()) {
+            // Without a recorded off-load loop the simulated sound stands in.
+            const bool useOnLoad = simulated || !l.clips.offLoad;
+            const ClipRef clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
+            if (off->clip.get() != clip.get()) {
+                off->clip = clip;
+                if (off->isPlaying()) off->play();
+            }
+            off->lowPassCutoff = useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
+            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
+        }
+    }
+
+    if (aggressiveness_)
+        drive(es, aggressiveness_,
+              master * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
+              es.aggressivenessRPM > 0 ? rpm_ / es.aggressivenessRPM * pitchFactor : 0,
+              es.aggressivenessVolume > 0);
+
+    rebuildLimiter(es);
+    if (limiter_) {
+        const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(rpm_ / maxRPM)) : 0;
+        drive(es, limiter_, master * curve * load, es.maxRPMClipRPM > 0 ? rpm_ / es.maxRPMClipRPM * pitchFactor : 0,
+              true);
+    }
+
+    // Wind, from the road speed.
+    const bool windOn = es.windNoise == WindNoise::On;
+    const ClipRef windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6);
+    if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
+    if (wind_) {
+        if (windClip && wind_->clip.get() != windClip.get()) {
+            wind_->clip = windClip;
+            if (wind_->isPlaying()) wind_->play();
+        }
+        const float speed = es.maxRoadSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.maxRoadSpeed) : 0;
+        drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed, windOn && speed > 0);
+    }
+
+    // The reverse gear's whine, following the road speed, and the beep.
+    const bool whine = es.isReversing && es.reverseGearSound;
+    const ClipRef gearClip = es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6);
+    if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
+    if (reverseGear_) {
+        if (gearClip && reverseGear_->clip.get() != gearClip.get()) {
+            reverseGear_->clip = gearClip;
+            if (reverseGear_->isPlaying()) reverseGear_->play();
+        }
+        const float speed = es.reverseGearTopSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.reverseGearTopSpeed) : 1;
+        drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed, whine);
+    }
+    const bool beeping = es.isReversing && es.reverseBeep;
+    const ClipRef beepClip = es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4);
+    if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
+    if (beep_) {
+        if (beepClip && beep_->clip.get() != beepClip.get()) {
+            beep_->clip = beepClip;
+            if (beep_->isPlaying()) beep_->play();
+        }
+        // Each reversing starts the cadence from its first beep.
+        if (!beeping) beep_->stop();
+        drive(es, beep_, master * es.reverseBeepVolume, 1, beeping);
+    }
+}
+
+}  // namespace rd

@@ -1,0 +1,54 @@
+#pragma once
+// The engine sound packs: which clips each pack has and at which engine speed
+// each was made. The engine-sound component (engineaudio/) plays them; this
+// module makes them (sounddesign/engines.cpp).
+//
+// Every loop is an exact whole number of engine cycles (two crank revolutions)
+// long, so its loop point is seamless, and `naturalRPM` is the exact engine
+// speed at which it sounds right: played at pitch RPM / naturalRPM it fires at
+// rpm / 60 x cylinders / 2.
+//
+// Clip names: "engine/<pack>/<ext|int>/<layer>", layer one of on0 on1 on2 (the
+// on-load loops, low to high), off0 off1 off2 (off-load), aggr (the
+// aggressiveness layer) and limiter (the engine held at its rev limit).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rd {
+
+class AudioClip;
+
+/// One RPM-keyed layer: its on-load and off-load loops and the speeds it covers.
+/// Layers of a pack overlap: layer i+1 starts at its minRPM below layer i's maxRPM.
+struct EngineLayerClips {
+    std::string onLoad, offLoad;
+    float minRPM = 0, naturalRPM = 1000, maxRPM = 1e9f;
+};
+
+struct EnginePackVariant {
+    std::vector<EngineLayerClips> layers;
+    std::string aggressiveness;
+    float aggressivenessRPM = 4000;
+    std::string limiter;
+    float limiterRPM = 7000;
+};
+
+struct EnginePackInfo {
+    std::string name;
+    int cylinders = 4;
+    float idleRPM = 800;
+    float maxRPM = 7000;
+    EnginePackVariant exterior, interior;
+    const EnginePackVariant& variant(bool cabin) const { return cabin ? interior : exterior; }
+};
+
+/// All packs, in the order of kEnginePackNames.
+const std::vector<EnginePackInfo>& enginePacks();
+/// The pack of that name, or null.
+const EnginePackInfo* findEnginePack(std::string_view name);
+/// Synthesizes both variants of one pack.
+std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack);
+
+}  // namespace rd

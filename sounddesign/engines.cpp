@@ -1,0 +1,374 @@
+// Engine packs, synthesized: a pulse train at the firing frequency with a
+// personality per cylinder, through the exhaust's resonances and muffler, plus
+// intake roar, valve-train ticks and whatever else the character has (a turbo's
+// whistle, an electric motor's whine). Each clip is a whole number of engine
+// cycles, rendered twice so that every filter has settled when the kept pass
+// begins: the loop point is part of the steady state.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+#include "sounddesign/dsp.h"
+#include "sounddesign/enginepacks.h"
+#include "sounddesign/library.h"
+
+namespace rd {
+
+namespace {
+
+using namespace synth;
+
+struct Resonance {
+    float hz, q, gain;
+};
+
+/// What makes one engine sound like itself.
+struct Character {
+    std::string_view name;
+    int cylinders;
+    float idleRPM, maxRPM;
+    std::vector<float> firingAngles;  // crank degrees in 0..720, in firing order
+    std::vector<int> bank;            // exhaust bank of each firing
+    float variation;                  // spread of the cylinders' strength
+    float jitter;                     // spread of their timing, fraction of a firing interval
+    float pulseMs;                    // width of one exhaust pulse
+    float noise;                      // combustion roughness
+    float noiseMs;
+    std::vector<Resonance> pipes;     // exhaust resonances of bank 0
+    float bankDetune;                 // bank 1's pipes, relative
+    float dry;                        // unresonated share of the pulse
+    float mufflerHz;
+    float intake, intakeHz;
+    float mech;                       // valve-train ticks
+    int whineOrder;                   // gear or chain whine, per crank revolution
+    float whine;
+    float turbo;                      // whistle level
+    float electric;                   // 1: a motor, not a combustion engine
+    float overrunPops;                // chance of a pop per off-load cycle
+    float drive;                      // saturation of the exhaust note
+};
+
+const std::vector<Character>& characters() {
+    static const std::vector<Character> all = [] {
+        std::vector<Character> c;
+        // A small inline four: bright, a little raspy, revs freely.
+        c.push_back({"four", 4, 850, 7500, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.4f, 0.35f, 3.0f,
+                     {{170, 3, 1.0f}, {560, 4, 0.7f}, {1400, 5, 0.35f}}, 1, 0.25f, 2600, 0.25f, 900, 0.12f, 0, 0,
+                     0, 0, 0.05f, 1.5f});
+        // A flat six: even firing, metallic howl high up.
+        c.push_back({"flat6", 6, 900, 8200, {0, 120, 240, 360, 480, 600}, {0, 1, 0, 1, 0, 1}, 0.04f, 0.005f, 1.1f,
+                     0.25f, 2.5f, {{240, 3, 0.9f}, {950, 6, 0.8f}, {2100, 6, 0.45f}}, 1.04f, 0.2f, 3800, 0.2f, 1400,
+                     0.16f, 0, 0, 0, 0, 0.04f, 1.8f});
+        // A cross-plane V8: two banks, uneven per bank, deep burble.
+        c.push_back({"v8", 8, 750, 7000, {0, 90, 180, 270, 360, 450, 540, 630}, {0, 1, 0, 0, 1, 1, 1, 0}, 0.08f,
+                     0.008f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {310, 3, 0.8f}, {780, 4, 0.35f}}, 1.04f, 0.3f, 1800,
+                     0.18f, 700, 0.08f, 0, 0, 0, 0, 0.09f, 2.2f});
+        // A V12: twelve small even pulses into one collector, smooth and silky.
+        c.push_back({"v12", 12, 900, 8500, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660},
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.03f, 0.004f, 0.8f, 0.2f, 2.0f,
+                     {{420, 3, 0.9f}, {1250, 5, 0.7f}, {2700, 6, 0.4f}}, 1, 0.2f, 4800, 0.22f, 1800, 0.1f, 0, 0, 0,
+                     0, 0.03f, 1.3f});
+        // A two-rotor rotary: sharp, buzzy pulses and port noise.
+        c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.04f, 0.004f, 0.7f, 0.55f, 2.0f,
+                     {{650, 4, 1.0f}, {1700, 5, 0.7f}, {3200, 6, 0.3f}}, 1, 0.35f, 4200, 0.3f, 2200, 0.05f, 0, 0, 0,
+                     0, 0.12f, 3.0f});
+        // A big-bore single: one thump per cycle and a long ring.
+        c.push_back({"single", 1, 1000, 6500, {0}, {0}, 0, 0, 3.5f, 0.5f, 6.0f,
+                     {{70, 2, 1.0f}, {210, 3, 0.7f}, {520, 3, 0.3f}}, 1, 0.4f, 1500, 0.2f, 600, 0.25f, 0, 0, 0, 0,
+                     0.15f, 2.0f});
+        // A turbo four: pulses smoothed by the turbine, a whistle on top.
+        c.push_back({"turbo4", 4, 850, 7000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.8f, 0.25f, 3.0f,
+                     {{140, 2.5f, 1.0f}, {450, 3, 0.6f}, {1100, 4, 0.25f}}, 1, 0.2f, 1500, 0.35f, 1100, 0.1f, 0, 0,
+                     0.035f, 0, 0.04f, 1.4f});
+        // An electric motor: six pole pairs' worth of tone and an inverter whine.
+        c.push_back({"electric", 12, 0, 10000, {}, {}, 0, 0, 0, 0, 0, {}, 1, 0, 6000, 0.04f, 2500, 0, 0, 0, 0, 1, 0,
+                     1});
+        return c;
+    }();
+    return all;
+}
+
+struct LoopSize {
+    int frames;
+    int cycles;
+    float naturalRPM;
+};
+
+/// About 0.4 s of whole engine cycles at `nominalRPM`; `multiple` makes
+/// the cycle count a multiple of a pattern's length.
+LoopSize loopFor(float nominalRPM, int multiple = 1) {
+    const double cycleSeconds = 120.0 / nominalRPM;
+    const long k = std::max<long>(1, std::lround(0.4 / cycleSeconds / multiple)) * multiple;
+    const long frames = std::lround(static_cast<double>(k) * cycleSeconds * kRate);
+    return {static_cast<int>(frames), static_cast<int>(k),
+            static_cast<float>(static_cast<double>(k) * 120.0 * kRate / static_cast<double>(frames))};
+}
+
+constexpr float kLayerRPM[3] = {1000, 3000, 6000};
+constexpr float kLayerMin[3] = {0, 1800, 4000};
+constexpr float kLayerMax[3] = {2200, 4600, 1e9f};
+constexpr float kAggressivenessRPM = 4000;
+constexpr int kLimiterPattern = 3;  // fire, fire, cut
+
+enum class Kind { OnLoad, OffLoad, Aggressive, Limiter };
+
+std::uint32_t hashName(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+/// Adds a smooth exhaust pulse at fractional position `at` (wrapping).
+void addPulse(std::vector<float>& x, double at, float width, float amp) {
+    const int n = static_cast<int>(x.size());
+    const int w = std::max(2, static_cast<int>(width));
+    const long start = static_cast<long>(std::floor(at));
+    const float frac = static_cast<float>(at - static_cast<double>(start));
+    for (int i = 0; i < w; ++i) {
+        const float u = (static_cast<float>(i) - frac) / static_cast<float>(w);
+        if (u < 0) continue;
+        const float s = std::sin(kPi * u);
+        const float v = s * s * (1 - 0.6f * u);
+        x[static_cast<std::size_t>(((start + i) % n + n) % n)] += amp * v;
+    }
+}
+
+void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& r) {
+    const int n = static_cast<int>(x.size());
+    const long start = static_cast<long>(at);
+    const int len = static_cast<int>(length * 3);
+    for (int i = 0; i < len; ++i)
+        x[static_cast<std::size_t>(((start + i) % n + n) % n)] += amp * r.next() * std::exp(-static_cast<float>(i) / length);
+}
+
+std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin, std::uint32_t seed) {
+    const int n = ls.frames;
+    // Firing-order cycles per loop: every tone is a whole number of them.
+    const double base = static_cast<double>(ls.cycles) * ch.cylinders / n;
+    const bool off = kind == Kind::OffLoad;
+    // The motor's orders, and the inverter's switching whine eight orders up;
+    // regenerating (off load) the first order drops and the whine stands out.
+    const Wavetable motor(8, [off](int h) {
+        static const float weights[8] = {1.0f, 0.35f, 0.5f, 0.15f, 0.2f, 0, 0, 0.2f};
+        return h == 1 && off ? 0.5f : (h == 8 && off ? 0.28f : weights[h - 1]);
+    }, [](int h) { return 0.7f * static_cast<float>(h * h); });
+    const auto& sine = sineTable();
+    const auto hiss = noiseTable(n, seed);
+    Biquad hissBand = Biquad::bandPass(ch.intakeHz, 0.8f);
+    Biquad cabinLow = Biquad::lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
+    Biquad cabinLow2 = Biquad::lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
+    const double revs = 2.0 * ls.cycles / n;
+    return settledLoop(n, [&](int i) {
+        float y = 0.5f * motor(base * i) + ch.intake * 3 * hissBand(hiss[static_cast<std::size_t>(i)]);
+        if (kind == Kind::Aggressive) y = saturate(2.5f * y);
+        if (kind == Kind::Limiter) y *= 0.75f + 0.25f * sine(revs * i);
+        return cabinLow2(cabinLow(y));
+    });
+}
+
+std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
+                                        std::uint32_t seed) {
+    const int n = ls.frames;
+    const double cycle = static_cast<double>(n) / ls.cycles;
+    const int firings = static_cast<int>(ch.firingAngles.size());
+    const double interval = cycle / std::max(1, ch.cylinders);
+    const float ms = kRate / 1000.0f;
+
+    // The cylinders' personalities belong to the pack, the same in every clip.
+    Noise cylRand(hashName(ch.name));
+    std::vector<float> cylAmp(static_cast<std::size_t>(firings)), cylTime(static_cast<std::size_t>(firings)),
+        cylWidth(static_cast<std::size_t>(firings));
+    for (int j = 0; j < firings; ++j) {
+        cylAmp[static_cast<std::size_t>(j)] = 1 + ch.variation * cylRand.next();
+        cylTime[static_cast<std::size_t>(j)] = ch.jitter * cylRand.next();
+        cylWidth[static_cast<std::size_t>(j)] = 1 + 0.5f * ch.variation * cylRand.next();
+    }
+
+    Noise r(seed);
+    std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n))};
+    std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n));
+    const bool off = kind == Kind::OffLoad;
+    const float pulseAmp = off ? 0.2f : 1.0f;
+    const float noiseAmp = ch.noise * (off ? 0.1f : 1.0f);
+    for (int k = 0; k < ls.cycles; ++k) {
+        const bool cut = kind == Kind::Limiter && k % kLimiterPattern == kLimiterPattern - 1;
+        for (int j = 0; j < firings; ++j) {
+            const auto ju = static_cast<std::size_t>(j);
+            const double at = (k + ch.firingAngles[ju] / 720.0) * cycle + cylTime[ju] * interval;
+            auto& e = exc[ch.bank[ju]];
+            const float amp = cylAmp[ju] * (1 + 0.03f * r.next());
+            if (!cut) {
+                addPulse(e, at, ch.pulseMs * ms * cylWidth[ju], pulseAmp * amp);
+                addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, r);
+            }
+            // Unburnt fuel going off in the pipe: off throttle now and then, and on
+            // the limiter's cut cycles.
+            const float popChance = off ? ch.overrunPops : (cut ? 0.35f : 0.0f);
+            if (popChance > 0 && r.range(0, 1) < popChance) {
+                const double popAt = at + r.range(0.2f, 0.8f) * interval;
+                addPulse(e, popAt, 0.6f * ms, 0.7f * amp);
+                addBurst(e, popAt, 2.5f * ms, 0.9f * amp, r);
+            }
+            // Intake stroke, a revolution after the firing; valves open and close.
+            const double intakeAt = at + cycle / 2;
+            const int window = static_cast<int>(cycle / 4);
+            for (int i = 0; i < window; ++i) {
+                const float s = std::sin(kPi * static_cast<float>(i) / static_cast<float>(window));
+                intakeEnv[static_cast<std::size_t>((static_cast<long>(intakeAt) + i) % n)] +=
+                    s * s * amp * (off ? 0.35f : 1.0f);
+            }
+            addBurst(ticks, intakeAt, 0.15f * ms, 1.0f, r);
+            addBurst(ticks, at + 0.75 * cycle, 0.15f * ms, 0.8f, r);
+        }
+    }
+
+    // The exhaust: each bank through its own pipes, then the muffler.
+    struct Bank {
+        std::vector<Biquad> pipes;
+        std::vector<float> gains;
+        Biquad dry;
+    } banks[2];
+    for (int b = 0; b < 2; ++b) {
+        const float detune = b == 0 ? 1.0f : ch.bankDetune;
+        for (const Resonance& p : ch.pipes) {
+            banks[b].pipes.push_back(Biquad::bandPass(p.hz * detune, p.q));
+            banks[b].gains.push_back(p.gain);
+        }
+        banks[b].dry = Biquad::lowPass(ch.mufflerHz * 0.5f);
+    }
+    const bool twoBanks = std::any_of(ch.bank.begin(), ch.bank.end(), [](int b) { return b == 1; });
+    const float mufflerHz = ch.mufflerHz * (cabin ? 0.5f : 1.0f) * (off ? 0.8f : 1.0f);
+    Biquad muffler1 = Biquad::lowPass(mufflerHz, 0.7f), muffler2 = Biquad::lowPass(mufflerHz * 1.5f, 0.6f);
+    Biquad boom = Biquad::peak(cabin ? 65.0f : 120.0f, 1.0f, cabin ? 7.0f : 2.0f);
+    Biquad rumbleCut = Biquad::highPass(28, 0.7f);
+    const auto intakeNoise = noiseTable(n, seed ^ 0x51ed270bu);
+    Biquad intakeBand = Biquad::bandPass(ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f);
+    Biquad tickBand = Biquad::bandPass(cabin ? 2500.0f : 4200.0f, 1.5f);
+    // What comes through the bulkhead and the glass: the lows, and a boom.
+    Biquad cabinLow = Biquad::lowPass(cabin ? 650.0f : 16000.0f, 0.7f);
+    Biquad cabinLow2 = Biquad::lowPass(cabin ? 1100.0f : 18000.0f, 0.7f);
+    Biquad aggrHigh = Biquad::highPass(500, 0.7f), aggrLow = Biquad::lowPass(3500, 0.7f);
+
+    const float exhaustGain = cabin ? 0.6f : 1.0f;
+    const float intakeGain = ch.intake * (cabin ? 1.6f : 1.0f) * (off ? 0.5f : 1.0f);
+    const float mechGain = ch.mech * (cabin ? 0.5f : 1.0f) * (off ? 1.4f : 1.0f);
+    const double revsPerSample = 2.0 * ls.cycles / n;
+    // The turbine's whistle: a fixed order of the engine speed (so every layer
+    // whistles at the same pitch at the same RPM, and a whole number of times per
+    // loop), spooling up with the speed the layer was made at.
+    constexpr double kWhistleOrder = 100;
+    const float boost = std::clamp((ls.naturalRPM - 1500) / 4500, 0.05f, 1.0f);
+    const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
+    const auto& sine = sineTable();
+
+    return settledLoop(n, [&](int i) {
+        const auto iu = static_cast<std::size_t>(i);
+        float exhaust = 0;
+        for (int b = 0; b < (twoBanks ? 2 : 1); ++b) {
+            const float e = exc[b][iu];
+            float y = ch.dry * banks[b].dry(e);
+            for (std::size_t k = 0; k < banks[b].pipes.size(); ++k) y += banks[b].gains[k] * banks[b].pipes[k](e);
+            exhaust += y;
+        }
+        exhaust = saturate(drive * exhaust) / drive * 1.5f;
+        exhaust = boom(muffler2(muffler1(exhaust)));
+        const float intake = intakeGain * intakeBand(intakeNoise[iu]) * intakeEnv[iu];
+        const float mech = mechGain * tickBand(ticks[iu]);
+        float y = exhaustGain * exhaust + intake + mech;
+        if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
+        if (ch.turbo > 0)
+            y += ch.turbo * boost * (off ? 0.3f : 1.0f) * (cabin ? 0.5f : 1.0f) * sine(kWhistleOrder * ls.cycles * i / n);
+        if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
+        return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
+    });
+}
+
+float targetLevel(Kind kind, int layer) {
+    switch (kind) {
+        case Kind::OnLoad: return 0.10f + 0.035f * static_cast<float>(layer);
+        case Kind::OffLoad: return 0.035f + 0.012f * static_cast<float>(layer);
+        case Kind::Aggressive: return 0.1f;
+        case Kind::Limiter: return 0.17f;
+    }
+    return 0.1f;
+}
+
+std::shared_ptr<AudioClip> makeClip(const Character& ch, const std::string& name, const LoopSize& ls, Kind kind,
+                                    bool cabin, int layer) {
+    const std::uint32_t seed = hashName(name);
+    auto s = ch.electric > 0 ? synthesizeElectric(ch, ls, kind, cabin, seed) : synthesizeCombustion(ch, ls, kind, cabin, seed);
+    normalise(s, targetLevel(kind, layer) * (cabin ? 0.9f : 1.0f));
+    return std::make_shared<AudioClip>(name, kRate, 1, std::move(s));
+}
+
+std::string clipName(std::string_view pack, bool cabin, const std::string& layer) {
+    return "engine/" + std::string(pack) + (cabin ? "/int/" : "/ext/") + layer;
+}
+
+EnginePackVariant variantOf(const Character& ch, bool cabin) {
+    EnginePackVariant v;
+    for (int i = 0; i < 3; ++i) {
+        EngineLayerClips l;
+        l.onLoad = clipName(ch.name, cabin, "on" + std::to_string(i));
+        l.offLoad = clipName(ch.name, cabin, "off" + std::to_string(i));
+        l.minRPM = kLayerMin[i];
+        l.naturalRPM = loopFor(kLayerRPM[i]).naturalRPM;
+        l.maxRPM = kLayerMax[i];
+        v.layers.push_back(l);
+    }
+    v.aggressiveness = clipName(ch.name, cabin, "aggr");
+    v.aggressivenessRPM = loopFor(kAggressivenessRPM).naturalRPM;
+    v.limiter = clipName(ch.name, cabin, "limiter");
+    v.limiterRPM = loopFor(ch.maxRPM, kLimiterPattern).naturalRPM;
+    return v;
+}
+
+}  // namespace
+
+const std::vector<EnginePackInfo>& enginePacks() {
+    static const std::vector<EnginePackInfo> packs = [] {
+        std::vector<EnginePackInfo> all;
+        for (std::string_view name : kEnginePackNames) {
+            const auto& chars = characters();
+            const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == name; });
+            EnginePackInfo p;
+            p.name = std::string(name);
+            p.cylinders = it->cylinders;
+            p.idleRPM = it->idleRPM;
+            p.maxRPM = it->maxRPM;
+            p.exterior = variantOf(*it, false);
+            p.interior = variantOf(*it, true);
+            all.push_back(std::move(p));
+        }
+        return all;
+    }();
+    return packs;
+}
+
+const EnginePackInfo* findEnginePack(std::string_view name) {
+    for (const auto& p : enginePacks())
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack) {
+    const auto& chars = characters();
+    const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == pack.name; });
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    if (it == chars.end()) return clips;
+    for (bool cabin : {false, true}) {
+        const EnginePackVariant& v = pack.variant(cabin);
+        for (int i = 0; i < 3; ++i) {
+            const LoopSize ls = loopFor(kLayerRPM[i]);
+            clips.push_back(makeClip(*it, v.layers[static_cast<std::size_t>(i)].onLoad, ls, Kind::OnLoad, cabin, i));
+            clips.push_back(makeClip(*it, v.layers[static_cast<std::size_t>(i)].offLoad, ls, Kind::OffLoad, cabin, i));
+        }
+        clips.push_back(makeClip(*it, v.aggressiveness, loopFor(kAggressivenessRPM), Kind::Aggressive, cabin, 1));
+        clips.push_back(makeClip(*it, v.limiter, loopFor(it->maxRPM, kLimiterPattern), Kind::Limiter, cabin, 2));
+    }
+    return clips;
+}
+
+}  // namespace rd

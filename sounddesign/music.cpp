@@ -1,0 +1,256 @@
+// The playlist: three short tracks from a tiny sequencer. Soft pads, a plucked
+// arpeggio with a ping-pong echo, a round bass and light drums, each track in
+// its own key and tempo.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <cmath>
+#include <vector>
+
+#include "sounddesign/clips.h"
+#include "sounddesign/dsp.h"
+
+namespace rd::synth {
+
+namespace {
+
+constexpr int kMusicRate = 32000;
+
+float midiHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
+
+const Wavetable& sawTable() {
+    static const Wavetable t(12, [](int h) { return 1.0f / static_cast<float>(h); });
+    return t;
+}
+const Wavetable& squareTable() {
+    static const Wavetable t(9, [](int h) { return h % 2 ? 1.0f / static_cast<float>(h) : 0.0f; });
+    return t;
+}
+const Wavetable& roundTable() {
+    static const Wavetable t(3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.25f : 0.08f); });
+    return t;
+}
+
+class Mixdown {
+public:
+    explicit Mixdown(double seconds)
+        : left_(static_cast<std::size_t>(seconds * kMusicRate)), right_(left_.size()), echo_(left_.size()) {}
+    std::size_t size() const { return left_.size(); }
+
+    /// One note at `level`: `voice(t)` is its sample t seconds in, at unit level.
+    /// Notes alike (same `key` and length) are rendered once and reused.
+    template <class Voice>
+    void note(std::uint64_t key, double start, double length, float level, float pan, float echoSend, Voice&& voice) {
+        const auto n = static_cast<std::size_t>(length * kMusicRate);
+        auto [it, fresh] = cache_.try_emplace(key * 1000003u + n);
+        if (fresh) {
+            it->second.resize(n);
+            for (std::size_t i = 0; i < n; ++i) it->second[i] = voice(static_cast<float>(i) / kMusicRate);
+        }
+        const std::vector<float>& v = it->second;
+        const auto a = static_cast<std::size_t>(start * kMusicRate);
+        const float gl = level * std::cos((pan + 1) * kPi / 4), gr = level * std::sin((pan + 1) * kPi / 4);
+        const float send = level * echoSend;
+        for (std::size_t i = 0; i < n && a + i < left_.size(); ++i) {
+            left_[a + i] += gl * v[i];
+            right_[a + i] += gr * v[i];
+            echo_[a + i] += send * v[i];
+        }
+    }
+
+    /// Ping-pong echo of the send, then interleaved stereo.
+    std::vector<float> finish(double delaySeconds) {
+        const auto d = static_cast<std::size_t>(delaySeconds * kMusicRate);
+        std::vector<float> l(echo_.size()), r(echo_.size());
+        for (std::size_t i = 0; i < echo_.size(); ++i) {
+            const float inL = echo_[i] + (i >= d ? 0.45f * r[i - d] : 0.0f);
+            const float inR = i >= d ? 0.45f * l[i - d] : 0.0f;
+            l[i] = inL;
+            r[i] = inR;
+        }
+        std::vector<float> out(2 * left_.size());
+        OnePole darkL(3500, kMusicRate), darkR(3500, kMusicRate);
+        for (std::size_t i = 0; i < left_.size(); ++i) {
+            out[2 * i] = left_[i] + 0.5f * darkL(i >= d ? l[i - d] : 0.0f);
+            out[2 * i + 1] = right_[i] + 0.5f * darkR(i >= d ? r[i - d] : 0.0f);
+        }
+        return out;
+    }
+
+private:
+    std::vector<float> left_, right_, echo_;
+    std::map<std::uint64_t, std::vector<float>> cache_;
+};
+
+/// exp(-t / tau), one sample at a time.
+class Decay {
+public:
+    explicit Decay(float tau) : k_(std::exp(-1.0f / (tau * kMusicRate))) {}
+    float operator()() {
+        const float v = v_;
+        v_ *= k_;
+        return v;
+    }
+
+private:
+    float k_, v_ = 1;
+};
+
+float envelope(float t, float length, float attack, float release) {
+    if (t < attack) return t / attack;
+    if (t > length - release) return std::fmax(0.0f, (length - t) / release);
+    return 1;
+}
+
+void pad(Mixdown& m, int note, double start, double length, float level, float pan) {
+    const float hz = midiHz(note);
+    const auto& saw = sawTable();
+    OnePole tone(1100, kMusicRate);
+    const float detune = std::pow(2.0f, 7.0f / 1200.0f);
+    m.note(100 + static_cast<std::uint64_t>(note), start, length + 0.6, level, pan, 0.0f, [&, hz](float t) {
+        const float y = saw(static_cast<double>(hz * t)) + saw(static_cast<double>(hz * detune * t) + 0.37);
+        return 0.5f * envelope(t, static_cast<float>(length) + 0.6f, 0.35f, 0.6f) * tone(y);
+    });
+}
+
+void pluck(Mixdown& m, int note, double start, float level, float pan) {
+    const float hz = midiHz(note);
+    const auto& sq = squareTable();
+    OnePole tone(2600, kMusicRate);
+    Decay decay(0.16f);
+    m.note(200 + static_cast<std::uint64_t>(note), start, 0.5, level, pan, 0.35f, [&, hz](float t) {
+        const float env = std::fmin(1.0f, t / 0.003f) * decay();
+        return env * tone(sq(static_cast<double>(hz * t)));
+    });
+}
+
+void bass(Mixdown& m, int note, double start, double length, float level) {
+    const float hz = midiHz(note);
+    const auto& round = roundTable();
+    Decay decay(0.5f);
+    m.note(300 + static_cast<std::uint64_t>(note), start, length, level, 0, 0.0f, [&, hz](float t) {
+        const float env = std::fmin(1.0f, t / 0.006f) * decay() * envelope(t, static_cast<float>(length), 0.001f, 0.03f);
+        return env * saturate(1.6f * round(static_cast<double>(hz * t)));
+    });
+}
+
+void kick(Mixdown& m, double start, float level) {
+    Decay body(0.12f), sweep(0.03f);
+    const auto& sine = sineTable();
+    double phase = 0;
+    m.note(400, start, 0.35, level, 0, 0.0f, [&](float) {
+        // The pitch falls from 120 Hz to 45 Hz in a few tens of milliseconds.
+        phase += (45 + 75 * sweep()) / kMusicRate;
+        return body() * sine(phase);
+    });
+}
+
+void snare(Mixdown& m, double start, float level, Noise& r) {
+    Biquad band = Biquad::bandPass(1900, 0.7f, kMusicRate);
+    Decay rattle(0.05f), body(0.03f);
+    const auto& sine = sineTable();
+    m.note(500, start, 0.2, level, 0.1f, 0.1f, [&](float t) {
+        return (0.7f * band(r.next()) * rattle() + 0.4f * sine(185.0 * t) * body());
+    });
+}
+
+void hat(Mixdown& m, double start, float level, bool open, float pan, Noise& r) {
+    Biquad high = Biquad::highPass(7000, 0.7f, kMusicRate);
+    Decay decay(open ? 0.09f : 0.025f);
+    m.note(open ? 601 : 600, start, open ? 0.3 : 0.08, level, pan, 0.0f, [&](float) { return high(r.next()) * decay(); });
+}
+
+struct Chord {
+    int root;                 // midi note of the bass root
+    std::array<int, 4> tones;  // pad voicing, midi
+};
+
+std::vector<float> driveTrack() {
+    // A minor, 112 BPM: Am F C G, two bars each.
+    const double beat = 60.0 / 112;
+    const std::vector<Chord> chords = {{45, {57, 60, 64, 69}}, {41, {57, 60, 65, 69}}, {48, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}};
+    Mixdown m(chords.size() * 8 * beat + 2.0);
+    Noise r(11);
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const double bar0 = static_cast<double>(c) * 8 * beat;
+        const Chord& ch = chords[c];
+        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 8 * beat, 0.12f, -0.5f + 0.33f * k);
+        for (int s = 0; s < 32; ++s) {  // sixteenths over the chord, two octaves of it
+            static const int order[8] = {0, 1, 2, 3, 2, 1, 3, 2};
+            const int tone = ch.tones[static_cast<std::size_t>(order[s % 8])] + (s % 16 >= 8 ? 12 : 0);
+            pluck(m, tone, bar0 + s * beat / 4, 0.16f, s % 2 ? 0.4f : -0.4f);
+        }
+        for (int e = 0; e < 16; ++e) bass(m, ch.root + (e % 4 == 3 ? 12 : 0), bar0 + e * beat / 2, beat / 2, 0.3f);
+        for (int b = 0; b < 8; ++b) {
+            const double at = bar0 + b * beat;
+            if (b % 2 == 0) kick(m, at, 0.55f);
+            else snare(m, at, 0.3f, r);
+            hat(m, at + beat / 2, 0.12f, false, 0.3f, r);
+            hat(m, at, 0.08f, false, 0.3f, r);
+        }
+    }
+    return m.finish(beat * 0.75);
+}
+
+std::vector<float> pitTrack() {
+    // D major, 124 BPM, four on the floor: D Bm G A, a bar each, twice.
+    const double beat = 60.0 / 124;
+    const std::vector<Chord> chords = {{50, {62, 66, 69, 74}}, {47, {62, 66, 71, 74}}, {43, {62, 67, 71, 74}}, {45, {61, 64, 69, 73}}};
+    static const int melody[16] = {74, 76, 78, 76, 74, 71, 69, 71, 74, 78, 81, 78, 76, 73, 69, 73};
+    Mixdown m(8 * 4 * beat + 2.0);
+    Noise r(23);
+    for (int bar = 0; bar < 8; ++bar) {
+        const Chord& ch = chords[static_cast<std::size_t>(bar % 4)];
+        const double bar0 = bar * 4 * beat;
+        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)] - 12, bar0, 4 * beat, 0.1f, -0.6f + 0.4f * k);
+        for (int b = 0; b < 4; ++b) {
+            const double at = bar0 + b * beat;
+            kick(m, at, 0.55f);
+            if (b % 2) snare(m, at, 0.28f, r);
+            hat(m, at + beat / 2, 0.1f, true, -0.3f, r);
+            bass(m, ch.root, at + beat / 2, beat / 2, 0.3f);
+        }
+        if (bar >= 2)
+            for (int q = 0; q < 2; ++q) {
+                const int idx = ((bar - 2) % 2) * 8 + q * 4;
+                for (int s = 0; s < 4; ++s)
+                    pluck(m, melody[idx + s], bar0 + (q * 2 + s * 0.5) * beat, 0.2f, 0.2f);
+            }
+    }
+    return m.finish(beat * 0.5);
+}
+
+std::vector<float> nightTrack() {
+    // E minor, 90 BPM, half-time: Em C G D, a bar and a half each.
+    const double beat = 60.0 / 90;
+    const std::vector<Chord> chords = {{40, {55, 59, 64, 67}}, {36, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}, {38, {54, 57, 62, 66}}};
+    Mixdown m(chords.size() * 6 * beat + 2.5);
+    Noise r(37);
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const double bar0 = static_cast<double>(c) * 6 * beat;
+        const Chord& ch = chords[c];
+        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 6 * beat, 0.14f, -0.45f + 0.3f * k);
+        for (int s = 0; s < 18; ++s) {  // eighth-note triplets, rising
+            const int tone = ch.tones[static_cast<std::size_t>(s % 3 + (s / 9))] + 12;
+            pluck(m, tone, bar0 + s * beat / 3, 0.11f, std::sin(static_cast<float>(s)) * 0.6f);
+        }
+        for (int b = 0; b < 6; b += 2) bass(m, ch.root, bar0 + b * beat, 2 * beat, 0.28f);
+        for (int b = 0; b < 6; ++b) {
+            const double at = bar0 + b * beat;
+            if (b % 4 == 0) kick(m, at, 0.45f);
+            if (b % 4 == 2) snare(m, at, 0.22f, r);
+            hat(m, at + beat / 2, 0.07f, false, 0.4f, r);
+        }
+    }
+    return m.finish(beat * 2.0 / 3);
+}
+
+}  // namespace
+
+Track music(int index) {
+    std::vector<float> s = index == 0 ? driveTrack() : (index == 1 ? pitTrack() : nightTrack());
+    normalise(s, 0.16f, 0.85f);
+    return {kMusicRate, std::move(s)};
+}
+
+}  // namespace rd::synth

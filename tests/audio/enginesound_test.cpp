@@ -1,0 +1,297 @@
+// The engine-sound component, heard through the mixer: every pack's pitch,
+// loads, views, distance and the extra layers, measured on the rendered signal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/mixer.h"
+#include "platform/enginesound.h"
+#include "sounddesign/enginepacks.h"
+#include "sounddesign/library.h"
+#include "tests/audio/signal.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+/// One engine-sound component on a car, a listener `distance` metres away, the
+/// mixer rendering into a capture.
+struct Car {
+    rd::Engine e;
+    rd::Mixer mixer;
+    rdtest::Capture out;
+    rd::Ref<rd::EngineSound> es;
+    rd::ObjectRef car, listener;
+
+    explicit Car(const std::string& pack, bool interior = false, float distance = 1,
+                 std::function<void(rd::EngineSound&)> setup = {}) {
+        rd::addGameClips(e.assets());
+        mixer.setSink(&out);
+        e.setAudioOutput(&mixer);
+        e.addScene("t", [&](rd::Engine& en) {
+            listener = en.createRoot("Camera");
+            auto heard = listener->addComponent<rd::AudioListener>();
+            car = en.createRoot("Car");
+            car->transform().localPosition = {0, 0, distance};
+            es = car->addComponent<rd::EngineSound>();
+            es->packName = pack;
+            es->interior = interior;
+            es->listener = heard;
+            es->gasPedalPressing = true;
+            if (setup) setup(*es);
+        });
+        e.loadScene("t");
+        e.frame(0);
+    }
+    /// Runs `seconds`, calling `each(t)` before every frame with the time so far.
+    void run(double seconds, const std::function<void(double)>& each = {}) {
+        const int n = static_cast<int>(std::lround(seconds / kFrame));
+        for (int i = 0; i < n; ++i) {
+            if (each) each(i * static_cast<double>(kFrame));
+            e.frame(kFrame);
+        }
+    }
+    /// The last `seconds` of what was heard.
+    std::vector<float> last(double seconds) const {
+        const auto m = out.mono();
+        const auto n = std::min(m.size(), static_cast<std::size_t>(seconds * 48000));
+        return {m.end() - static_cast<long>(n), m.end()};
+    }
+    /// Holds the engine at `rpm` for a while and returns the last 0.8 s.
+    std::vector<float> steady(float rpm, bool gas = true) {
+        es->engineRPM = rpm;
+        es->gasPedalPressing = gas;
+        run(1.0);
+        return last(0.8);
+    }
+};
+
+double firing(const rd::EnginePackInfo& p, double rpm) { return rpm / 60 * p.cylinders / 2; }
+
+TEST(EngineSound, EveryPackFiresAtItsFiringFrequency) {
+    for (const rd::EnginePackInfo& pack : rd::enginePacks())
+        for (bool cabin : {false, true})
+            for (float rpm : {1000.0f, 3000.0f, 6000.0f}) {
+                Car c(pack.name, cabin, 1, [](rd::EngineSound& es) { es.maxRPM = 8000; });
+                const auto x = c.steady(rpm);
+                const double want = firing(pack, rpm);
+                EXPECT_NEAR(rdtest::fundamentalNear(x, want), want, want * 0.03)
+                    << pack.name << (cabin ? " interior" : " exterior") << " at " << rpm;
+            }
+}
+
+TEST(EngineSound, RpmSweepRisesSmoothlyWithoutClicks) {
+    for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
+        Car c(pack.name, false, 1, [](rd::EngineSound& es) { es.maxRPM = 8000; });
+        // The natural roughness of the sound at three steady speeds is the yardstick.
+        double roughest = 0;
+        for (float rpm : {1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
+        c.out.clear();
+        c.es->engineRPM = 1000;
+        c.run(0.3);
+        // 1000 to 7000 RPM in six seconds, the same musical rate all the way.
+        auto rpmAt = [](double t) { return 1000 * std::pow(7.0, std::clamp(t, 0.0, 6.0) / 6); };
+        c.run(6.0, [&](double t) { c.es->engineRPM = static_cast<float>(rpmAt(t)); });
+        const auto x = c.out.mono();
+        ASSERT_TRUE(rdtest::allFinite(x)) << pack.name;
+        EXPECT_LT(rdtest::clickRatio(rdtest::slice(x, 0.3, 6.3)), 1.5 * roughest) << pack.name;
+        // The fundamental follows the sweep, window by window.
+        double previous = 0;
+        for (double t = 1.0; t < 5.6; t += 0.5) {
+            const double want = firing(pack, rpmAt(t));
+            const double length = std::max(0.3, 5.5 / want);
+            const double f = rdtest::fundamentalNear(rdtest::slice(x, 0.3 + t - length / 2, 0.3 + t + length / 2), want);
+            EXPECT_NEAR(f, want, want * 0.06) << pack.name << " at " << rpmAt(t);
+            EXPECT_GT(f, previous) << pack.name << " at " << rpmAt(t);
+            previous = f;
+        }
+    }
+}
+
+TEST(EngineSound, OnLoadIsLouderThanOffLoadAndTheCabinIsDarker) {
+    for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
+        for (auto type : {rd::OffLoadType::Prerecorded, rd::OffLoadType::Simulated}) {
+            Car c(pack.name, false, 1, [&](rd::EngineSound& es) { es.offLoadType = type; });
+            const double on = rdtest::rms(c.steady(3000, true));
+            const double off = rdtest::rms(c.steady(3000, false));
+            EXPECT_GT(rdtest::db(on / off), 3.0) << pack.name << " off-load type " << static_cast<int>(type);
+        }
+        Car outside(pack.name, false), inside(pack.name, true);
+        for (float rpm : {1500.0f, 4500.0f})
+            EXPECT_LT(rdtest::spectralCentroid(inside.steady(rpm)), 0.9 * rdtest::spectralCentroid(outside.steady(rpm)))
+                << pack.name << " at " << rpm;
+    }
+}
+
+TEST(EngineSound, BeyondMaximumDistanceItIsSilentAndNotAudible) {
+    struct Case {
+        rd::OptimisationMode mode;
+        bool sourcesLeft;  // whether the voice keeps its sources while inaudible
+    };
+    for (Case k : {Case{rd::OptimisationMode::Off, true}, Case{rd::OptimisationMode::Pause, true},
+                   Case{rd::OptimisationMode::Destroy, false}}) {
+        Car c("v8", false, 300, [&](rd::EngineSound& es) { es.optimisationMode = k.mode; });
+        const auto far = c.steady(4000);
+        EXPECT_FALSE(c.es->isAudible);
+        EXPECT_LT(rdtest::peakAbs(far), 1e-6);
+        EXPECT_EQ(static_cast<bool>(c.car->find("EngineVoice")), k.sourcesLeft);
+        EXPECT_EQ(c.es->maxRPMSource.isSet(), k.sourcesLeft);
+        if (k.mode == rd::OptimisationMode::Pause) {
+            EXPECT_EQ(c.mixer.soundingVoices(), 0);
+        }
+        // Driving up to the listener brings it back.
+        c.car->transform().localPosition.z = 20;
+        const auto near = c.steady(4000);
+        EXPECT_TRUE(c.es->isAudible);
+        EXPECT_GT(rdtest::rms(near), 0.01);
+        EXPECT_TRUE(c.es->maxRPMSource.isSet());
+    }
+    // Between the distances the judgement follows the loudness against the optimisation level.
+    Car c("four", false, 150, [](rd::EngineSound& es) { es.optimisationLevel = 0.01f; });
+    c.run(0.1);
+    EXPECT_FALSE(c.es->isAudible);  // the log rolloff has it at 0.0054 there
+    c.es->optimisationLevel = 0.001f;
+    c.run(0.1);
+    EXPECT_TRUE(c.es->isAudible);
+}
+
+TEST(EngineSound, RevLimiterLayerAndLimiter) {
+    Car c("four", false, 1, [](rd::EngineSound& es) { es.maxRPM = 6000; });
+    const auto limited = c.steady(9000);
+    // Held at the limit, bouncing a little under it.
+    const double f = rdtest::fundamentalNear(limited, 200);
+    EXPECT_GT(f, 200 * 0.96);
+    EXPECT_LT(f, 200 * 1.01);
+    ASSERT_TRUE(c.es->maxRPMSource.isSet());
+    EXPECT_GT(c.es->maxRPMSource->volume, 0.9f);
+    EXPECT_TRUE(c.es->maxRPMSource->isPlaying());
+    // Well below the limit the layer is quiet; its volume is the curve's.
+    c.steady(5700);
+    EXPECT_NEAR(c.es->maxRPMSource->volume, c.es->maxRPMVolumeCurve.evaluate(0.95f), 0.02f);
+    c.steady(3000);
+    EXPECT_LT(c.es->maxRPMSource->volume, 0.001f);
+    // Without the limiter the engine runs past the maximum and has no limiter layer.
+    c.es->rpmLimiter = false;
+    const auto free = c.steady(9000);
+    EXPECT_FALSE(c.es->maxRPMSource.isSet());
+    EXPECT_NEAR(rdtest::fundamentalNear(free, 300), 300, 9);
+}
+
+TEST(EngineSound, PitchMultiplierAndAggressiveness) {
+    Car c("v8", false, 1);
+    const auto plain = c.steady(3000);
+    c.es->pitchMultiplier = 1.5f;
+    EXPECT_NEAR(rdtest::fundamentalNear(c.steady(3000), 300), 300, 9);
+    c.es->pitchMultiplier = 1;
+    c.es->aggressivenessVolume = 1;
+    EXPECT_GT(rdtest::db(rdtest::rms(c.steady(3000)) / rdtest::rms(plain)), 1.5);
+}
+
+TEST(EngineSound, AShiftIsHeard) {
+    // Full throttle at 6000, then a shift: the pedal lifts for a quarter second
+    // and the engine drops to 4000.
+    Car c("turbo4", false, 1);
+    c.steady(6000);
+    c.out.clear();
+    c.run(1.0, [&](double t) {
+        const bool shifting = t >= 0.3 && t < 0.55;
+        c.es->gasPedalPressing = !shifting;
+        c.es->engineRPM = t < 0.3 ? 6000 : 4000;
+    });
+    const auto x = c.out.mono();
+    const double before = rdtest::rms(rdtest::slice(x, 0.1, 0.3));
+    const double during = rdtest::rms(rdtest::slice(x, 0.4, 0.55));
+    EXPECT_LT(rdtest::db(during / before), -3.0);
+    EXPECT_NEAR(rdtest::fundamentalNear(rdtest::slice(x, 0.4, 0.55), 133), 133.3, 6);
+    EXPECT_NEAR(rdtest::fundamentalNear(rdtest::slice(x, 0.7, 1.0), 133), 133.3, 4);
+}
+
+TEST(EngineSound, WindReverseWhineAndBeep) {
+    // No pack: only the extra layers sound.
+    auto make = [](std::function<void(rd::EngineSound&)> more) {
+        return std::make_unique<Car>("", false, 1, [more](rd::EngineSound& es) {
+            es.maxRoadSpeed = 250;
+            more(es);
+        });
+    };
+    {
+        auto c = make([](rd::EngineSound& es) { es.windNoise = rd::WindNoise::On; });
+        c->es->roadSpeed = 0;
+        c->run(0.5);
+        EXPECT_LT(rdtest::rms(c->last(0.3)), 1e-6);
+        c->es->roadSpeed = 60;
+        c->run(0.5);
+        const double slow = rdtest::rms(c->last(0.3));
+        c->es->roadSpeed = 240;
+        c->run(0.5);
+        const double fast = rdtest::rms(c->last(0.3));
+        EXPECT_GT(slow, 1e-3);
+        EXPECT_GT(rdtest::db(fast / slow), 6.0);
+        c->es->windNoise = rd::WindNoise::Off;
+        c->run(0.3);
+        EXPECT_LT(rdtest::rms(c->last(0.2)), 1e-6);
+    }
+    {
+        // Wind clip numbers pick from the library's table, interior from its second half.
+        auto c = make([](rd::EngineSound& es) {
+            es.windNoise = rd::WindNoise::On;
+            es.windClipNumber = 3;
+            es.interior = true;
+            es.roadSpeed = 100;
+        });
+        c->run(0.1);
+        auto voice = c->car->find("EngineVoice");
+        ASSERT_TRUE(voice);
+        EXPECT_EQ(voice->getComponent<rd::AudioSource>()->clip->name(), "wind/8");
+    }
+    {
+        auto c = make([](rd::EngineSound& es) {
+            es.reverseGearSound = true;
+            es.reverseBeep = true;
+            es.roadSpeed = 5;
+        });
+        c->run(0.5);
+        EXPECT_LT(rdtest::rms(c->last(0.3)), 1e-6);  // not reversing
+        c->es->reverseBeep = false;
+        c->es->isReversing = true;
+        c->run(0.5);
+        const auto slow = c->last(0.4);
+        c->es->roadSpeed = 30;
+        c->run(0.5);
+        const auto fast = c->last(0.4);
+        EXPECT_GT(rdtest::rms(slow), 1e-3);
+        EXPECT_GT(rdtest::dominantFrequency(fast), 1.5 * rdtest::dominantFrequency(slow));
+        // The beep: on and off in its cadence, only while reversing.
+        c->es->reverseGearSound = false;
+        c->es->reverseBeep = true;
+        c->run(2.0);
+        const auto beeps = c->last(2.0);
+        double loudest = 0, quietest = 1;
+        for (double t = 0; t + 0.1 <= 2.0; t += 0.1) {
+            const double r = rdtest::rms(rdtest::slice(beeps, t, t + 0.1));
+            loudest = std::max(loudest, r);
+            quietest = std::min(quietest, r);
+        }
+        EXPECT_GT(loudest, 0.05);
+        EXPECT_LT(quietest, 1e-4);
+        c->es->isReversing = false;
+        c->run(0.3);
+        EXPECT_LT(rdtest::rms(c->last(0.2)), 1e-6);
+        // Disabled, nothing is left of the sound.
+        c->es->isReversing = true;
+        c->es->setEnabled(false);
+        c->run(0.2);
+        EXPECT_FALSE(c->car->find("EngineVoice"));
+        EXPECT_LT(rdtest::rms(c->last(0.1)), 1e-6);
+        c->es->setEnabled(true);
+        c->run(0.5);
+        EXPECT_GT(rdtest::rms(c->last(0.5)), 0.01);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The mixer, measured on what it renders: small scenes of sine clips.
+#include <gtest/gtest.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <numbers>
+
+#include "engine/engine.h"
+#include "engine/mixer.h"
+#include "tests/audio/signal.h"
+
+// Counts allocations, so the real-time path can show that it makes none. Every
+// unaligned form is replaced, so that each new meets its own delete.
+namespace {
+std::atomic<long> gAllocations{0};
+void* counted(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+}  // namespace
+void* operator new(std::size_t n) {
+    if (void* p = counted(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    if (void* p = counted(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr float kFrame = 1.0f / 60;
+
+std::shared_ptr<rd::AudioClip> sine(double hz, double seconds, float level = 0.5f, int rate = kRate) {
+    std::vector<float> s(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    return std::make_shared<rd::AudioClip>("sine" + std::to_string(hz), rate, 1, std::move(s));
+}
+
+/// An engine with a listener at the origin facing +z, a mixer and a capture.
+struct Rig {
+    rd::Engine e;
+    rd::Mixer mixer{kRate};
+    rdtest::Capture out;
+    rd::ObjectRef listener;
+    std::vector<rd::Ref<rd::AudioSource>> sources;
+
+    explicit Rig(std::function<void(Rig&)> build) {
+        mixer.setSink(&out);
+        e.setAudioOutput(&mixer);
+        e.addScene("t", [this, build](rd::Engine& en) {
+            listener = en.createRoot("Listener");
+            listener->addComponent<rd::AudioListener>();
+            build(*this);
+        });
+        e.loadScene("t");
+        e.frame(0);  // builds the scene; renders nothing
+    }
+    rd::Ref<rd::AudioSource> add(std::shared_ptr<rd::AudioClip> clip, rd::Vec3 at = {}, bool loop = true) {
+        auto o = e.createRoot("Source" + std::to_string(sources.size()));
+        o->transform().localPosition = at;
+        auto s = o->addComponent<rd::AudioSource>();
+        s->clip = e.assets().addClip(std::move(clip));
+        s->loop = loop;
+        s->playOnEnable = true;
+        sources.push_back(s);
+        return s;
+    }
+    void run(double seconds, float dt = kFrame) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / dt)); i < n; ++i) e.frame(dt);
+    }
+};
+
+TEST(Mixer, RendersInStepWithTheFramesAndMovesSourcesOn) {
+    Rig r([](Rig& rig) { rig.add(sine(440, 1.0)); });
+    r.run(0.5, 1.0f / 30);
+    EXPECT_EQ(r.out.left.size(), 24000u);
+    EXPECT_NEAR(r.sources[0]->time(), 0.5, 1e-6);
+    // Odd frame lengths carry their fractions: 7 ms frames make exact totals.
+    Rig odd([](Rig& rig) { rig.add(sine(440, 1.0)); });
+    odd.run(0.7, 0.007f);
+    EXPECT_NEAR(static_cast<double>(odd.out.left.size()), 0.7 * kRate, 1.0);
+}
+
+TEST(Mixer, PitchResamplesCleanly) {
+    struct Case {
+        double clipHz;
+        int clipRate;
+        float pitch;
+    };
+    for (Case c : {Case{440, kRate, 1.0f}, Case{440, kRate, 0.5f}, Case{440, kRate, 1.5f}, Case{1000, kRate, 2.0f},
+                   Case{440, 22050, 1.0f}, Case{440, 44100, 1.25f}}) {
+        Rig r([&](Rig& rig) { rig.add(sine(c.clipHz, 1.0, 0.5f, c.clipRate))->pitch = c.pitch; });
+        r.run(1.0);
+        const auto x = rdtest::slice(r.out.mono(), 0.2, 0.9);
+        const double want = c.clipHz * c.pitch;
+        EXPECT_NEAR(rdtest::dominantFrequency(x), want, want * 0.002) << c.clipHz << " Hz at pitch " << c.pitch;
+        // Cubic interpolation keeps everything but the tone at least 40 dB down.
+        const auto mag = rdtest::spectrum(x, 1u << 16);
+        const double binHz = kRate / (2.0 * static_cast<double>(mag.size()));
+        double tone = 0, rest = 0;
+        for (std::size_t i = 1; i < mag.size(); ++i)
+            (std::fabs(static_cast<double>(i) * binHz - want) < 30 ? tone : rest) += mag[i] * mag[i];
+        EXPECT_LT(rest / tone, 1e-4) << c.clipHz << " Hz at pitch " << c.pitch;
+    }
+}
+
+TEST(Mixer, PitchAndVolumeChangesEveryFrameDoNotClick) {
+    Rig r([](Rig& rig) { rig.add(sine(300, 1.0)); });
+    for (int i = 0; i < 120; ++i) {
+        r.sources[0]->pitch = 0.5f + 1.5f * static_cast<float>(i) / 120;
+        r.sources[0]->volume = (i / 10) % 2 ? 1.0f : 0.2f;  // jumps every 10 frames
+        r.e.frame(kFrame);
+    }
+    const auto x = r.out.mono();
+    EXPECT_TRUE(rdtest::allFinite(x));
+    EXPECT_LT(rdtest::clickRatio(rdtest::slice(x, 0.05, 2.0)), 4.0);
+    // The sweep is heard: the tone rises from about 150 Hz to about 600 Hz.
+    EXPECT_LT(rdtest::dominantFrequency(rdtest::slice(x, 0.1, 0.3)), 250);
+    EXPECT_GT(rdtest::dominantFrequency(rdtest::slice(x, 1.7, 1.95)), 520);
+}
+
+TEST(Mixer, LoopsSeamlesslyAndOneShotsStopAtTheirEnd) {
+    // 0.1 s of 300 Hz is exactly 30 cycles: a looped copy must be one long tone.
+    Rig r([](Rig& rig) {
+        rig.add(sine(300, 0.1), {}, true);
+        rig.add(sine(500, 0.1), {}, false);
+    });
+    r.run(0.5);
+    EXPECT_TRUE(r.sources[0]->isPlaying());
+    EXPECT_FALSE(r.sources[1]->isPlaying());
+    const auto x = r.out.mono();
+    EXPECT_LT(rdtest::clickRatio(rdtest::slice(x, 0.25, 0.5)), 3.0);
+    EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(x, 0.25, 0.5)), 300, 2);
+    // Only the loop is left once the one-shot has played.
+    EXPECT_NEAR(rdtest::rms(rdtest::slice(x, 0.25, 0.5)), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST(Mixer, VolumeMutePauseAndGroupsSetTheLevel) {
+    struct Case {
+        const char* what;
+        std::function<void(rd::Engine&, rd::AudioSource&)> set;
+        double gain;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](rd::Engine&, rd::AudioSource&) {}, 1.0},
+        {"volume", [](rd::Engine&, rd::AudioSource& s) { s.volume = 0.5f; }, 0.5},
+        {"mute", [](rd::Engine&, rd::AudioSource& s) { s.mute = true; }, 0.0},
+        {"pause", [](rd::Engine&, rd::AudioSource& s) { s.pause(); }, 0.0},
+        {"stop", [](rd::Engine&, rd::AudioSource& s) { s.stop(); }, 0.0},
+        {"disabled", [](rd::Engine&, rd::AudioSource& s) { s.setEnabled(false); }, 0.0},
+        {"master", [](rd::Engine& e, rd::AudioSource&) { e.assets().master().volume = 0.5f; }, 0.5},
+        {"group", [](rd::Engine& e, rd::AudioSource& s) {
+             s.outputGroup = rd::MixerGroupRef(&e.assets().music());
+             e.assets().music().volume = 0.25f;
+             e.assets().master().volume = 0.5f;
+         }, 0.125},
+        {"other group", [](rd::Engine& e, rd::AudioSource& s) {
+             s.outputGroup = rd::MixerGroupRef(&e.assets().effects());
+             e.assets().music().volume = 0.25f;
+         }, 1.0},
+    };
+    for (const Case& c : cases) {
+        Rig r([](Rig& rig) { rig.add(sine(440, 1.0)); });
+        r.run(0.1);
+        c.set(r.e, *r.sources[0]);
+        r.run(0.4);
+        const double level = rdtest::rms(rdtest::slice(r.out.mono(), 0.3, 0.5));
+        EXPECT_NEAR(level, c.gain * 0.5 / std::sqrt(2.0), 0.003) << c.what;
+    }
+    // A paused source picks up where it was.
+    Rig r([](Rig& rig) { rig.add(sine(440, 2.0), {}, false); });
+    r.run(0.2);
+    r.sources[0]->pause();
+    r.run(0.3);
+    const double before = r.sources[0]->time();
+    r.sources[0]->unPause();
+    r.run(0.2);
+    EXPECT_NEAR(r.sources[0]->time() - before, 0.2, 0.02);
+    EXPECT_GT(rdtest::rms(rdtest::slice(r.out.mono(), 0.65, 0.7)), 0.3);
+}
+
+TEST(Mixer, PlacesSourcesAgainstTheListener) {
+    struct Case {
+        const char* what;
+        rd::Vec3 at;
+        float blend;
+        rd::Rolloff law;
+        float listenerYaw;
+        double left, right;  // expected gains in each ear
+    };
+    const float panned = std::numbers::sqrt2_v<float> * std::cos((0.75f + 1) * std::numbers::pi_v<float> / 4);
+    const float loud = std::numbers::sqrt2_v<float> * std::sin((0.75f + 1) * std::numbers::pi_v<float> / 4);
+    const double logAt21 = (1.0 / 21 - 1.0 / 101) / (1 - 1.0 / 101);
+    const std::vector<Case> cases = {
+        {"ahead, inside min", {0, 0, 0.5f}, 1, rd::Rolloff::Logarithmic, 0, 1, 1},
+        {"right", {1, 0, 0}, 1, rd::Rolloff::Linear, 0, panned, loud},
+        {"left", {-1, 0, 0}, 1, rd::Rolloff::Linear, 0, loud, panned},
+        {"right, listener turned round", {1, 0, 0}, 1, rd::Rolloff::Linear, std::numbers::pi_v<float>, loud, panned},
+        {"linear midway", {0, 0, 51}, 1, rd::Rolloff::Linear, 0, 0.5, 0.5},
+        {"log at 21 m", {0, 0, 21}, 1, rd::Rolloff::Logarithmic, 0, logAt21, logAt21},
+        {"beyond max", {0, 0, 150}, 1, rd::Rolloff::Logarithmic, 0, 0, 0},
+        {"beyond max, flat", {0, 0, 150}, 0, rd::Rolloff::Logarithmic, 0, 1, 1},
+        {"half blend, linear midway", {0, 0, 51}, 0.5f, rd::Rolloff::Linear, 0, 0.75, 0.75},
+    };
+    for (const Case& c : cases) {
+        Rig r([&](Rig& rig) {
+            rig.listener->transform().localYaw = c.listenerYaw;
+            auto s = rig.add(sine(440, 1.0), c.at);
+            s->spatialBlend = c.blend;
+            s->rolloff = c.law;
+            s->minDistance = 1;
+            s->maxDistance = 101;
+        });
+        r.run(0.4);
+        const double unit = 0.5 / std::sqrt(2.0);
+        EXPECT_NEAR(rdtest::rms(rdtest::slice(r.out.left, 0.2, 0.4)) / unit, c.left, 0.01) << c.what;
+        EXPECT_NEAR(rdtest::rms(rdtest::slice(r.out.right, 0.2, 0.4)) / unit, c.right, 0.01) << c.what;
+    }
+}
+
+TEST(Mixer, DopplerFollowsRelativeVelocity) {
+    struct Case {
+        const char* what;
+        float velocityZ;  // of the source, listener at the origin, source ahead at +z
+        float level;
+        float factor;
+        double ratio;
+    };
+    const double c = 343;
+    const std::vector<Case> cases = {
+        {"still", 0, 1, 1, 1.0},
+        {"approaching", -34.3f, 1, 1, c / (c - 34.3)},
+        {"receding", 34.3f, 1, 1, c / (c + 34.3)},
+        {"half level", -34.3f, 0.5f, 1, c / (c - 17.15)},
+        {"factor off", -34.3f, 1, 0, 1.0},
+    };
+    for (const Case& k : cases) {
+        Rig r([&](Rig& rig) {
+            auto s = rig.add(sine(500, 1.0), {0, 0, 60});
+            s->dopplerLevel = k.level;
+            s->spatialBlend = 1;
+            s->minDistance = 100;  // no rolloff while it moves
+            s->maxDistance = 1000;
+        });
+        r.mixer.setDopplerFactor(k.factor);
+        for (int i = 0; i < 30; ++i) {
+            r.sources[0]->object().transform().localPosition.z += k.velocityZ * kFrame;
+            r.e.frame(kFrame);
+        }
+        EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.1, 0.5)) / 500, k.ratio, 0.003) << k.what;
+    }
+}
+
+TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
+    Rig loud([](Rig& rig) {
+        for (int i = 0; i < 24; ++i) rig.add(sine(110 * (1 + i % 3), 1.0, 0.9f));
+    });
+    loud.run(0.5);
+    EXPECT_LT(rdtest::peakAbs(loud.out.left), 1.0);
+    EXPECT_LT(rdtest::peakAbs(loud.out.right), 1.0);
+    EXPECT_LT(loud.mixer.peak(), 1.0f);
+    EXPECT_TRUE(rdtest::allFinite(loud.out.left));
+    // Sustained overload is pulled down to the threshold, not clipped flat.
+    EXPECT_LT(rdtest::peakAbs(rdtest::slice(loud.out.left, 0.3, 0.5)), 0.9);
+
+    Rig quiet([](Rig& rig) { rig.add(sine(440, 1.0, 0.3f)); });
+    quiet.run(0.3);
+    const auto& q = quiet.out.left;
+    for (std::size_t i = 0; i < q.size(); i += 97)
+        ASSERT_NEAR(q[i], 0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate), 1e-3);
+
+    // A clip carrying non-numbers is silenced rather than spreading them.
+    Rig bad([](Rig& rig) {
+        auto clip = sine(440, 1.0);
+        std::vector<float> s = clip->samples();
+        s[1000] = std::nanf("");
+        rig.add(std::make_shared<rd::AudioClip>("bad", kRate, 1, std::move(s)));
+    });
+    bad.run(0.3);
+    EXPECT_TRUE(rdtest::allFinite(bad.out.left));
+}
+
+TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
+    Rig r([](Rig& rig) {
+        rig.add(sine(200, 1.0));
+        rig.add(sine(300, 1.0));
+    });
+    r.run(0.3);
+    EXPECT_EQ(r.mixer.voiceCount(), 2);
+    rd::destroy(r.sources[0]->object());
+    r.sources[1]->setEnabled(false);
+    r.run(0.2);
+    const auto x = r.out.mono();
+    // Silence on one side halves the local level, so a fade reads about 3; a
+    // cut would read far above 10.
+    EXPECT_LT(rdtest::clickRatio(rdtest::slice(x, 0.1, 0.5)), 8.0);
+    EXPECT_EQ(r.mixer.voiceCount(), 0);
+    EXPECT_LT(rdtest::rms(rdtest::slice(x, 0.35, 0.5)), 1e-6);
+    // A new source in the place of a destroyed one plays from its own start.
+    auto o = r.e.createRoot("Again");
+    auto s = o->addComponent<rd::AudioSource>();
+    s->clip = r.e.assets().addClip(sine(400, 1.0));
+    s->play();
+    r.run(0.2);
+    EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.55, 0.7)), 400, 2);
+}
+
+TEST(Mixer, MixAllocatesNothing) {
+    Rig r([](Rig& rig) {
+        for (int i = 0; i < 8; ++i) {
+            auto s = rig.add(sine(100 + 50 * i, 1.0), {static_cast<float>(i), 0, 5});
+            s->spatialBlend = 1;
+            s->lowPassCutoff = i % 2 ? 800.0f : 22000.0f;
+        }
+    });
+    r.run(0.2);
+    std::vector<float> buffer(2 * rd::Mixer::kBlockFrames);
+    const int frames = r.mixer.update(r.e, 0.1);
+    const long before = gAllocations.load();
+    for (int left = frames; left > 0; left -= rd::Mixer::kBlockFrames)
+        r.mixer.mix(buffer.data(), std::min(left, rd::Mixer::kBlockFrames));
+    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_EQ(r.mixer.soundingVoices(), 8);
+}
+
+}  // namespace
