@@ -17,17 +17,23 @@ print ads
 click Canvas/PlayButton
 frames 2
 say
-say -- The garage menu: car 1 against car 1 until you step them. Music plays here.
+say -- The garage menu: car 1 against car 1 until you step them. The music plays here.
 print scene
 print store
+seconds 2
 say Four presses step your car to car 5; two presses step the opponent back to car 60.
 click Canvas/NextCarButton
+seconds 0.4
 click Canvas/NextCarButton
+seconds 0.4
 click Canvas/NextCarButton
+seconds 0.4
 click Canvas/NextCarButton
+seconds 0.4
 click Canvas/PrevOpponentButton
+seconds 0.4
 click Canvas/PrevOpponentButton
-frames 1
+seconds 1
 print store
 print Showroom/Player/Car05
 print Showroom/Opponent/Car60
@@ -38,10 +44,11 @@ frames 2
 print lineup
 seconds 1.1
 print lineup
+seconds 0.5
 say
-say -- Full throttle: the gearbox shifts up; the engine sound follows the car.
+say -- Full throttle: the gearbox shifts up and the engine sound follows the car.
 hold Up
-seconds 4
+seconds 5
 print PlayerCars/Car05
 print PlayerCars/Car05/EngineSounds/Pack6/Exterior
 print OpponentStart/Opponents/Car60/EngineSounds/Pack/Exterior
@@ -49,33 +56,36 @@ say Lift off: the crackle fires after its start delay.
 release Up
 seconds 0.55
 print PlayerCars/Car05/EngineSounds/Pack6/Exterior/Crackle
+seconds 0.7
 say
 say -- The camera: C goes chase, top-down, cockpit. In the cockpit the interior recording is heard.
+hold Up
 key C
 frames 1
 key C
-frames 2
+seconds 3
 print MainCamera
 print PlayerCars/Car05/EngineSounds/Pack6
 print PlayerCars/Car05/EngineSounds/Pack6/Interior
 key C
-frames 2
+seconds 1
 say
 say -- Another sound pack while driving: pack 2, the V8.
-hold Up
 click PlayerCars/Car05/SoundPanel/Pack2
-seconds 2
+seconds 3
 print PlayerCars/Car05/EngineSounds/Pack2/Exterior
 say
 say -- Slow motion: time runs at 0.3, physics and waits with it.
 click Canvas/Speed/SlowButton
-seconds 2
+seconds 3
 print time
 print PlayerCars/Car05
 click Canvas/Speed/FastButton
 frames 1
 print time
 release Up
+seconds 1.5
+print audio
 say
 say -- Restart: the first start showed the plain buttons; the second offers the ad break.
 click Canvas/Navigation/RestartButton
@@ -98,12 +108,12 @@ print store
 click Canvas/SoundLabButton
 frames 2
 print scene
-say Hold the gas pedal for a second, then let go.
+say Hold the gas pedal for two seconds, then let go.
 down Canvas/GasPedalButton
-seconds 1
+seconds 2
 print Canvas/RpmText
 up Canvas/GasPedalButton
-seconds 0.5
+seconds 1
 print Canvas/RpmText
 say The V8 pack, the interior view, wind noise at clip 2.
 click Canvas/PackButtons/Pack2
@@ -111,7 +121,10 @@ toggle Canvas/ViewToggle on
 toggle Canvas/WindToggle on
 frames 1
 click Canvas/WindNext
-frames 1
+down Canvas/GasPedalButton
+seconds 2
+up Canvas/GasPedalButton
+seconds 1
 print Canvas/WindText
 print Panel
 click Canvas/BackButton
