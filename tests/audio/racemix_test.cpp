@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/runner.h"
 #include "app/wav.h"
@@ -106,7 +109,9 @@ TEST(RaceMix, LiftOffCracklesAndTheMasterStaysBelowFullScale) {
 }
 
 TEST(RaceMix, RecordsToAWavFileInStepWithTheFrames) {
-    const auto path = std::filesystem::temp_directory_path() / "revduel_racemix_test.wav";
+    // Named for this process: other builds and checkouts run this test at the same time.
+    const auto path =
+        std::filesystem::temp_directory_path() / ("revduel_racemix_test_" + std::to_string(::getpid()) + ".wav");
     {
         rd::Engine e;
         rd::addGameClips(e.assets());
