@@ -333,6 +333,7 @@ TEST(Mixer, MixAllocatesNothing) {
     r.run(0.2);
     std::vector<float> buffer(2 * rd::Mixer::kBlockFrames);
     const int frames = r.mixer.update(r.e, 0.1);
+    ASSERT_EQ(frames, 4800) << "the loop below must have something to mix";
     const long before = gAllocations.load();
     for (int left = frames; left > 0; left -= rd::Mixer::kBlockFrames)
         r.mixer.mix(buffer.data(), std::min(left, rd::Mixer::kBlockFrames));
