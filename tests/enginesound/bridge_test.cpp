@@ -173,7 +173,8 @@ TEST(VehicleSoundBridge, NKeySilencesAtOnceAndRestartsAbout20msLater) {
     EXPECT_TRUE(car.interior->isEnabled()) << "only the heard one goes quiet";
     EXPECT_FALSE(car.bridge->isStarted);
 
-    while (!car.exterior->isEnabled()) rig.frames(1, dt);
+    for (int i = 0; i < 100 && !car.exterior->isEnabled(); ++i) rig.frames(1, dt);
+    ASSERT_TRUE(car.exterior->isEnabled()) << "not back within 0.2 s";
     EXPECT_NEAR(rig.engine.time().time() - pressed, 0.02, 0.0045);
     EXPECT_TRUE(car.bridge->isStarted);
     EXPECT_EQ(rig.engine.errors().count, 0);
