@@ -1,0 +1,20 @@
+# Runs the built-in demo play-through from start to end: it must exit cleanly,
+# end with no engine error reported and print no error line.
+execute_process(COMMAND ${REVDUEL} --headless --seed 1
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit status ${rc}\n${err}")
+endif()
+string(REGEX MATCHALL "errors count=[0-9]+" counts "${out}")
+list(LENGTH counts n)
+if(n EQUAL 0)
+  message(FATAL_ERROR "the play-through never reported its errors\n${out}")
+endif()
+list(GET counts -1 last)
+if(NOT last STREQUAL "errors count=0")
+  message(FATAL_ERROR "the play-through ended with engine errors (${last})\n${out}")
+endif()
+string(FIND "${out}${err}" "error: " failed)
+if(NOT failed EQUAL -1)
+  message(FATAL_ERROR "an error line was printed\n${err}\n${out}")
+endif()
