@@ -101,10 +101,15 @@ int Mixer::update(Engine& engine, double seconds) {
         int i = findVoice(s);
         const bool fresh = i < 0;
         if (fresh) i = newVoice(*s);
+        const Voice& was = voices_[static_cast<std::size_t>(i)];
+        const bool clipChanged = !was.clip || s->clip.get() != was.clipId;
+        const bool restarted = fresh || s->playCount() != was.playCount;
+        // What a restart or a new clip cuts off fades out on a voice of its own.
+        if (!fresh && (clipChanged || restarted)) leaveTail(i);
         Voice& v = voices_[static_cast<std::size_t>(i)];
         v.seen = updates_;
-        if (!v.clip || s->clip.get() != v.clipId) takeClip(v, s->clip);
-        const bool restarted = fresh || s->playCount() != v.playCount;
+        // A new clip without a restart joins mid-way through: it fades in over the frame.
+        if (clipChanged) takeClip(v, s->clip);
         v.playCount = s->playCount();
         v.loop = s->loop;
         const bool wantPlay = s->isPlaying() && v.data && v.frames > 0;
@@ -160,16 +165,19 @@ int Mixer::findVoice(const AudioSource* s) {
     return -1;
 }
 
-int Mixer::newVoice(AudioSource& s) {
-    int i;
-    if (!free_.empty()) {
-        i = free_.back();
-        free_.pop_back();
-        voices_[static_cast<std::size_t>(i)] = Voice{};
-    } else {
-        i = static_cast<int>(voices_.size());
+int Mixer::newSlot() {
+    if (free_.empty()) {
         voices_.emplace_back();
+        return static_cast<int>(voices_.size()) - 1;
     }
+    const int i = free_.back();
+    free_.pop_back();
+    voices_[static_cast<std::size_t>(i)] = Voice{};
+    return i;
+}
+
+int Mixer::newVoice(AudioSource& s) {
+    const int i = newSlot();
     Voice& v = voices_[static_cast<std::size_t>(i)];
     v.used = true;
     v.source = Ref<AudioSource>(&s);
@@ -177,6 +185,25 @@ int Mixer::newVoice(AudioSource& s) {
     v.playCount = s.playCount();
     bySource_[&s] = i;
     return i;
+}
+
+void Mixer::leaveTail(int index) {
+    const Voice& was = voices_[static_cast<std::size_t>(index)];
+    // A clip that went away has taken its samples with it: nothing to fade.
+    if (was.active && !was.ended && was.data && was.clip) {
+        const int t = newSlot();  // may move voices_
+        Voice& tail = voices_[static_cast<std::size_t>(t)];
+        tail = voices_[static_cast<std::size_t>(index)];
+        tail.id = nullptr;
+        tail.source = {};
+        tail.playing = false;
+        fadeOut(tail);
+    }
+    Voice& v = voices_[static_cast<std::size_t>(index)];
+    v.playing = v.active = false;
+    for (int o = 0; o < 2; ++o)
+        for (int in = 0; in < 2; ++in) v.gain[o][in] = v.gainDelta[o][in] = 0;
+    v.rampLeft = 0;
 }
 
 void Mixer::release(int index) {

@@ -114,7 +114,11 @@ private:
     void renderOne(Voice& v, float* out, int frames);
     void limit(float* out, int frames);
     int findVoice(const AudioSource* s);
+    int newSlot();
     int newVoice(AudioSource& s);
+    /// Hands what a voice is playing to a fading tail in a free slot, and
+    /// leaves the voice itself silent.
+    void leaveTail(int index);
     void takeClip(Voice& v, const ClipRef& clip);
     void placeVoice(Voice& v, const AudioSource& s, float masterVolume, double seconds, bool snap);
     void fadeOut(Voice& v);

@@ -322,6 +322,38 @@ TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
     EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.55, 0.7)), 400, 2);
 }
 
+TEST(Mixer, ARestartOrANewClipWhileSoundingDoesNotClick) {
+    struct Case {
+        const char* what;
+        std::function<void(Rig&)> cut;
+        bool heardAfter;
+    };
+    const Case cases[] = {
+        {"restart", [](Rig& r) { r.sources[0]->play(); }, true},
+        {"new clip", [](Rig& r) { r.sources[0]->clip = r.e.assets().addClip(sine(210, 1.0)); }, true},
+        {"new clip while fading out on pause",
+         [](Rig& r) {
+             r.sources[0]->pause();
+             r.e.frame(0.001f);
+             r.sources[0]->clip = r.e.assets().addClip(sine(210, 1.0));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Rig r([](Rig& rig) { rig.add(sine(200, 1.0)); });
+        r.run(0.3);
+        r.e.frame(0.0123f);  // the cut lands mid-cycle
+        c.cut(r);
+        r.run(0.2);
+        const auto x = r.out.mono();
+        EXPECT_LT(rdtest::clickRatio(rdtest::slice(x, 0.1, 0.5)), 4.0) << c.what;
+        const double after = rdtest::rms(rdtest::slice(x, 0.4, 0.5));
+        if (c.heardAfter) EXPECT_GT(after, 0.3) << c.what;
+        else EXPECT_LT(after, 1e-6) << c.what;
+        EXPECT_EQ(r.mixer.voiceCount(), 1) << c.what;  // the faded tail is gone
+    }
+}
+
 TEST(Mixer, MixAllocatesNothing) {
     Rig r([](Rig& rig) {
         for (int i = 0; i < 8; ++i) {
