@@ -18,6 +18,13 @@ constexpr float kBounceDepth = 0.025f;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
+/// Takes up a newly chosen alternative clip; a sounding source restarts on it.
+void followClip(AudioSource& source, const ClipRef& clip) {
+    if (!clip || source.clip.get() == clip.get()) return;
+    source.clip = clip;
+    if (source.isPlaying()) source.play();
+}
+
 /// The share of a change that a first-order smoother with time constant `tau`
 /// lets through in `dt`.
 float follow(float dt, float tau) { return tau > 0 ? 1 - std::exp(-dt / tau) : 1.0f; }
@@ -175,10 +182,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const ClipRef windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
-        if (windClip && wind_->clip.get() != windClip.get()) {
-            wind_->clip = windClip;
-            if (wind_->isPlaying()) wind_->play();
-        }
+        followClip(*wind_, windClip);
         const float speed = es.maxRoadSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.maxRoadSpeed) : 0;
         drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed, windOn && speed > 0);
     }
@@ -188,10 +192,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const ClipRef gearClip = es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
-        if (gearClip && reverseGear_->clip.get() != gearClip.get()) {
-            reverseGear_->clip = gearClip;
-            if (reverseGear_->isPlaying()) reverseGear_->play();
-        }
+        followClip(*reverseGear_, gearClip);
         const float speed = es.reverseGearTopSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.reverseGearTopSpeed) : 1;
         drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed, whine);
     }
@@ -199,10 +200,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const ClipRef beepClip = es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
-        if (beepClip && beep_->clip.get() != beepClip.get()) {
-            beep_->clip = beepClip;
-            if (beep_->isPlaying()) beep_->play();
-        }
+        followClip(*beep_, beepClip);
         // Each reversing starts the cadence from its first beep.
         if (!beeping) beep_->stop();
         drive(es, beep_, master * es.reverseBeepVolume, 1, beeping);
