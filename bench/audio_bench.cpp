@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 #include "sounddesign/library.h"
 
 namespace {

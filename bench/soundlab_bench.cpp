@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
-#include "enginesound/DemoController.h"
+#include "carsound/DemoController.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -19,7 +19,7 @@
 // component pauses (pause) or destroys (destroy) them all.
 #include <vector>
 
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 
 namespace rd {
 

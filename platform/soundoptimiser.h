@@ -10,7 +10,7 @@
 #include "platform/arrays.h"
 #include "platform/audio.h"
 #include "platform/curves.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 
 namespace rd {
 

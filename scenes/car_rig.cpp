@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "enginesound/DemoGameControllerVehicle.h"
-#include "enginesound/MufflerCrackleRandom.h"
-#include "enginesound/VehicleSoundBridge.h"
+#include "carsound/DemoGameControllerVehicle.h"
+#include "carsound/MufflerCrackleRandom.h"
+#include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "enginesound/CarSimulator.h"
-#include "enginesound/DemoController.h"
-#include "platform/enginesound.h"
+#include "carsound/CarSimulator.h"
+#include "carsound/DemoController.h"
+#include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "enginesound/DemoGameControllerVehicle.h"
-#include "enginesound/MufflerCrackleRandom.h"
+#include "carsound/DemoGameControllerVehicle.h"
+#include "carsound/MufflerCrackleRandom.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"

@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 #include "platform/vehicle.h"
-#include "tests/enginesound/rig_fixture.h"
+#include "tests/carsound/rig_fixture.h"
 
 namespace rd::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "enginesound/DemoGameControllerVehicle.h"
+#include "carsound/DemoGameControllerVehicle.h"
 
 namespace rd {
 

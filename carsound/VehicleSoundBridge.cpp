@@ -1,8 +1,8 @@
-#include "enginesound/VehicleSoundBridge.h"
+#include "carsound/VehicleSoundBridge.h"
 
 #include <string>
 
-#include "enginesound/ExtensionHelpers.h"
+#include "carsound/ExtensionHelpers.h"
 
 namespace rd {
 

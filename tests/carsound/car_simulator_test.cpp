@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "enginesound/CarSimulator.h"
+#include "carsound/CarSimulator.h"
 #include "platform/ui.h"
 
 namespace {

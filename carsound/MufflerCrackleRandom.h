@@ -9,7 +9,7 @@
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/curves.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 #include "platform/soundoptimiser.h"
 
 namespace rd {

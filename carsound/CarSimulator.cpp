@@ -1,4 +1,4 @@
-#include "enginesound/CarSimulator.h"
+#include "carsound/CarSimulator.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "enginesound/VehicleSoundBridge.h"
+#include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
 
 namespace rd::test {

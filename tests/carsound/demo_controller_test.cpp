@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "enginesound/CarSimulator.h"
-#include "enginesound/DemoController.h"
-#include "platform/enginesound.h"
+#include "carsound/CarSimulator.h"
+#include "carsound/DemoController.h"
+#include "platform/engineaudio.h"
 #include "platform/ui.h"
 
 namespace {

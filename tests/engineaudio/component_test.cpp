@@ -10,10 +10,10 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
-#include "tests/audio/signal.h"
+#include "tests/support/signal.h"
 
 namespace {
 

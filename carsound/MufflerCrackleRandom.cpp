@@ -1,4 +1,4 @@
-#include "enginesound/MufflerCrackleRandom.h"
+#include "carsound/MufflerCrackleRandom.h"
 
 #include <string>
 

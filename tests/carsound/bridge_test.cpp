@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "enginesound/ExtensionHelpers.h"
-#include "tests/enginesound/rig_fixture.h"
+#include "carsound/ExtensionHelpers.h"
+#include "tests/carsound/rig_fixture.h"
 
 namespace rd::test {
 namespace {

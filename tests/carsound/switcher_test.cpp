@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "enginesound/DemoGameControllerVehicle.h"
-#include "tests/enginesound/rig_fixture.h"
+#include "carsound/DemoGameControllerVehicle.h"
+#include "tests/carsound/rig_fixture.h"
 
 namespace rd::test {
 namespace {

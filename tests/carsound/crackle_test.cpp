@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/engine.h"
-#include "enginesound/MufflerCrackleRandom.h"
+#include "carsound/MufflerCrackleRandom.h"
 
 namespace rd::test {
 namespace {

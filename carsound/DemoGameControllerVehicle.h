@@ -4,8 +4,8 @@
 // Pack k owns the components at 2k (exterior) and 2k + 1 (interior) of
 // allChildren, the bridge at k of allSoundBridges and the button image at k of
 // carSoundButtons; a pack is named by its exterior index 2k.
-#include "enginesound/VehicleSoundBridge.h"
-#include "platform/enginesound.h"
+#include "carsound/VehicleSoundBridge.h"
+#include "platform/engineaudio.h"
 #include "platform/ui.h"
 
 namespace rd {

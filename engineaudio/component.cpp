@@ -1,6 +1,6 @@
 // The engine-sound component: smoothing, audibility and the optimisation
 // modes. The sound itself is the voice's (engineaudio/voice.h).
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,8 +17,8 @@
 // of one of its arrays raises the engine's index error before it changes anything.
 #include <string>
 
-#include "enginesound/CarSimulator.h"
-#include "platform/enginesound.h"
+#include "carsound/CarSimulator.h"
+#include "platform/engineaudio.h"
 #include "platform/ui.h"
 
 namespace rd {

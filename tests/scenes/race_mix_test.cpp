@@ -13,10 +13,10 @@
 #include "app/wav.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 #include "sounddesign/dsp.h"
 #include "sounddesign/library.h"
-#include "tests/audio/signal.h"
+#include "tests/support/signal.h"
 
 namespace {
 

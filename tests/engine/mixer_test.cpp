@@ -13,7 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
-#include "tests/audio/signal.h"
+#include "tests/support/signal.h"
 
 // Counts allocations, so the real-time path can show that it makes none. Every
 // unaligned form is replaced, so that each new meets its own delete.

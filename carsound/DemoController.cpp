@@ -1,4 +1,4 @@
-#include "enginesound/DemoController.h"
+#include "carsound/DemoController.h"
 
 #include "platform/text.h"
 

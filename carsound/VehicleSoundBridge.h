@@ -7,7 +7,7 @@
 // N key restarts every started bridge.
 #include "platform/audio.h"
 #include "platform/components.h"
-#include "platform/enginesound.h"
+#include "platform/engineaudio.h"
 #include "platform/vehicle.h"
 
 namespace rd {
