@@ -2,7 +2,11 @@
 # Makes sure the Debian packages the build needs are there. As root it installs
 # the missing ones; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev)
+# The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
+# it without a GPU and, through SDL's offscreen driver, without a display),
+# libpng for screenshots and the DejaVu fonts the labels are set in.
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+          libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
