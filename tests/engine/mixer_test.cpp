@@ -354,6 +354,26 @@ TEST(Mixer, ARestartOrANewClipWhileSoundingDoesNotClick) {
     }
 }
 
+TEST(Mixer, AFadeInRisesFromSilenceOverItsLength) {
+    struct Case {
+        float fadeIn;
+        double quietUntil;  // seconds after the start, still under a tenth of the level
+        double fullFrom;    // at the level from here on
+    };
+    const Case cases[] = {{0.0f, 0.0, 0.001}, {0.02f, 0.0015, 0.021}, {0.03f, 0.002, 0.031}};
+    for (const Case& c : cases) {
+        Rig r([&](Rig& rig) { rig.add(sine(200, 1.0, 0.5f))->fadeInSeconds = c.fadeIn; });
+        r.run(0.1);
+        const auto x = r.out.mono();
+        const double level = 0.5 / std::sqrt(2.0);
+        if (c.quietUntil > 0) {
+            EXPECT_LT(rdtest::peakAbs(rdtest::slice(x, 0, c.quietUntil)), 0.05) << c.fadeIn;
+        }
+        EXPECT_NEAR(rdtest::rms(rdtest::slice(x, c.fullFrom, 0.1)), level, 0.01) << c.fadeIn;
+        EXPECT_LT(rdtest::clickRatio(x), 4.0) << c.fadeIn;
+    }
+}
+
 TEST(Mixer, MixAllocatesNothing) {
     Rig r([](Rig& rig) {
         for (int i = 0; i < 8; ++i) {
