@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/runner.h"
 #include "app/wav.h"
+#include "engine/engine.h"
 #include "platform/audio.h"
 
 namespace rd {
@@ -105,6 +108,35 @@ TEST(ClipLoading, ASizeBeyondTheLimitIsRefusedBeforeAnythingIsAllocated) {
     EXPECT_TRUE(loadAudioClip(small.string(), "x", error, ClipLimits{.maxSamples = 20}));
     EXPECT_FALSE(loadAudioClip(small.string(), "x", error, ClipLimits{.maxSamples = 19}));
     fs::remove(small);
+}
+
+TEST(ClipLoading, TheClipCommandReplacesOnlyAClipThatExistsAndOnlyByAGoodFile) {
+    Engine engine;
+    engine.assets().addClip(std::make_shared<AudioClip>("engine/on", 48000, 1, std::vector<float>(480)));
+    const auto good = floatWav("cmd_good", 22050, 1, {0.5f, 0.25f});
+    const auto bad = floatWav("cmd_bad", 22050, 1, {0.5f, std::numeric_limits<float>::infinity()});
+    struct Case {
+        std::string script;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"clip engine/on2x " + good.string() + "\n", 2,
+         "t.rds:1: clip: no clip named engine/on2x (`print clips` lists them)\n"},
+        {"clip engine/on " + bad.string() + "\n", 2,
+         "t.rds:1: " + bad.string() + ": sample 1 (frame 1) is infinite: a clip holds finite samples within +-64\n"},
+        {"clip engine/on " + good.string() + "\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream in(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(engine, in, "t.rds", out, err, RunnerOptions{}), c.status);
+        EXPECT_EQ(err.str(), c.err);
+    }
+    EXPECT_EQ(engine.assets().clip("engine/on")->rate(), 22050) << "replaced by the good file only";
+    fs::remove(good);
+    fs::remove(bad);
 }
 
 }  // namespace
