@@ -71,6 +71,9 @@ public:
     float lowPassCutoff = 22000;
     /// Starts playing when first enabled.
     bool playOnEnable = false;
+    /// Seconds over which a (re)started play rises from silence to its level; 0
+    /// starts at full level, so that attacks stay sharp.
+    float fadeInSeconds = 0;
 
     /// Plays the clip from its beginning.
     void play();
