@@ -243,6 +243,7 @@ void Mixer::fadeOut(Voice& v) {
     v.stepTarget = v.step;
     v.stepDelta = 0;
     v.rampLeft = kFadeFrames;
+    v.fadingIn = false;
 }
 
 void Mixer::placeVoice(Voice& v, const AudioSource& s, float masterVolume, double seconds, bool snap) {
@@ -306,31 +307,27 @@ void Mixer::placeVoice(Voice& v, const AudioSource& s, float masterVolume, doubl
     }
 
     if (snap) {
+        // A fade-in starts from silence; otherwise the attack stays sharp.
+        const int fadeIn = s.fadeInSeconds > 0 ? static_cast<int>(std::lround(std::min(s.fadeInSeconds, 1.0f) * rate_)) : 0;
         for (int o = 0; o < 2; ++o)
             for (int in = 0; in < 2; ++in) {
-                v.gain[o][in] = v.gainTarget[o][in];
-                v.gainDelta[o][in] = 0;
+                v.gain[o][in] = fadeIn > 0 ? 0 : v.gainTarget[o][in];
+                v.gainDelta[o][in] = fadeIn > 0 ? v.gainTarget[o][in] / static_cast<float>(fadeIn) : 0;
             }
         v.step = v.stepTarget;
         v.stepDelta = 0;
-        v.rampLeft = 0;
+        v.rampLeft = fadeIn;
+        v.fadingIn = fadeIn > 0;
         for (int ch = 0; ch < 2; ++ch) v.ic1[ch] = v.ic2[ch] = 0;
-        const int fadeIn = static_cast<int>(std::max(0.0f, s.fadeInSeconds) * static_cast<float>(rate_));
-        if (fadeIn > 0) {
-            for (int o = 0; o < 2; ++o)
-                for (int in = 0; in < 2; ++in) {
-                    v.gain[o][in] = 0;
-                    v.gainDelta[o][in] = v.gainTarget[o][in] / static_cast<float>(fadeIn);
-                }
-            v.rampLeft = fadeIn;
-        }
         return;
     }
-    const float n = static_cast<float>(rampFrames_);
+    // A fade-in longer than a frame keeps its own length.
+    const int frames = v.fadingIn && v.rampLeft > rampFrames_ ? v.rampLeft : rampFrames_;
+    const float n = static_cast<float>(frames);
     for (int o = 0; o < 2; ++o)
         for (int in = 0; in < 2; ++in) v.gainDelta[o][in] = (v.gainTarget[o][in] - v.gain[o][in]) / n;
-    v.stepDelta = (v.stepTarget - v.step) / rampFrames_;
-    v.rampLeft = rampFrames_;
+    v.stepDelta = (v.stepTarget - v.step) / frames;
+    v.rampLeft = frames;
 }
 
 void Mixer::advanceSources() {
@@ -375,6 +372,7 @@ void Mixer::renderOne(Voice& v, float* out, int frames) {
             }
             v.rampLeft -= n;
             if (v.rampLeft == 0) {
+                v.fadingIn = false;
                 for (int o = 0; o < 2; ++o)
                     for (int in = 0; in < 2; ++in) v.gain[o][in] = v.gainTarget[o][in];
                 v.step = v.stepTarget;

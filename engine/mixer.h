@@ -100,6 +100,7 @@ private:
         float gainTarget[2][2] = {{0, 0}, {0, 0}};
         float gainDelta[2][2] = {{0, 0}, {0, 0}};
         int rampLeft = 0;
+        bool fadingIn = false;  // the ramp is the source's fade-in
         // Low-pass (state-variable, two poles); the state per clip channel.
         bool filter = false;
         float a1 = 0, a2 = 0, a3 = 0;

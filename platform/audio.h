@@ -71,8 +71,10 @@ public:
     float lowPassCutoff = 22000;
     /// Starts playing when first enabled.
     bool playOnEnable = false;
-    /// Seconds over which a (re)started play rises from silence to its level; 0
-    /// starts at full level, so that attacks stay sharp.
+    /// When above 0, every start (play(), or playOnEnable) rises from silence
+    /// to the source's level over this many seconds (at most 1) instead of
+    /// starting at full level: a sound that takes over from one fading out
+    /// (10 to 30 ms suit a switch) overlaps it without a gap or a step.
     float fadeInSeconds = 0;
 
     /// Plays the clip from its beginning.

@@ -32,7 +32,7 @@ struct RunnerFixture : ::testing::Test {
 
     int run(const std::string& script) {
         std::istringstream in(script);
-        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, RunnerExtensions{});
+        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, coreRunnerCommands());
     }
 };
 
@@ -83,7 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"load panel\nclick UI/Gone\n# comment\nframes 3\n", "t.rds:2: no object at UI/Gone"},
                       BadLine{"load panel\nframes 1\nslider UI/Count 1\nframes 1\n", "t.rds:3: UI/Count has no slider"},
                       BadLine{"toggle UI/A maybe\n", "t.rds:1: usage: toggle PATH on|off"},
-                      BadLine{"key Banana\n", "t.rds:1: unknown key Banana"}));
+                      BadLine{"key Banana\n", "t.rds:1: unknown key Banana"},
+                      // The table checks the argument count before any handler runs.
+                      BadLine{"tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
+                      BadLine{"print\n", "t.rds:1: usage: print PATH"},
+                      BadLine{"print time now\n", "t.rds:1: usage: print time"}));
+
+TEST_F(RunnerFixture, APrintWordWinsOverAnObjectPathAndHelpListsEveryCommand) {
+    engine.addScene("named", [](Engine& e) { e.createRoot("time"); });
+    EXPECT_EQ(run("load named\nframes 1\nprint time\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "time scale=1 game=0.01666667 frame=1\n");
+    out.str("");
+    EXPECT_EQ(run("help\n"), 0);
+    for (const RunnerCommand& c : coreRunnerCommands())
+        EXPECT_NE(out.str().find("  " + c.usage() + "  "), std::string::npos) << c.usage();
+}
 
 }  // namespace
 }  // namespace rd
