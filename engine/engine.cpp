@@ -93,6 +93,7 @@ void Engine::creationPass(SceneObject& o) {
 // --- the dispatcher ---------------------------------------------------------
 
 void Engine::sync(Behaviour& b) {
+    sceneChanged();
     if (building_ || !b.alive()) return;
     SceneObject& o = b.object();
     if (!o.activeInHierarchy()) {
@@ -131,6 +132,7 @@ void Engine::setLive(Behaviour& b, bool live) {
 void Engine::objectActivated(SceneObject& o, bool active) {
     if (o.activeSelf_ == active) return;
     o.activeSelf_ = active;
+    sceneChanged();
     const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
     if (!parentActive) return;  // nothing changes in the hierarchy
     hierarchyChanged(o);
@@ -156,6 +158,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
+    sceneChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
 }
 
@@ -323,6 +326,7 @@ void Engine::markDestroyed(SceneObject& o) {
 
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
+    sceneChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -351,6 +355,7 @@ void Engine::destroyObject(SceneObject& o) {
 
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
+    sceneChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);
@@ -396,6 +401,17 @@ Component* Engine::firstActive(bool (*match)(Component&)) const {
         for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->children_[static_cast<std::size_t>(i)].get());
     }
     return found;
+}
+
+AudioListener* Engine::sceneListener() {
+    if (listenerVersion_ != sceneVersion_) {
+        listener_ = static_cast<AudioListener*>(firstActive([](Component& c) {
+            auto* l = dynamic_cast<AudioListener*>(&c);
+            return l && l->isEnabled();
+        }));
+        listenerVersion_ = sceneVersion_;
+    }
+    return listener_;
 }
 
 Ref<Camera> Engine::mainCamera() const {

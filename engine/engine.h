@@ -132,6 +132,10 @@ public:
     bool building() const { return building_; }
     /// The first component on an active object, in hierarchy order, that matches.
     Component* firstActive(bool (*match)(Component&)) const;
+    /// The listener the scene is heard through: the first enabled one on an
+    /// active object, in hierarchy order, or null. Sought afresh only after the
+    /// scene's objects, components or their active and enabled flags changed.
+    AudioListener* sceneListener();
 
 private:
     struct SceneEntry {
@@ -157,6 +161,8 @@ private:
     void markDestroyed(SceneObject& o);
     void compactFrameList();
     void freeDestroyed();
+    /// Something that a search of the scene by activity or type could see has changed.
+    void sceneChanged() { ++sceneVersion_; }
 
     Time time_;
     Keyboard keyboard_;
@@ -184,6 +190,9 @@ private:
     std::vector<Running> running_;  // routines executing now, innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
+    unsigned long sceneVersion_ = 0;
+    unsigned long listenerVersion_ = ~0ul;
+    AudioListener* listener_ = nullptr;
 
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::function<void()>> serviceTicks_;

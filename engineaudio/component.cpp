@@ -52,11 +52,7 @@ void EngineSound::tearDownVoice() {
 void EngineSound::judgeAudibility() {
     // The listener handed in, or else the one the scene is heard through.
     const AudioListener* heard = listener.get();
-    if (!heard)
-        heard = static_cast<const AudioListener*>(engine().firstActive([](Component& c) {
-            auto* l = dynamic_cast<AudioListener*>(&c);
-            return l && l->isEnabled();
-        }));
+    if (!heard) heard = engine().sceneListener();
     if (!heard) {
         isAudible = false;
         return;

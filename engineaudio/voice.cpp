@@ -92,9 +92,16 @@ void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     }
 }
 
-ClipRef EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half) const {
+const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half,
+                                           TableChoice& choice) const {
     const int index = std::clamp(number, 1, half) - 1 + (es.interior ? half : 0);
-    return es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+    // A clip that was found and has since been destroyed is looked up afresh.
+    if (index != choice.index || (choice.found && !choice.clip)) {
+        choice.index = index;
+        choice.clip = es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+        choice.found = static_cast<bool>(choice.clip);
+    }
+    return choice.clip;
 }
 
 void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
@@ -179,7 +186,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
 
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;
-    const ClipRef windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6);
+    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6, windChoice_);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
         followClip(*wind_, windClip);
@@ -189,7 +196,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
 
     // The reverse gear's whine, following the road speed, and the beep.
     const bool whine = es.isReversing && es.reverseGearSound;
-    const ClipRef gearClip = es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6);
+    const ClipRef& gearClip =
+        es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6, gearChoice_);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
@@ -197,7 +205,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed, whine);
     }
     const bool beeping = es.isReversing && es.reverseBeep;
-    const ClipRef beepClip = es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4);
+    const ClipRef& beepClip =
+        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4, beepChoice_);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
         followClip(*beep_, beepClip);

@@ -46,13 +46,20 @@ private:
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
     void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
-    ClipRef tableClip(EngineSound& es, const char* family, int number, int half) const;
+    /// A clip of a numbered table ("wind/0" ...), looked up only when the choice changes.
+    struct TableChoice {
+        int index = -1;
+        bool found = false;
+        ClipRef clip;
+    };
+    const ClipRef& tableClip(EngineSound& es, const char* family, int number, int half, TableChoice& choice) const;
     void rebuildLimiter(EngineSound& es);
 
     ObjectRef holder_;
     std::vector<Layer> layers_;
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds
     Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_;
+    TableChoice windChoice_, gearChoice_, beepChoice_;
     float rpm_ = -1;  // smoothed; below 0 until the first update
     float bounce_ = 0;
     bool limiterBuiltFor_ = false;
