@@ -10,6 +10,7 @@
 #include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
 #include "scenes/scenes.h"
+#include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -47,6 +48,8 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
     if (interior) sound->spatialBlend = 0.3f;
 
+    // An electric motor has no exhaust to pop.
+    if (!findEnginePack(sound->packName)->hasExhaust) return sound;
     const Ref<MufflerCrackleRandom> crackle = o->createChild("Crackle")->addComponent<MufflerCrackleRandom>();
     for (int i = 0; i < kCrackleClipCount; ++i) crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);

@@ -27,7 +27,8 @@ TEST(VehicleSoundBridge, StartsAMomentAfterTheCarAndFeedsFromThen) {
     EXPECT_FALSE(car.engineSource->activeSelf()) << "the built-in hum is silenced";
     EXPECT_EQ(car.exterior->maxRPM, car.vehicle->maxEngineRPM());
     EXPECT_EQ(car.interior->maxRPM, car.vehicle->maxEngineRPM());
-    EXPECT_EQ(car.exterior->engineRPM, 800);
+    EXPECT_EQ(car.exterior->engineRPM, 1000) << "the heard one is built at the car's state";
+    EXPECT_EQ(car.interior->engineRPM, 800);
 
     rig.frames(1, dt);
     EXPECT_EQ(car.exterior->engineRPM, 1000) << "the car's idle";
@@ -158,25 +159,30 @@ TEST(VehicleSoundBridge, EveryBridgeFollowsTheOneCamera) {
     for (const Car& car : rig.cars) EXPECT_EQ(car.bridge->currentActiveSound, 0);
 }
 
-TEST(VehicleSoundBridge, NKeySilencesAtOnceAndRestartsAbout20msLater) {
+TEST(VehicleSoundBridge, NKeyRebuildsTheSoundAbout20msLaterWithoutSilencingIt) {
     Rig rig;
     rig.load();
     const float dt = 0.002f;
     rig.frames(10, dt);
     Car& car = rig.cars[0];
     ASSERT_TRUE(car.bridge->isStarted);
+    const ObjectRef voice = car.exterior->object().find("EngineVoice");
+    ASSERT_TRUE(voice);
 
     rig.engine.keyboard().press(Key::N);
     rig.frames(1, dt);
     const double pressed = rig.engine.time().time();
-    EXPECT_FALSE(car.exterior->isEnabled());
-    EXPECT_TRUE(car.interior->isEnabled()) << "only the heard one goes quiet";
+    EXPECT_TRUE(car.exterior->isEnabled()) << "the car goes on sounding meanwhile";
+    EXPECT_TRUE(voice);
     EXPECT_FALSE(car.bridge->isStarted);
 
-    for (int i = 0; i < 100 && !car.exterior->isEnabled(); ++i) rig.frames(1, dt);
-    ASSERT_TRUE(car.exterior->isEnabled()) << "not back within 0.2 s";
+    for (int i = 0; i < 100 && !car.bridge->isStarted; ++i) rig.frames(1, dt);
+    ASSERT_TRUE(car.bridge->isStarted) << "not back within 0.2 s";
     EXPECT_NEAR(rig.engine.time().time() - pressed, 0.02, 0.0045);
-    EXPECT_TRUE(car.bridge->isStarted);
+    rig.frames(1, dt);
+    EXPECT_FALSE(voice) << "the sound was built afresh";
+    EXPECT_TRUE(car.exterior->object().find("EngineVoice"));
+    EXPECT_TRUE(car.exterior->isEnabled());
     EXPECT_EQ(rig.engine.errors().count, 0);
 }
 

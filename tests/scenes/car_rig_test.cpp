@@ -8,6 +8,7 @@
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
+#include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -72,10 +73,15 @@ TEST(CarRig, EveryCarCarriesItsControllerDriverHumAndSoundRig) {
             EXPECT_EQ(interior->packName, exterior->packName);
             EXPECT_FALSE(exterior->interior);
             EXPECT_TRUE(interior->interior);
+            // Every engine with an exhaust crackles; the electric motor has none.
             const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(pack + "/Exterior/Crackle");
-            ASSERT_TRUE(crackle);
-            EXPECT_EQ(crackle->crackleClip.size(), kCrackleClipCount);
-            EXPECT_TRUE(rig.at<MufflerCrackleRandom>(pack + "/Interior/Crackle"));
+            const bool exhaust = findEnginePack(exterior->packName)->hasExhaust;
+            EXPECT_EQ(exhaust, exterior->packName != "electric");
+            ASSERT_EQ(static_cast<bool>(crackle), exhaust);
+            if (crackle) {
+                EXPECT_EQ(crackle->crackleClip.size(), kCrackleClipCount);
+            }
+            EXPECT_EQ(static_cast<bool>(rig.at<MufflerCrackleRandom>(pack + "/Interior/Crackle")), exhaust);
             EXPECT_TRUE(rig.at<Button>(car + "/SoundPanel/Pack" + std::to_string(p)));
             EXPECT_TRUE(rig.at<Image>(car + "/SoundPanel/Pack" + std::to_string(p)));
         }
