@@ -14,11 +14,11 @@
 
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 
 namespace rd {
 
-class CustomButton;
 class AudioSource;
 
 /// Package settings, one per process: `engine.service<VehicleSettings>()`.
@@ -49,17 +49,17 @@ public:
 };
 
 /// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
-/// and the on-screen driving buttons. Every button is optional.
+/// and the on-screen driving controls. Every control is optional.
 class PlayerInput : public ControlSource {
     RD_COMPONENT(PlayerInput)
 public:
-    Ref<CustomButton> gasButton;
-    Ref<CustomButton> brakeButton;
-    Ref<CustomButton> leftButton;
-    Ref<CustomButton> rightButton;
-    Ref<CustomButton> handbrakeButton;
-    /// Boost follows the pointer being over the button, not a press.
-    Ref<CustomButton> boostButton;
+    Ref<HeldControl> gasButton;
+    Ref<HeldControl> brakeButton;
+    Ref<HeldControl> leftButton;
+    Ref<HeldControl> rightButton;
+    Ref<HeldControl> handbrakeButton;
+    /// Boost follows the pointer being over the control, not a press.
+    Ref<HeldControl> boostButton;
 
     DriverInputs read(const VehicleController& car) override;
     void describe(Fields& f) const override;

@@ -9,7 +9,6 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
-#include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
@@ -31,11 +30,6 @@ std::string twoDigits(int n) {
     std::string s = std::to_string(n);
     if (s.size() < 2) s.insert(s.begin(), '0');
     return s;
-}
-
-Ref<CustomButton> drivingButton(Engine& engine, const char* name) {
-    const ObjectRef o = engine.find(std::string("Canvas/DrivingControls/") + name);
-    return o ? o->getComponent<CustomButton>() : Ref<CustomButton>();
 }
 
 /// Each car of a bank drives a little differently.
@@ -116,7 +110,7 @@ void addRaceTrack(Engine& engine) {
     camera->addComponent<AudioListener>();
 }
 
-void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
     addGameClips(engine.assets());
     car.transform().localPosition = {kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ};
     car.transform().localYaw = 0;
@@ -125,12 +119,12 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
     tuneCar(*vc, index);
     if (playerCar) {
         const Ref<PlayerInput> input = car.addComponent<PlayerInput>();
-        input->gasButton = drivingButton(engine, "GasButton");
-        input->brakeButton = drivingButton(engine, "BrakeButton");
-        input->leftButton = drivingButton(engine, "LeftButton");
-        input->rightButton = drivingButton(engine, "RightButton");
-        input->handbrakeButton = drivingButton(engine, "HandbrakeButton");
-        input->boostButton = drivingButton(engine, "BoostButton");
+        input->gasButton = controls.gas;
+        input->brakeButton = controls.brake;
+        input->leftButton = controls.left;
+        input->rightButton = controls.right;
+        input->handbrakeButton = controls.handbrake;
+        input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
         const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();

@@ -21,16 +21,18 @@ struct RaceRig {
     explicit RaceRig(bool drivingControls = true) {
         engine.addScene("race", [drivingControls](Engine& e) {
             addRaceTrack(e);
+            DrivingControls controls;
             if (drivingControls) {
-                const ObjectRef controls = e.createRoot("Canvas")->createChild("DrivingControls");
-                for (const char* name : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
-                    controls->createChild(name)->addComponent<CustomButton>();
+                const ObjectRef holder = e.createRoot("Canvas")->createChild("DrivingControls");
+                auto add = [&](const char* name) { return holder->createChild(name)->addComponent<CustomButton>(); };
+                controls = {add("GasButton"), add("BrakeButton"), add("LeftButton"), add("RightButton"),
+                            add("HandbrakeButton"), add("BoostButton")};
             }
             const ObjectRef players = e.createRoot("PlayerCars");
             const ObjectRef opponents = e.createRoot("OpponentStart")->createChild("Opponents");
             for (int k = 1; k <= 3; ++k) {
                 const ObjectRef p = players->createChild("Car0" + std::to_string(k));
-                addCarRig(e, *p, k, true);
+                addCarRig(e, *p, k, true, controls);
                 p->setActive(k == 2);
                 const ObjectRef o = opponents->createChild("Car0" + std::to_string(k));
                 addCarRig(e, *o, k, false);
