@@ -37,8 +37,13 @@ void EngineSound::buildVoice() {
         aggressivenessRPM = v.aggressivenessRPM;
         maxRPMClip = assets.clip(v.limiter);
         maxRPMClipRPM = v.limiterRPM;
+        idleRPM = pack->idleRPM;
     }
+    // The new sound starts where its inputs are, in this very frame: the load
+    // at the pedal, the sources playing (and fading in) before the frame's audio.
+    engineLoad = gasPedalPressing ? 1.0f : 0.0f;
     voice_ = new EngineSoundVoice(*this);
+    voice_->update(*this, 0);
 }
 
 void EngineSound::tearDownVoice() {
@@ -75,6 +80,15 @@ void EngineSound::onFrame() {
         else if (!voice_) buildVoice();
     }
     if (voice_) voice_->update(*this, dt);
+}
+
+void EngineSound::takeEngineStateFrom(const EngineSound& other) {
+    engineRPM = other.engineRPM;
+    maxRPM = other.maxRPM;
+    gasPedalPressing = other.gasPedalPressing;
+    isShifting = other.isShifting;
+    isReversing = other.isReversing;
+    roadSpeed = other.roadSpeed;
 }
 
 void EngineSound::describe(Fields& f) const {

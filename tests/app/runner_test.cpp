@@ -77,7 +77,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLine{"load panel\n\nfly away\n", "t.rds:3: unknown command fly"},
                       BadLine{"load nowhere\n", "t.rds:1: no scene named nowhere"},
                       BadLine{"load 9\n", "t.rds:1: no scene with build index 9"},
-                      BadLine{"frames x\n", "t.rds:1: usage: frames N (N >= 0)"},
+                      // Numbers: whole where whole is meant, in range, never wrapped or saturated.
+                      BadLine{"frames x\n", "t.rds:1: frames: N must be a whole number in 0..10000000"},
+                      BadLine{"frames 99999999999999999999\n", "t.rds:1: frames: N must be a whole number in 0..10000000"},
+                      BadLine{"frames 10000001\n", "t.rds:1: frames: N must be a whole number in 0..10000000"},
+                      BadLine{"frames -1\n", "t.rds:1: frames: N must be a whole number in 0..10000000"},
+                      BadLine{"seconds 1e20\n",
+                              "t.rds:1: seconds: S must be a number of seconds in 0..166666.7 (10000000 frames at 60 per second)"},
+                      BadLine{"seconds nan\n",
+                              "t.rds:1: seconds: S must be a number of seconds in 0..166666.7 (10000000 frames at 60 per second)"},
+                      BadLine{"seconds -0.5\n",
+                              "t.rds:1: seconds: S must be a number of seconds in 0..166666.7 (10000000 frames at 60 per second)"},
+                      BadLine{"slider UI/Volume 1e999\n", "t.rds:1: usage: slider PATH VALUE"},
+                      BadLine{"dropdown UI/D 4294967297\n",
+                              "t.rds:1: dropdown: INDEX must be a whole number in -2147483648..2147483647"},
+                      BadLine{"fps 0\n", "t.rds:1: fps: N must be a whole number in 1..1000"},
+                      // Whatever a line holds is echoed as one plain line.
+                      BadLine{"fly\x1b[2J\xff\r\n", "t.rds:1: unknown command fly\\x1b[2J\\xff"},
+                      BadLine{"print \"UI/Count\n", "t.rds:1: a quote opened in this line is not closed"},
+                      BadLine{"say " + std::string(5000, 'x') + "\nfly\n", "t.rds:1: line longer than 4096 bytes"},
                       BadLine{"load panel\nframes 1\nprint UI/Nope\n", "t.rds:3: no object at UI/Nope"},
                       // A path is resolved when its event is delivered: the error names the event's line.
                       BadLine{"load panel\nclick UI/Gone\n# comment\nframes 3\n", "t.rds:2: no object at UI/Gone"},
@@ -88,6 +106,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
                       BadLine{"print\n", "t.rds:1: usage: print PATH"},
                       BadLine{"print time now\n", "t.rds:1: usage: print time"}));
+
+TEST_F(RunnerFixture, QuotesHoldSpacesAndHashesAndACommentEndsEveryLine) {
+    engine.addScene("spaced", [](Engine& e) { e.createRoot("Main Camera")->createChild("a#b"); });
+    EXPECT_EQ(run("load spaced\nframes 1\nprint \"Main Camera\"  # the camera\nprint \"Main Camera/a#b\"\n"
+                  "say hello # world\nsay \"a  # b\" \"say \\\"it\\\"\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "Main Camera active=1 inHierarchy=1\n"
+              "Main Camera/a#b active=1 inHierarchy=1\n"
+              "hello\n"
+              "a  # b say \"it\"\n");
+}
+
+TEST_F(RunnerFixture, FpsChangesTheFrameTimeOfTheFramesThatFollow) {
+    EXPECT_EQ(run("load empty\nseconds 1\nfps 30\nseconds 1\nprint time\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "time scale=1 game=2 frame=90\n");
+}
 
 TEST_F(RunnerFixture, APrintWordWinsOverAnObjectPathAndHelpListsEveryCommand) {
     engine.addScene("named", [](Engine& e) { e.createRoot("time"); });
