@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 
 #include "app/runner.h"
@@ -61,8 +62,10 @@ TEST_F(RunnerFixture, TimeAndTree) {
 }
 
 struct BadLine {
+    std::string name;  ///< the case's name in the test list
     std::string script;
     std::string message;
+    friend std::ostream& operator<<(std::ostream& o, const BadLine& b) { return o << b.name; }
 };
 
 class RunnerErrors : public RunnerFixture, public ::testing::WithParamInterface<BadLine> {};
@@ -74,20 +77,21 @@ TEST_P(RunnerErrors, ABadLineStopsTheRunWithFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RunnerErrors,
-    ::testing::Values(BadLine{"load panel\n\nfly away\n", "t.rds:3: unknown command fly"},
-                      BadLine{"load nowhere\n", "t.rds:1: no scene named nowhere"},
-                      BadLine{"load 9\n", "t.rds:1: no scene with build index 9"},
-                      BadLine{"frames x\n", "t.rds:1: usage: frames N (N >= 0)"},
-                      BadLine{"load panel\nframes 1\nprint UI/Nope\n", "t.rds:3: no object at UI/Nope"},
+    ::testing::Values(BadLine{"UnknownCommand", "load panel\n\nfly away\n", "t.rds:3: unknown command fly"},
+                      BadLine{"UnknownSceneName", "load nowhere\n", "t.rds:1: no scene named nowhere"},
+                      BadLine{"NoSceneAtIndex", "load 9\n", "t.rds:1: no scene with build index 9"},
+                      BadLine{"FramesNotANumber", "frames x\n", "t.rds:1: usage: frames N (N >= 0)"},
+                      BadLine{"PrintMissingObject", "load panel\nframes 1\nprint UI/Nope\n", "t.rds:3: no object at UI/Nope"},
                       // A path is resolved when its event is delivered: the error names the event's line.
-                      BadLine{"load panel\nclick UI/Gone\n# comment\nframes 3\n", "t.rds:2: no object at UI/Gone"},
-                      BadLine{"load panel\nframes 1\nslider UI/Count 1\nframes 1\n", "t.rds:3: UI/Count has no slider"},
-                      BadLine{"toggle UI/A maybe\n", "t.rds:1: usage: toggle PATH on|off"},
-                      BadLine{"key Banana\n", "t.rds:1: unknown key Banana"},
+                      BadLine{"ClickResolvedAtDelivery", "load panel\nclick UI/Gone\n# comment\nframes 3\n", "t.rds:2: no object at UI/Gone"},
+                      BadLine{"SliderOnAButton", "load panel\nframes 1\nslider UI/Count 1\nframes 1\n", "t.rds:3: UI/Count has no slider"},
+                      BadLine{"ToggleNeitherOnNorOff", "toggle UI/A maybe\n", "t.rds:1: usage: toggle PATH on|off"},
+                      BadLine{"UnknownKey", "key Banana\n", "t.rds:1: unknown key Banana"},
                       // The table checks the argument count before any handler runs.
-                      BadLine{"tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
-                      BadLine{"print\n", "t.rds:1: usage: print PATH"},
-                      BadLine{"print time now\n", "t.rds:1: usage: print time"}));
+                      BadLine{"TreeTooManyArgs", "tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
+                      BadLine{"PrintNoArgs", "print\n", "t.rds:1: usage: print PATH"},
+                      BadLine{"PrintWordWithArgs", "print time now\n", "t.rds:1: usage: print time"}),
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(RunnerFixture, APrintWordWinsOverAnObjectPathAndHelpListsEveryCommand) {
     engine.addScene("named", [](Engine& e) { e.createRoot("time"); });
