@@ -116,6 +116,8 @@ struct EngineSettings {
 struct GearboxSettings {
     std::vector<float> forwardRatios = {3.3f, 2.1f, 1.5f, 1.15f, 0.92f, 0.78f};
     float reverseRatio = 3.2f;
+    /// m/s (40 km/h): the reverse gear's drive fades out over the last 15 % below it.
+    float reverseTopSpeed = 11.1f;
     float finalDrive = 3.9f;
     float efficiency = 0.9f;
     /// Seconds the drive is cut while a gear changes.
