@@ -52,7 +52,6 @@ public:
     }
     Fields& add(std::string_view key, float value);
     Fields& add(std::string_view key, double value) { return add(key, static_cast<float>(value)); }
-    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
     std::string str() const;
 
 private:
