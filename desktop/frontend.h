@@ -1,7 +1,6 @@
 #pragma once
 // What the program asks of the desktop front end: the window with its frame
-// loop, and the runner words a window needs (`frame S` for replay, `seed N`,
-// `screenshot FILE`).
+// loop, and the runner's `screenshot FILE`.
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -19,9 +18,6 @@ struct DesktopOptions {
     std::string record;
 };
 
-/// Parses "WxH" (each 16..8192); false when it is not one.
-bool parseSize(const std::string& text, int& width, int& height);
-
 /// The desktop front end's share of a run: what it observes of the scene and
 /// its offscreen screenshots. Attach before the first frame.
 class Desktop {
@@ -30,8 +26,8 @@ public:
     ~Desktop();
     SceneObserver& observer() { return observer_; }
     Screenshots& screenshots() { return *screenshots_; }
-    /// Adds `frame`, `seed` and `screenshot` to the runner's words.
-    void addRunnerWords(RunnerExtensions& ext);
+    /// Adds `screenshot FILE` to the runner's commands.
+    void addRunnerCommands(RunnerCommands& table);
 
 private:
     SceneObserver observer_;
@@ -39,8 +35,8 @@ private:
 };
 
 /// The game in a window until the player quits: returns the exit status, or -1
-/// without touching the engine when no display can be opened (`why` says why).
+/// without touching the engine when no display can be opened.
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
-              const RunnerExtensions& ext, std::ostream& out, std::ostream& err, std::string& why);
+              const RunnerCommands& table, std::ostream& out, std::ostream& err);
 
 }  // namespace rd::desk

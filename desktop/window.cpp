@@ -31,15 +31,13 @@ constexpr double kLongFrameCap = 0.1;
 }  // namespace
 
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
-              const RunnerExtensions& ext, std::ostream& out, std::ostream& err, std::string& why) {
-    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
-        why = SDL_GetError();
-        return -1;
-    }
+              const RunnerCommands& table, std::ostream& out, std::ostream& err) {
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
+    std::string why;
     std::unique_ptr<GlContext> context = GlContext::open(wo, why);
     if (!context) {
         SDL_Quit();
@@ -102,7 +100,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         lines += frame;
         std::istringstream script(lines);
         if (record) record << lines;
-        const int rc = runScript(engine, script, "window", out, err, runner, ext);
+        const int rc = runScript(engine, script, "window", out, err, runner, table);
         lines.clear();
         if (rc != 0) {
             status = rc;
