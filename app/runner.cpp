@@ -4,9 +4,11 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,12 +24,12 @@ namespace rd {
 /// The state of one run that handlers reach through RunnerCall.
 class RunnerSession {
 public:
-    RunnerSession(Engine& engine, const RunnerOptions& options) : engine_(engine), options_(options) {}
+    RunnerSession(Engine& engine, const RunnerOptions& runOptions) : options(runOptions), engine_(engine) {}
     // Events still queued when the script ends must not reach a session that is gone.
     ~RunnerSession() { *alive_ = false; }
 
     void runFrames(long n) {
-        const float dt = 1.0f / static_cast<float>(options_.fps);
+        const float dt = 1.0f / static_cast<float>(options.fps);
         for (long i = 0; i < n && !eventProblem_; ++i) engine_.frame(dt);
     }
 
@@ -41,53 +43,90 @@ public:
 
     int lineNo = 0;
     std::optional<std::pair<int, std::string>> eventProblem_;
+    /// The run's options; `fps` changes the frame rate from its line on.
+    RunnerOptions options;
 
 private:
     Engine& engine_;
-    const RunnerOptions& options_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void RunnerCall::runFrames(long n) const { session.runFrames(n); }
+void RunnerCall::setFps(int fps) const { session.options.fps = fps; }
 void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
     session.queueEvent(std::move(deliver));
 }
 
 namespace {
 
-std::vector<std::string> tokens(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line.substr(0, line.find('#')));
-    for (std::string t; in >> t;) out.push_back(t);
-    return out;
+/// A line cut into words. Blanks separate words and `#` starts a comment,
+/// except inside double quotes: `"Main Camera"` is one word (without its
+/// quotes), and `\"` and `\\` stand for a quote and a backslash there.
+struct Words {
+    std::vector<std::string> words;
+    std::string problem;  ///< "" or what is wrong with the line
+};
+
+Words splitLine(const std::string& line) {
+    Words w;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        std::string word;
+        bool quoted = false;
+        while (i < line.size()) {
+            const char d = line[i];
+            if (quoted) {
+                if (d == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    word += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (d == '"') quoted = false;
+                else word += d;
+                ++i;
+                continue;
+            }
+            if (d == ' ' || d == '\t' || d == '\r' || d == '#') break;
+            if (d == '"') quoted = true;
+            else word += d;
+            ++i;
+        }
+        if (quoted) {
+            w.problem = "a quote opened in this line is not closed";
+            return w;
+        }
+        w.words.push_back(std::move(word));
+    }
+    return w;
 }
 
-std::vector<std::string> words(const std::string& name) { return tokens(name); }
+std::vector<std::string> words(const std::string& name) { return splitLine(name).words; }
 
 std::optional<double> number(const std::string& s) {
     char* end = nullptr;
+    errno = 0;
     const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    if (s.empty() || *end != '\0' || !std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1.0)) return std::nullopt;
     return v;
 }
 
-std::optional<long> integer(const std::string& s) {
+/// A whole number in lo..hi, nothing else: no overflow, no trailing text.
+std::optional<long long> integerIn(const std::string& s, long long lo, long long hi) {
     char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0') return std::nullopt;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || errno == ERANGE || v < lo || v > hi) return std::nullopt;
     return v;
 }
 
-/// The raw text of `line` after its first `count` words.
-std::string textAfterWords(const std::string& line, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        at = line.find_first_not_of(" \t", at);
-        at = line.find_first_of(" \t", at);
-        if (at == std::string::npos) return "";
-    }
-    at = line.find_first_not_of(" \t", at);
-    return at == std::string::npos ? "" : line.substr(at);
+std::optional<long long> integer(const std::string& s) {
+    return integerIn(s, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
 }
 
 /// The `print` line of one object.
@@ -223,8 +262,26 @@ const RunnerCommand* match(const RunnerCommands& table, const std::vector<std::s
 }
 
 int fail(std::ostream& err, const std::string& file, int line, const std::string& message) {
-    err << file << ':' << line << ": " << message << '\n';
+    err << escapeForLog(file) << ':' << line << ": " << escapeForLog(message) << '\n';
     return 2;
+}
+
+/// Reads one line of at most kMaxLineBytes; a longer one is refused when its
+/// bound is passed, before the rest of it is held anywhere.
+enum class LineRead { Line, End, TooLong };
+LineRead readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxLineBytes) return LineRead::TooLong;
+        line += static_cast<char>(c);
+    }
 }
 
 }  // namespace
@@ -233,19 +290,31 @@ RunnerCommands coreRunnerCommands() {
     RunnerCommands table;
     table.push_back({"load", "NAME|INDEX",
                      "loads a scene (boot 0, m 1, race 2, soundlab 3) at the next frame", 1, 1, loadScene});
-    table.push_back({"frames", "N", "runs N frames", 1, 1, [](const RunnerCall& call) {
-                         auto n = integer(call.args[0]);
-                         if (!n || *n < 0) return std::string("usage: frames N (N >= 0)");
-                         call.runFrames(*n);
+    table.push_back({"frames", "N", "runs N frames (at most " + std::to_string(kMaxFrames) + ")", 1, 1,
+                     [](const RunnerCall& call) {
+                         auto n = integerIn(call.args[0], 0, kMaxFrames);
+                         if (!n) return "frames: N must be a whole number in 0.." + std::to_string(kMaxFrames);
+                         call.runFrames(static_cast<long>(*n));
                          return std::string();
                      }});
-    table.push_back(
-        {"seconds", "S", "runs the frames of S unscaled seconds", 1, 1, [](const RunnerCall& call) {
-             auto s = number(call.args[0]);
-             if (!s || *s < 0) return std::string("usage: seconds S (S >= 0)");
-             call.runFrames(std::lround(*s * call.options.fps));
-             return std::string();
-         }});
+    table.push_back({"seconds", "S", "runs the frames of S unscaled seconds", 1, 1, [](const RunnerCall& call) {
+                         auto s = number(call.args[0]);
+                         const double fps = call.options.fps;
+                         if (!s || *s < 0 || *s * fps > static_cast<double>(kMaxFrames))
+                             return "seconds: S must be a number of seconds in 0.." +
+                                    text::fromFloat(static_cast<float>(kMaxFrames / fps)) + " (" +
+                                    std::to_string(kMaxFrames) + " frames at " + std::to_string(call.options.fps) +
+                                    " per second)";
+                         call.runFrames(std::lround(*s * fps));
+                         return std::string();
+                     }});
+    table.push_back({"fps", "N", "the frame rate of the frames that follow (1..1000)", 1, 1,
+                     [](const RunnerCall& call) {
+                         auto n = integerIn(call.args[0], 1, 1000);
+                         if (!n) return std::string("fps: N must be a whole number in 1..1000");
+                         call.setFps(static_cast<int>(*n));
+                         return std::string();
+                     }});
     table.push_back(pointerCommand("click", "clicks a button: pointer down, up and the click"));
     table.push_back(pointerCommand("down", "pointer down on a control (a held button)"));
     table.push_back(pointerCommand("up", "pointer up on a control"));
@@ -265,8 +334,12 @@ RunnerCommands coreRunnerCommands() {
                          return std::string();
                      }});
     table.push_back({"dropdown", "PATH INDEX", "picks a dropdown's option", 2, 2, [](const RunnerCall& call) {
-                         auto i = integer(call.args[1]);
-                         if (!i) return std::string("usage: dropdown PATH INDEX");
+                         auto i = integerIn(call.args[1], std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max());
+                         if (!i)
+                             return "dropdown: INDEX must be a whole number in " +
+                                    std::to_string(std::numeric_limits<int>::min()) + ".." +
+                                    std::to_string(std::numeric_limits<int>::max());
                          queueWidget<Dropdown>(call, "dropdown",
                                                [i = static_cast<int>(*i)](Dropdown& d) { d.setValue(i); });
                          return std::string();
@@ -329,7 +402,7 @@ RunnerCommands coreRunnerCommands() {
                              });
                          return std::string();
                      }});
-    table.push_back({"say", "TEXT", "prints the text (the demo narrates with it)", 0,
+    table.push_back({"say", "TEXT", "prints its words, one space apart (the demo narrates with it)", 0,
                      RunnerCommand::kAnyCount, [](const RunnerCall& call) {
                          call.out << call.text << '\n';
                          return std::string();
@@ -372,9 +445,16 @@ int runScript(Engine& engine, std::istream& script, const std::string& fileName,
               std::ostream& err, const RunnerOptions& options, const RunnerCommands& table) {
     RunnerSession session(engine, options);
     std::string line;
-    while (std::getline(script, line)) {
+    for (;;) {
+        const LineRead read = readLine(script, line);
+        if (read == LineRead::End) break;
         ++session.lineNo;
-        const auto t = tokens(line);
+        if (read == LineRead::TooLong)
+            return fail(err, fileName, session.lineNo,
+                        "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        const Words split = splitLine(line);
+        if (!split.problem.empty()) return fail(err, fileName, session.lineNo, split.problem);
+        const auto& t = split.words;
         if (t.empty()) continue;
         std::size_t nameWords = 0;
         const RunnerCommand* command = match(table, t, nameWords);
@@ -384,14 +464,31 @@ int runScript(Engine& engine, std::istream& script, const std::string& fileName,
         if (count < command->minArgs ||
             (command->maxArgs != RunnerCommand::kAnyCount && count > command->maxArgs))
             return fail(err, fileName, session.lineNo, "usage: " + command->usage());
-        const std::string text = textAfterWords(line, nameWords);
+        std::string text;
+        for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
         const std::string problem =
-            command->run(RunnerCall{engine, args, text, out, options, table, session});
+            command->run(RunnerCall{engine, args, text, out, session.options, table, session});
         if (!problem.empty()) return fail(err, fileName, session.lineNo, problem);
         if (session.eventProblem_)
             return fail(err, fileName, session.eventProblem_->first, session.eventProblem_->second);
     }
     return 0;
+}
+
+std::string escapeForLog(const std::string& text) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f) {
+            out += ch;
+            continue;
+        }
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
 }
 
 }  // namespace rd

@@ -5,6 +5,7 @@
 // arguments, one line of help and its handler. The runner's `help`, the
 // program's `--help` and the README's command table are all printed from it,
 // so adding a command is adding one entry.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -18,6 +19,11 @@ class RunnerSession;
 struct RunnerCommand;
 using RunnerCommands = std::vector<RunnerCommand>;
 
+/// Bounds on what a script may ask for: a longer line, or more frames in one
+/// `frames` or `seconds`, is refused.
+constexpr std::size_t kMaxLineBytes = 4096;
+constexpr long long kMaxFrames = 10'000'000;
+
 struct RunnerOptions {
     std::uint32_t seed = 1;
     int fps = 60;
@@ -27,8 +33,8 @@ struct RunnerOptions {
 /// the runner's own services (running frames, queueing an event).
 struct RunnerCall {
     Engine& engine;
-    const std::vector<std::string>& args;  ///< the words after the command's name, `#` comments removed
-    const std::string& text;               ///< the raw rest of the line after the name (for free text)
+    const std::vector<std::string>& args;  ///< the words after the command's name, unquoted, comment removed
+    const std::string& text;               ///< those words joined by one space (for free text)
     std::ostream& out;
     const RunnerOptions& options;
     const RunnerCommands& table;  ///< every command of this run
@@ -36,6 +42,8 @@ struct RunnerCall {
 
     /// Runs N frames of 1/fps unscaled seconds; stops early when a queued event failed.
     void runFrames(long n) const;
+    /// The frame rate of the frames that follow, for the rest of the run.
+    void setFps(int fps) const;
     /// Queues `deliver` for the next frame's event step, as the real UI would.
     /// The message it returns ("" for none) stops the run, reported at this line.
     void queueEvent(std::function<std::string()> deliver) const;
@@ -69,6 +77,10 @@ void addAudioCommands(RunnerCommands& table);        // app/ext_audio.cpp
 /// The table as aligned text lines (`help`, `--help`) or as the README's Markdown table.
 std::string commandHelp(const RunnerCommands& table);
 std::string commandMarkdown(const RunnerCommands& table);
+
+/// `text` with every byte outside printable ASCII written as \xHH, so that
+/// whatever a script or an argument holds prints as one plain line.
+std::string escapeForLog(const std::string& text);
 
 /// Runs a script against the engine. Returns the process exit status: 0, or 2
 /// after printing `FILE:LINE: message` on `err` for a bad line.

@@ -14,11 +14,13 @@ AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector
     float peak = 0;
     for (float x : samples)
         if (std::isfinite(x)) peak = std::max(peak, std::fabs(x));
-    // Full scale is the clip's own peak; a silent clip keeps a scale of 1/32767.
-    const float top = peak > 0 ? peak : 1.0f;
-    d->scale = top / 32767.0f;
+    // Full scale is the power of two just above the clip's own peak: quiet clips
+    // keep their resolution, and halves, quarters... of it are stored exactly.
+    int exponent = 0;
+    std::frexp(peak > 0 ? peak : 1.0f, &exponent);
+    d->scale = std::ldexp(1.0f, exponent - 15);
     d->data.resize(samples.size());
-    const float toInt = 32767.0f / top;
+    const float toInt = 1 / d->scale;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float x = std::isfinite(samples[i]) ? samples[i] * toInt : 0.0f;
         d->data[i] = static_cast<std::int16_t>(std::lround(std::clamp(x, -32767.0f, 32767.0f)));

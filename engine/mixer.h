@@ -20,8 +20,8 @@
 // A (re)started source starts at its level so that attacks stay sharp, or
 // rises over its fadeInSeconds. A source that stops, pauses or goes away fades
 // out over a few milliseconds; what a restart or a new clip cuts off fades out
-// on a voice of its own. The master goes through a soft limiter: the output
-// never reaches full scale.
+// on a voice of its own. The master goes through a DC blocker and a soft
+// limiter: the output never holds an offset and never reaches full scale.
 //
 // Capacity: kVoiceCapacity (128) voices, fading ones included; a playing source
 // that is silent (out of range, muted, at volume 0) takes none until it is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 // The four-wide steps use the compilers' portable vector types, which become
 // SSE on x86 and NEON on ARM; elsewhere a plain loop does the same sums.
@@ -24,6 +25,14 @@ constexpr double kMaxStep = 8.0;
 constexpr float kMaxGain = 64.0f;
 constexpr float kLimiterThreshold = 0.8f;
 constexpr float kClipKnee = 0.9f;
+/// Corner of the master's DC blocker: far below anything musical, quick enough
+/// that a held level is gone within a fraction of a second.
+constexpr float kDcBlockHz = 1;
+/// Once nothing sounds, what the DC blocker still holds dies away with this
+/// time constant (in frames) instead of trailing off for a second, and is let
+/// go below kDcRest.
+constexpr float kDcSettleFrames = 96;
+constexpr float kDcRest = 1e-7f;
 constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
 
 float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
@@ -111,7 +120,10 @@ void accumulate(float* out, const float* y, float g, float dg, float e, float de
 
 }  // namespace
 
-MixerDevice::MixerDevice(int rate) : rate_(rate) {}
+MixerDevice::MixerDevice(int rate)
+    : rate_(rate),
+      dcPole_(1 - 2 * std::numbers::pi_v<float> * kDcBlockHz / static_cast<float>(rate)),
+      dcSettle_(std::exp(-1.0f / kDcSettleFrames)) {}
 
 void MixerDevice::render(float* out, int frames) {
     int done = 0;
@@ -123,6 +135,8 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
+        blockDc(left_, 0, n);
+        blockDc(right_, 1, n);
         limit(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         framesRendered_ += n;
         done += n;
@@ -361,6 +375,30 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         accumulate(l, y_[1], v.gain[1], dg(1), v.env, de, padded);
         accumulate(r, y_[1], v.gain[3], dg(3), v.env, de, padded);
     }
+}
+
+void MixerDevice::blockDc(float* x, int ch, int frames) {
+    // One-pole high-pass: a source held on one sample (a stalled pitch, an
+    // offset recording) must not push the speakers off centre.
+    float x1 = dcIn_[ch], y1 = dcOut_[ch];
+    if (sounding_ == 0) {
+        if (std::fabs(y1) < kDcRest) {
+            dcIn_[ch] = dcOut_[ch] = 0;
+            return;  // silence in, silence out
+        }
+        for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
+        dcOut_[ch] = y1;
+        dcIn_[ch] = 0;
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        const float y = x[i] - x1 + dcPole_ * y1;
+        x1 = x[i];
+        y1 = y;
+        x[i] = y;
+    }
+    dcIn_[ch] = x1;
+    dcOut_[ch] = y1;
 }
 
 void MixerDevice::limit(float* out, int frames) {

@@ -110,6 +110,7 @@ private:
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
     void skip(Voice& v, int count);
+    void blockDc(float* x, int ch, int frames);
     void limit(float* out, int frames);
     void report();
 
@@ -119,6 +120,8 @@ private:
     const MixSnapshot* params_ = nullptr;
     Voice voices_[kVoiceCapacity];
     int count_ = 0;
+    float dcPole_, dcSettle_;
+    float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
     float limiterGain_ = 1;
     int limiterHold_ = 0;  // frames the limiter's gain stays down before it lets go
     float peak_ = 0;

@@ -108,7 +108,6 @@ public:
     bool isPaused() const { return playing_ && paused_; }
     /// Playback position in seconds.
     double time() const { return position_; }
-    void setTime(double seconds) { position_ = seconds < 0 ? 0 : seconds; }
     /// Moves the position by `seconds` of clip time; stops or wraps at the end.
     void advance(double seconds);
     /// Counts plays, so a mixer can tell a restart from a continued play.

@@ -20,6 +20,7 @@ class Engine;
 class Scene;
 class SceneObject;
 class Component;
+class Behaviour;
 using ObjectRef = Ref<SceneObject>;
 
 struct Vec3 {
@@ -51,7 +52,6 @@ public:
     }
     Fields& add(std::string_view key, float value);
     Fields& add(std::string_view key, double value) { return add(key, static_cast<float>(value)); }
-    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
     std::string str() const;
 
 private:
@@ -72,6 +72,8 @@ public:
     virtual std::string_view typeName() const = 0;
     /// Observable state for `print`; overrides call their base first.
     virtual void describe(Fields&) const {}
+    /// This component as a behaviour, or null: cheaper than a cast on the engine's hot paths.
+    virtual Behaviour* asBehaviour() { return nullptr; }
 
     SceneObject& object() const { return *owner_; }
     Transform& transform() const;

@@ -58,19 +58,26 @@ void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     music->previousButton = addButton(*holder, "PrevTrackButton");
 }
 
-void addDrivingControls(SceneObject& canvas) {
+DrivingControls addDrivingControls(SceneObject& canvas) {
     auto holder = canvas.createChild("DrivingControls");
-    for (const char* name : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
-        holder->createChild(name)->addComponent<CustomButton>();
+    auto add = [&](const char* name) { return Ref<HeldControl>(holder->createChild(name)->addComponent<CustomButton>()); };
+    DrivingControls controls;
+    controls.gas = add("GasButton");
+    controls.brake = add("BrakeButton");
+    controls.left = add("LeftButton");
+    controls.right = add("RightButton");
+    controls.handbrake = add("HandbrakeButton");
+    controls.boost = add("BoostButton");
+    return controls;
 }
 
 }  // namespace
 
-void addRaceControls(Engine& engine, SceneObject& canvas) {
+DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addSpeedSwitch(canvas);
     addNavigation(canvas);
     addMusicPlayer(engine, canvas);
-    addDrivingControls(canvas);
+    return addDrivingControls(canvas);
 }
 
 }  // namespace rd

@@ -283,8 +283,9 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
     Rig quiet([](Rig& rig) { rig.add(sine(440, 1.0, 0.3f)); });
     quiet.run(0.3);
     const auto& q = quiet.out.left;
+    // (The master's DC blocker turns a 440 Hz tone by a milliradian or so.)
     for (std::size_t i = 0; i < q.size(); i += 97)
-        ASSERT_NEAR(q[i], 0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate), 1e-3);
+        ASSERT_NEAR(q[i], 0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate), 2e-3);
 
     // A clip carrying non-numbers is silenced rather than spreading them.
     Rig bad([](Rig& rig) {
@@ -295,6 +296,13 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
     });
     bad.run(0.3);
     EXPECT_TRUE(rdtest::allFinite(bad.out.left));
+}
+
+TEST(Mixer, TheMasterHoldsNoDc) {
+    // A source stuck on one value (a clip of a constant): the master lets go of it.
+    Rig held([](Rig& rig) { rig.add(std::make_shared<rd::AudioClip>("flat", kRate, 1, std::vector<float>(4800, 0.4f))); });
+    held.run(2.0);
+    EXPECT_LT(std::fabs(rdtest::dcOffset(rdtest::slice(held.out.left, 1.5, 2.0))), 1e-3);
 }
 
 TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
