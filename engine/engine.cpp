@@ -83,7 +83,7 @@ void Engine::unloadScene() {
 void Engine::creationPass(SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (int i = 0; i < o.componentCount(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) sync(*b);
+        if (auto* b = o.component(i).asBehaviour()) sync(*b);
     for (int i = 0; i < o.childCount(); ++i) {
         SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
         creationPass(*child);
@@ -112,19 +112,16 @@ void Engine::sync(Behaviour& b) {
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
     if (live) {
-        b.frameSlot_ = static_cast<int>(frameList_.size());
-        frameList_.push_back(&b);
+        if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
+        if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
         if (!b.started_ && !b.startQueued_) {
             b.startQueued_ = true;
             startQueue_.emplace_back(&b);
         }
         guard(&b, "enabled", [&] { b.onEnabled(); });
     } else {
-        if (b.frameSlot_ >= 0) {
-            frameList_[static_cast<std::size_t>(b.frameSlot_)] = nullptr;
-            frameListHoles_ = true;
-            b.frameSlot_ = -1;
-        }
+        dropCall(frameCalls_, b.frameSlot_);
+        dropCall(afterFrameCalls_, b.afterFrameSlot_);
         guard(&b, "disabled", [&] { b.onDisabled(); });
     }
 }
@@ -144,7 +141,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
     o.activeInHierarchy_ = now;
     if (!building_) {
         for (int i = 0; i < o.componentCount(); ++i) {
-            if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) {
+            if (auto* b = o.component(i).asBehaviour()) {
                 if (!now) dropRoutines(*b);
                 sync(*b);
             }
@@ -159,7 +156,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
+    if (auto* b = c.asBehaviour()) sync(*b);
 }
 
 void Engine::runStartPass() {
@@ -170,32 +167,69 @@ void Engine::runStartPass() {
         b->startQueued_ = false;
         if (b->live_ && !b->started_) {
             b->started_ = true;
+            const auto self = reinterpret_cast<std::uintptr_t>(b);
+            if (b->frameSlot_ >= 0) frameCalls_.slots[static_cast<std::size_t>(b->frameSlot_)] = self;
+            if (b->afterFrameSlot_ >= 0) afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
             guard(b, "start", [&] { b->onStart(); });
         }
     }
     startQueue_.clear();
 }
 
-void Engine::runFramePass(bool after) {
-    const std::size_t n = frameList_.size();
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
+void Engine::addCall(CallList& list, int& slot, Behaviour& b) {
+    static_assert(alignof(Behaviour) > kWaiting, "the waiting mark needs the address's low bit");
+    slot = static_cast<int>(list.slots.size());
+    list.slots.push_back(reinterpret_cast<std::uintptr_t>(&b) | (b.started_ ? 0 : kWaiting));
+}
+
+void Engine::dropCall(CallList& list, int& slot) {
+    if (slot < 0) return;
+    list.slots[static_cast<std::size_t>(slot)] = kGivenUp;
+    list.holes = true;
+    slot = -1;
+}
+
+template <bool After>
+void Engine::runCalls(CallList& list) {
+    // By index, the size read once: behaviours that come alive during the pass
+    // are appended and wait for the next one; the list may move meanwhile.
+    const std::size_t n = list.slots.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = frameList_[i];
-        if (!b || !b->started_) continue;
-        if (after) guard(b, "after frame", [b] { b->onAfterFrame(); });
+        // The behaviours lie wherever they were allocated: ask for one a few
+        // calls ahead so that its cache line is there when its turn comes.
+        if (i + kPrefetchAhead < n) prefetch(reinterpret_cast<const void*>(list.slots[i + kPrefetchAhead] & ~kWaiting));
+        const std::uintptr_t entry = list.slots[i];
+        if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
+        auto* b = reinterpret_cast<Behaviour*>(entry);
+        if constexpr (After) guard(b, "after frame", [b] { b->onAfterFrame(); });
         else guard(b, "frame", [b] { b->onFrame(); });
     }
 }
 
-void Engine::compactFrameList() {
-    if (!frameListHoles_) return;
+void Engine::compact(CallList& list, int Behaviour::*slot) {
+    if (!list.holes) return;
     std::size_t out = 0;
-    for (std::size_t i = 0; i < frameList_.size(); ++i)
-        if (Behaviour* b = frameList_[i]) {
-            b->frameSlot_ = static_cast<int>(out);
-            frameList_[out++] = b;
+    for (const std::uintptr_t entry : list.slots)
+        if (entry != kGivenUp) {
+            reinterpret_cast<Behaviour*>(entry & ~kWaiting)->*slot = static_cast<int>(out);
+            list.slots[out++] = entry;
         }
-    frameList_.resize(out);
-    frameListHoles_ = false;
+    list.slots.resize(out);
+    list.holes = false;
 }
 
 void Engine::frame(float unscaledDelta) {
@@ -219,10 +253,11 @@ void Engine::frame(float unscaledDelta) {
         guard(nullptr, "service", tick);
     }
 
-    runFramePass(false);
+    runCalls<false>(frameCalls_);
     runRoutinePass();
-    runFramePass(true);
-    compactFrameList();
+    runCalls<true>(afterFrameCalls_);
+    compact(frameCalls_, &Behaviour::frameSlot_);
+    compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 
     if (audioOutput_) {
         audioOutput_->render(*this, unscaledDelta);
@@ -315,7 +350,7 @@ void Engine::dropRoutines(Behaviour& b) {
 void Engine::markDestroyed(SceneObject& o) {
     for (int i = 0; i < o.childCount(); ++i) markDestroyed(*o.children_[static_cast<std::size_t>(i)]);
     for (auto& c : o.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        if (auto* b = c->asBehaviour()) {
             dropRoutines(*b);
             if (b->live_) setLive(*b, false);
         }
@@ -338,7 +373,7 @@ void Engine::destroyObject(SceneObject& o) {
     }
     for (SceneObject* x : order)
         for (int i = 0; i < x->componentCount(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(&x->component(i))) {
+            if (auto* b = x->component(i).asBehaviour()) {
                 dropRoutines(*b);
                 if (b->live_) setLive(*b, false);
             }
@@ -356,7 +391,7 @@ void Engine::destroyObject(SceneObject& o) {
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
     sceneChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);
         if (!c.alive()) return;

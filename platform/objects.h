@@ -20,6 +20,7 @@ class Engine;
 class Scene;
 class SceneObject;
 class Component;
+class Behaviour;
 using ObjectRef = Ref<SceneObject>;
 
 struct Vec3 {
@@ -71,6 +72,8 @@ public:
     virtual std::string_view typeName() const = 0;
     /// Observable state for `print`; overrides call their base first.
     virtual void describe(Fields&) const {}
+    /// This component as a behaviour, or null: cheaper than a cast on the engine's hot paths.
+    virtual Behaviour* asBehaviour() { return nullptr; }
 
     SceneObject& object() const { return *owner_; }
     Transform& transform() const;
