@@ -20,8 +20,6 @@ constexpr float kClipKnee = 0.9f;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 /// Four-point Catmull-Rom interpolation between x0 and x1.
 inline float cubic(float xm1, float x0, float x1, float x2, float f) {
     return x0 + 0.5f * f * (x1 - xm1 + f * (2 * xm1 - 5 * x0 + 4 * x1 - x2 + f * (3 * (x0 - x1) + x2 - xm1)));
@@ -91,7 +89,7 @@ int Mixer::update(Engine& engine, double seconds) {
         const bool same = hasListener_ && listenerId_ == listener;
         listenerVel_ = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
         listenerPos_ = p;
-        listenerYaw_ = listener->object().worldYaw();
+        listenerRight_ = listener->object().transform().right();
     }
     hasListener_ = listener != nullptr;
     listenerId_ = listener;
@@ -252,8 +250,7 @@ void Mixer::placeVoice(Voice& v, const AudioSource& s, float masterVolume, doubl
         att = rolloffGain(s.rolloff, d, std::max(0.0f, s.minDistance), s.maxDistance);
         if (d > 1e-4f) {
             const Vec3 u = rel * (1 / d);
-            const Vec3 right{std::cos(listenerYaw_), 0, -std::sin(listenerYaw_)};
-            const float pan = std::clamp(dot(u, right), -1.0f, 1.0f) * kPanWidth;
+            const float pan = std::clamp(dot(u, listenerRight_), -1.0f, 1.0f) * kPanWidth;
             const float theta = (pan + 1) * std::numbers::pi_v<float> / 4;
             panL = std::numbers::sqrt2_v<float> * std::cos(theta);
             panR = std::numbers::sqrt2_v<float> * std::sin(theta);

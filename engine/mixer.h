@@ -136,7 +136,7 @@ private:
     bool hasListener_ = false;
     const AudioListener* listenerId_ = nullptr;
     Vec3 listenerPos_, listenerVel_;
-    float listenerYaw_ = 0;
+    Vec3 listenerRight_{1, 0, 0};
 
     int rampFrames_ = 1;
     double frameCarry_ = 0;

@@ -92,7 +92,7 @@ void addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     int n = 0;
-    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().localPosition = {x, 0, z}; };
+    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z}); };
     const int straightPoints = static_cast<int>(kStraight / kWaypointSpacing);
     const float pi = std::numbers::pi_v<float>;
     for (int i = 0; i < straightPoints; ++i) waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
@@ -107,7 +107,7 @@ void addRaceTrack(Engine& engine) {
     }
 
     const ObjectRef camera = engine.createRoot("MainCamera");
-    camera->transform().localPosition = {kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f};
+    camera->transform().setLocalPosition({kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f});
     camera->addComponent<Camera>()->isMain = true;
     camera->addComponent<VehicleCamera>();
     camera->addComponent<AudioListener>();
@@ -115,8 +115,7 @@ void addRaceTrack(Engine& engine) {
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
     addGameClips(engine.assets());
-    car.transform().localPosition = {kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ};
-    car.transform().localYaw = 0;
+    car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
     tuneCar(*vc, index);
