@@ -3,7 +3,9 @@
 // delivered in the next frame's event step, their paths resolved then.
 #include "app/runner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <istream>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -41,12 +44,22 @@ std::optional<long> integer(const std::string& s) {
     return v;
 }
 
+/// A widget's rectangle is its placement, shown as `rect=` beside the active
+/// flags rather than among the components, as the transform is not listed either.
+bool isPlacement(const Component& c) { return c.typeName() == WidgetRect::kTypeName; }
+
 /// The `print` line of one object.
 std::string describeObject(const SceneObject& o) {
     std::string line = o.path() + " active=" + (o.activeSelf() ? "1" : "0") +
                        " inHierarchy=" + (o.activeInHierarchy() ? "1" : "0");
+    if (const auto rect = o.getComponent<WidgetRect>()) {
+        Fields f;
+        rect->describe(f);
+        line += ' ' + f.str();
+    }
     for (int i = 0; i < o.componentCount(); ++i) {
         const Component& c = o.component(i);
+        if (isPlacement(c)) continue;
         Fields f;
         c.describe(f);
         line += ' ';
@@ -58,8 +71,10 @@ std::string describeObject(const SceneObject& o) {
 
 void printTree(const SceneObject& o, int depth, std::ostream& out) {
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << o.name() << " active=" << (o.activeSelf() ? 1 : 0);
-    for (int i = 0; i < o.componentCount(); ++i) out << (i == 0 ? " [" : " ") << o.component(i).typeName();
-    if (o.componentCount() > 0) out << ']';
+    int listed = 0;
+    for (int i = 0; i < o.componentCount(); ++i)
+        if (!isPlacement(o.component(i))) out << (listed++ == 0 ? " [" : " ") << o.component(i).typeName();
+    if (listed > 0) out << ']';
     out << '\n';
     for (int i = 0; i < o.childCount(); ++i) printTree(*o.child(i), depth + 1, out);
 }
@@ -135,6 +150,28 @@ private:
         if (cmd == "click" || cmd == "down" || cmd == "up" || cmd == "enter" || cmd == "exit") {
             if (!want(1)) return "usage: " + cmd + " PATH";
             queuePointer(cmd, t[1]);
+            return "";
+        }
+        if (cmd == "pointer") {
+            static const std::pair<const char*, PointerPhase> phases[] = {
+                {"down", PointerPhase::Down}, {"move", PointerPhase::Move}, {"up", PointerPhase::Up},
+                {"cancel", PointerPhase::Cancel}};
+            const char* usage = "usage: pointer down|move|up|cancel ID X Y (ID >= 0)";
+            if (!want(4)) return usage;
+            const auto phase = std::find_if(std::begin(phases), std::end(phases),
+                                            [&](const auto& p) { return t[1] == p.first; });
+            const auto id = integer(t[2]);
+            const auto x = number(t[3]), y = number(t[4]);
+            if (phase == std::end(phases) || !id || *id < 0 || *id > 1000000 || !x || !y) return usage;
+            const std::string said = "pointer " + t[1] + ' ' + t[2] + ' ' + t[3] + ' ' + t[4];
+            queuePointerAt(said, static_cast<int>(*id), phase->second, {static_cast<float>(*x), static_cast<float>(*y)});
+            return "";
+        }
+        if (cmd == "tap") {
+            const auto x = want(2) ? number(t[1]) : std::nullopt;
+            const auto y = want(2) ? number(t[2]) : std::nullopt;
+            if (!x || !y) return "usage: tap X Y";
+            queueTap("tap " + t[1] + ' ' + t[2], {static_cast<float>(*x), static_cast<float>(*y)});
             return "";
         }
         if (cmd == "slider") {
@@ -246,34 +283,92 @@ private:
         return w.get();
     }
 
+    /// The pointer the runner aims at one path with: each path its own, a
+    /// hovering one, so that a held `down` on one control and a `click` on
+    /// another are two fingers. Negative ids, apart from the script's own.
+    int pathPointer(const std::string& path) {
+        auto it = pathPointers_.find(path);
+        if (it == pathPointers_.end()) it = pathPointers_.emplace(path, -1 - static_cast<int>(pathPointers_.size())).first;
+        return it->second;
+    }
+
+    /// click, down, up, enter and exit PATH: through the pointer event system,
+    /// at the centre of the widget's rectangle.
     void queuePointer(const std::string& cmd, const std::string& path) {
         const int line = lineNo_;
         engine_.queueEvent([this, alive = alive_, cmd, path, line] {
             if (!*alive) return;
             Selectable* s = resolve<Selectable>(path, line, "button or other control");
             if (!s) return;
+            PointerEvents& pointers = engine_.pointers();
+            const int id = pathPointer(path);
+            const auto rect = s->object().getComponent<WidgetRect>();
+            const Canvas* canvas = rect ? rect->canvas() : nullptr;
+            const Vec2 centre = rect ? rect->rect().centre() : Vec2{-1, -1};
+            const Vec2 at = canvas ? canvas->toScreen(centre) : centre;
             if (!s->isActiveAndEnabled()) {
+                // A press still ends with its pointer, whatever became of the widget.
+                if (cmd == "up" && pointers.pressedBy(id).get() == s) {
+                    pointers.dispatch({id, PointerPhase::Up, at, true});
+                    out_ << "up " << path << ": not active, its press ends\n";
+                    return;
+                }
                 out_ << cmd << ' ' << path << ": not active, nothing happens\n";
                 return;
             }
-            if (cmd == "enter") s->onPointerEnter();
-            else if (cmd == "exit") s->onPointerExit();
-            else if (cmd == "down") s->onPointerDown();
-            else if (cmd == "up") s->onPointerUp();
-            else {
-                auto* b = dynamic_cast<Button*>(s);
-                if (!b) {
-                    eventProblem_.emplace(line, path + " is not a button");
-                    return;
-                }
-                if (!b->isInteractable()) {
-                    out_ << "click " << path << ": not interactable, no click\n";
-                    return;
-                }
-                b->onPointerDown();
-                b->onPointerUp();
-                b->click();
+            if (cmd == "click" && !s->isInteractable()) {
+                out_ << "click " << path << ": not interactable, no click\n";
+                return;
             }
+            if (!rect) {
+                eventProblem_.emplace(line, path + " has no rectangle to aim at");
+                return;
+            }
+            PointerEvents::Hit hit;
+            if (cmd == "enter") {
+                hit = pointers.dispatch({id, PointerPhase::Move, at, true});
+            } else if (cmd == "exit") {
+                // Off every canvas: nothing is there.
+                pointers.dispatch({id, PointerPhase::Move, {-1, -1}, true});
+                return;
+            } else if (cmd == "down") {
+                hit = pointers.dispatch({id, PointerPhase::Down, at, true});
+            } else if (cmd == "up") {
+                hit = pointers.dispatch({id, PointerPhase::Up, at, true});
+            } else {
+                // A tap of a finger of its own.
+                hit = pointers.dispatch({kTapPointer, PointerPhase::Down, at, false});
+                pointers.dispatch({kTapPointer, PointerPhase::Up, at, false});
+            }
+            if (hit.widget.get() != s) {
+                out_ << cmd << ' ' << path << ": " << (hit ? hit.widget->object().path() : std::string("nothing"))
+                     << " is on top at its centre\n";
+            }
+        });
+    }
+
+    /// What a pointer event at a position reached, said when it reached nothing.
+    void queuePointerAt(const std::string& said, int id, PointerPhase phase, Vec2 at) {
+        engine_.queueEvent([this, alive = alive_, said, id, phase, at] {
+            if (!*alive) return;
+            PointerEvents& pointers = engine_.pointers();
+            const bool tracked = pointers.isDown(id) || pointers.under(id);
+            if (phase != PointerPhase::Down && !pointers.isDown(id) && !tracked) {
+                out_ << said << ": pointer " << id << " is not down, nothing happens\n";
+                return;
+            }
+            const PointerEvents::Hit hit = pointers.dispatch({id, phase, at, false});
+            if (phase == PointerPhase::Down && !hit) out_ << said << ": nothing there\n";
+        });
+    }
+
+    void queueTap(const std::string& said, Vec2 at) {
+        engine_.queueEvent([this, alive = alive_, said, at] {
+            if (!*alive) return;
+            PointerEvents& pointers = engine_.pointers();
+            const PointerEvents::Hit hit = pointers.dispatch({kTapPointer, PointerPhase::Down, at, false});
+            pointers.dispatch({kTapPointer, PointerPhase::Up, at, false});
+            if (!hit) out_ << said << ": nothing there\n";
         });
     }
 
@@ -302,6 +397,9 @@ private:
     std::string line_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<std::pair<int, std::string>> eventProblem_;
+    std::map<std::string, int> pathPointers_;
+    /// The finger `tap` and `click` use: down and up in one go, so one id serves all.
+    static constexpr int kTapPointer = -1000000;
 };
 
 }  // namespace

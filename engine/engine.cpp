@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui.h"
+
 namespace rd {
 
 Engine::Engine(std::uint32_t seed) : random_(seed), root_(std::make_unique<SceneObject>(*this, "")) {}
@@ -110,6 +112,7 @@ void Engine::sync(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
+    if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
     if (live) {
         b.frameSlot_ = static_cast<int>(frameList_.size());
         frameList_.push_back(&b);
@@ -156,6 +159,8 @@ void Engine::hierarchyChanged(SceneObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
+    // A new rectangle or canvas can change the parent of any rectangle below it.
+    screen_.layoutChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
 }
 
@@ -209,7 +214,7 @@ void Engine::frame(float unscaledDelta) {
 
     std::vector<std::function<void()>> events;
     events.swap(events_);
-    for (auto& e : events) e();
+    for (auto& e : events) guard(nullptr, "event", e);
     // By index: a tick may add another, which runs from the next frame on.
     for (std::size_t i = 0, n = serviceTicks_.size(); i < n; ++i) {
         const std::function<void()> tick = serviceTicks_[i];
@@ -323,6 +328,7 @@ void Engine::markDestroyed(SceneObject& o) {
 
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
+    screen_.layoutChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -351,6 +357,7 @@ void Engine::destroyObject(SceneObject& o) {
 
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
+    screen_.layoutChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);

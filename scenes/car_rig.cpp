@@ -11,6 +11,7 @@
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_parts.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -70,18 +71,29 @@ Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const 
     return bridge;
 }
 
+/// The sound panel is the player car's own: a canvas of its own above the race
+/// controls, in one row along the top under the navigation, out of the thumbs'
+/// way (the race controls' drawing shows where).
 void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switcher) {
     const ObjectRef panel = car.createChild("SoundPanel");
-    for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p) {
+    addCanvas(*panel, 1);
+    constexpr float kRow = 80, kGap = 8;
+    const int packs = static_cast<int>(kEnginePackNames.size());
+    const float packsWidth = packs * (kRow + kGap) - kGap;
+    place(*panel, pinned(edge::top, {0, 148}, {packsWidth + 24 + 240 + 24 + 220, kRow}));
+    for (int p = 0; p < packs; ++p) {
         const ObjectRef o = panel->createChild("Pack" + std::to_string(p));
         const Ref<Button> button = o->addComponent<Button>();
         switcher->carSoundButtons.push_back(o->addComponent<Image>());
         button->onClick.addListener([switcher, p] { switcher->ChangeCarSound(2 * p); });
+        place(*o, box({static_cast<float>(p) * (kRow + kGap), 0}, {kRow, kRow}));
     }
     const Ref<Slider> slider = panel->createChild("Aggressiveness")->addComponent<Slider>();
     slider->setValueWithoutNotify(0.5f);
+    place(slider->object(), box({packsWidth + 24, 0}, {240, kRow}));
     switcher->aggressivenessSlider = slider;
     const Ref<Dropdown> offload = panel->createChild("Offload")->addComponent<Dropdown>();
+    place(offload->object(), box({packsWidth + 24 + 240 + 24, 0}, {220, kRow}));
     offload->options = {"Prerecorded", "Simulated"};
     offload->onValueChanged.addListener([switcher, offload](int) { switcher->ChangeOffload(offload); });
 }
