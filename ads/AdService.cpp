@@ -30,7 +30,7 @@ void SimulatedAdProvider::schedule(double at, std::function<void()> fire) {
 
 void SimulatedAdProvider::initialize(const std::string&, bool, double now, Done done) {
     const std::string error = failInit ? "simulated initialisation failure" : "";
-    schedule(now, [done = std::move(done), error] { done(error); });
+    schedule(now + initSeconds, [done = std::move(done), error] { done(error); });
 }
 
 void SimulatedAdProvider::load(const std::string&, double now, Done done) {
@@ -91,6 +91,8 @@ void AdService::setProvider(std::unique_ptr<AdProvider> provider) {
     provider_ = std::move(provider);
     ready_.clear();
     onScreen_.clear();
+    // What was on its way went with the old network; retries stay due.
+    for (Placement& p : placements_) p.loading = false;
 }
 
 SimulatedAdProvider* AdService::simulated() const { return dynamic_cast<SimulatedAdProvider*>(provider_.get()); }
@@ -101,9 +103,34 @@ void AdService::fail(const std::string& line) {
     if (log_.size() > 50) log_.erase(log_.begin());
 }
 
+AdService::Placement& AdService::placement(const std::string& name) {
+    for (Placement& p : placements_)
+        if (p.name == name) return p;
+    placements_.push_back(Placement{name});
+    return placements_.back();
+}
+
+const AdService::Placement* AdService::findPlacement(const std::string& name) const {
+    for (const Placement& p : placements_)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
 bool AdService::ready(const std::string& placement) const {
     return std::find(ready_.begin(), ready_.end(), placement) != ready_.end();
 }
+
+bool AdService::loading(const std::string& name) const {
+    const Placement* p = findPlacement(name);
+    return p && p->loading;
+}
+
+double AdService::retryAt(const std::string& name) const {
+    const Placement* p = findPlacement(name);
+    return p ? p->retryAt : -1;
+}
+
+void AdService::addPlacement(const std::string& name) { placement(name); }
 
 void AdService::initialize(const std::string& gameId, bool testMode, std::function<void()> onComplete) {
     update();
@@ -114,27 +141,59 @@ void AdService::initialize(const std::string& gameId, bool testMode, std::functi
             return;
         }
         initialised_ = true;
+        // Whoever asked may be gone by now (a title screen left early): the
+        // service asks for its placements itself.
+        for (std::size_t i = 0; i < placements_.size(); ++i) requestLoad(placements_[i].name);
         onComplete();
     });
 }
 
-void AdService::load(const std::string& placement) {
+void AdService::load(const std::string& name) {
     update();
+    requestLoad(name);
+}
+
+void AdService::requestLoad(const std::string& name) {
     if (!initialised_) {
-        fail("load of " + placement + " failed: not initialised");
+        fail("load of " + name + " failed: not initialised");
         return;
     }
-    provider_->load(placement, now(), [this, placement](const std::string& error) {
+    Placement& p = placement(name);
+    p.retryAt = -1;
+    if (p.loading || ready(name)) return;
+    p.loading = true;
+    provider_->load(name, now(), [this, name](const std::string& error) {
+        Placement& done = placement(name);
+        done.loading = false;
         if (!error.empty()) {
-            fail("load of " + placement + " failed: " + error);
+            fail("load of " + name + " failed: " + error);
+            scheduleRetry(done);
             return;
         }
+        done.failuresInARow = 0;
         loads_ += 1;
-        if (!ready(placement)) ready_.push_back(placement);
+        if (!ready(name)) ready_.push_back(name);
     });
 }
 
-void AdService::show(const std::string& placement, std::function<void()> onComplete) {
+void AdService::scheduleRetry(Placement& p) {
+    p.failuresInARow += 1;
+    double delay = retryFirstSeconds;
+    for (int i = 1; i < p.failuresInARow && delay < retryMaxSeconds; ++i) delay *= 2;
+    p.retryAt = now() + std::min(delay, retryMaxSeconds);
+}
+
+void AdService::runDueRetries() {
+    const double t = now();
+    // By index: a load may learn of a new placement and grow the list.
+    for (std::size_t i = 0; i < placements_.size(); ++i) {
+        if (placements_[i].retryAt < 0 || placements_[i].retryAt > t) continue;
+        const std::string name = placements_[i].name;
+        requestLoad(name);
+    }
+}
+
+void AdService::show(const std::string& name, std::function<void()> onComplete) {
     update();
     showsRequested_ += 1;
     if (!onScreen_.empty()) {
@@ -142,21 +201,26 @@ void AdService::show(const std::string& placement, std::function<void()> onCompl
         return;
     }
     if (!initialised_) {
-        fail("show of " + placement + " failed: not initialised");
+        fail("show of " + name + " failed: not initialised");
         return;
     }
-    if (!ready(placement)) {
-        fail("show of " + placement + " failed: no advert loaded");
+    if (!ready(name)) {
+        fail("show of " + name + " failed: no advert loaded");
+        // Make sure one is on its way, unless a load or a retry already is.
+        Placement& p = placement(name);
+        if (!p.loading && p.retryAt < 0) scheduleRetry(p);
         return;
     }
     // A shown advert is used up, whatever its end.
-    std::erase(ready_, placement);
-    onScreen_ = placement;
-    provider_->show(placement, now(),
-                    [this, placement, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {
+    std::erase(ready_, name);
+    onScreen_ = name;
+    provider_->show(name, now(),
+                    [this, name, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {
                         onScreen_.clear();
                         if (end == AdProvider::ShowEnd::Failed) {
-                            fail("show of " + placement + " failed: " + error);
+                            fail("show of " + name + " failed: " + error);
+                            Placement& p = placement(name);
+                            if (!p.loading && !ready(name)) scheduleRetry(p);
                             return;
                         }
                         showsCompleted_ += 1;
@@ -169,6 +233,9 @@ void AdService::skip() {
     update();
 }
 
-void AdService::update() { provider_->update(now()); }
+void AdService::update() {
+    provider_->update(now());
+    runDueRetries();
+}
 
 }  // namespace rd

@@ -45,10 +45,12 @@ public:
 };
 
 /// The built-in network: loading takes loadSeconds, an advert stays on screen
-/// for advertSeconds or until skipped, initialisation completes at the next
-/// update. Each kind of request can be made to fail.
+/// for advertSeconds or until skipped, initialisation answers after
+/// initSeconds (at the next update by default). Each kind of request can be
+/// made to fail.
 class SimulatedAdProvider : public AdProvider {
 public:
+    double initSeconds = 0.0;
     double loadSeconds = 0.5;
     double advertSeconds = 3.0;
     bool failInit = false;
@@ -85,6 +87,12 @@ public:
     static AdService& of(Engine& engine);
 
     DevicePlatform platform = buildPlatform();
+    /// A failed load, or a failed show (which uses up its advert), is followed
+    /// by another load of the placement after a back-off: retryFirstSeconds,
+    /// doubled after each further failure in a row up to retryMaxSeconds, and
+    /// back to the first once a load succeeds. Unscaled seconds.
+    double retryFirstSeconds = 1.0;
+    double retryMaxSeconds = 60.0;
 
     /// Replaces the ad network. Requests in flight with the old one are dropped
     /// with it, and so are its loaded adverts and the advert on screen.
@@ -92,7 +100,15 @@ public:
     /// The built-in network, or nullptr when another provider is plugged in.
     SimulatedAdProvider* simulated() const;
 
+    /// Makes the service load an advert for `placement` itself whenever
+    /// initialisation completes, whether or not whoever asked for the
+    /// initialisation is still there to hear of it. Every interstitial does
+    /// this when it is created.
+    void addPlacement(const std::string& placement);
+    /// `onComplete` runs after the service has asked for the known placements.
     void initialize(const std::string& gameId, bool testMode, std::function<void()> onComplete);
+    /// Nothing new is asked while the placement has an advert ready or one on
+    /// its way; a retry waiting for its back-off is replaced by this load.
     void load(const std::string& placement);
     /// Returns at once. Dropped while an advert is on screen; fails (logged)
     /// when the placement has nothing loaded. `onComplete` runs when the advert
@@ -107,6 +123,11 @@ public:
     bool testMode() const { return testMode_; }
     long loadsCompleted() const { return loads_; }
     bool ready(const std::string& placement) const;
+    /// A load of the placement is on its way to the network.
+    bool loading(const std::string& placement) const;
+    /// When the next retry of the placement's load is due (unscaled seconds),
+    /// or a negative number when none is waiting.
+    double retryAt(const std::string& placement) const;
     /// The placements with an advert loaded and not yet shown, in load order.
     const std::vector<std::string>& readyPlacements() const { return ready_; }
     long showsRequested() const { return showsRequested_; }
@@ -118,14 +139,27 @@ public:
     const std::vector<std::string>& log() const { return log_; }
 
 private:
+    struct Placement {
+        std::string name;
+        bool loading = false;
+        int failuresInARow = 0;
+        double retryAt = -1;  // negative: no retry waiting
+    };
     double now() const;
     void fail(const std::string& line);
+    Placement& placement(const std::string& name);
+    const Placement* findPlacement(const std::string& name) const;
+    /// A load without the update() first, for callers already inside one.
+    void requestLoad(const std::string& placement);
+    void scheduleRetry(Placement& p);
+    void runDueRetries();
 
     const Time* clock_ = nullptr;
     std::unique_ptr<AdProvider> provider_;
 
     bool initialised_ = false;
     bool testMode_ = true;
+    std::vector<Placement> placements_;  // in the order they became known
     std::vector<std::string> ready_;
     std::string onScreen_;
     long loads_ = 0;

@@ -6,7 +6,9 @@
 namespace rd {
 
 void InterstitialAd::onCreate() {
-    placement_ = AdService::of(engine()).platform == DevicePlatform::IOS ? iosPlacement : androidPlacement;
+    AdService& service = AdService::of(engine());
+    placement_ = service.platform == DevicePlatform::IOS ? iosPlacement : androidPlacement;
+    service.addPlacement(placement_);
 }
 
 void InterstitialAd::LoadAd() { AdService::of(engine()).load(placement_); }
@@ -27,7 +29,8 @@ void AdsInitializer::onCreate() {
     AdService& service = AdService::of(engine());
     const std::string& gameId = service.platform == DevicePlatform::IOS ? iosGameId : androidGameId;
     service.initialize(gameId, testMode, [self = Ref<AdsInitializer>(this)] {
-        // A title screen left before the network answered has nobody to tell.
+        // A title screen left before the network answered has nobody to tell;
+        // the service has asked for the placements itself.
         if (!self) return;
         self->engine().guard(self.get(), "initialised", [&] { self->onInitialised(); });
     });

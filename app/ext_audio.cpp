@@ -1,5 +1,5 @@
-// Runner words for sound: `print audio` lists what is playing, and
-// `clip NAME FILE` puts a recording in the place of a clip.
+// Runner words for sound: `print audio` lists what is playing, `print clips`
+// the clips there are, and `clip NAME FILE` puts a recording in the place of one.
 #include <ostream>
 
 #include "app/runner.h"
@@ -8,26 +8,49 @@
 
 namespace rd {
 
-void addAudioExtensions(RunnerExtensions& ext) {
-    ext.printers.push_back({"audio", [](Engine& engine, std::ostream& out) {
-        int playing = 0;
-        for (const AudioSource* s : engine.liveSources()) playing += s->isPlaying() ? 1 : 0;
-        out << "audio playing=" << playing << '\n';
-        for (const AudioSource* s : engine.liveSources()) {
-            if (!s->isPlaying()) continue;
-            Fields f;
-            f.add("clip", s->clip ? s->clip->name() : std::string("none")).add("volume", s->volume).add("pitch", s->pitch);
-            out << "  " << s->object().path() << ' ' << f.str() << '\n';
-        }
-    }});
-    ext.commands.push_back({"clip", [](Engine& engine, const std::vector<std::string>& args, std::ostream&) {
-        if (args.size() != 2) return std::string("clip needs a clip name and a sound file");
-        std::string error;
-        auto clip = loadAudioClip(args[1], args[0], error);
-        if (!clip) return args[1] + ": " + error;
-        engine.assets().addClip(std::move(clip));
-        return std::string();
-    }});
+void addAudioCommands(RunnerCommands& table) {
+    table.push_back({"print audio", "", "what is playing: each playing source's clip, volume and pitch", 0, 0,
+                     [](const RunnerCall& call) {
+                         Engine& engine = call.engine;
+                         std::ostream& out = call.out;
+                         int playing = 0;
+                         for (const AudioSource* s : engine.liveSources()) playing += s->isPlaying() ? 1 : 0;
+                         out << "audio playing=" << playing << '\n';
+                         for (const AudioSource* s : engine.liveSources()) {
+                             if (!s->isPlaying()) continue;
+                             Fields f;
+                             f.add("clip", s->clip ? s->clip->name() : std::string("none"))
+                                 .add("volume", s->volume)
+                                 .add("pitch", s->pitch);
+                             out << "  " << s->object().path() << ' ' << f.str() << '\n';
+                         }
+                         return std::string();
+                     }});
+    table.push_back({"print clips", "", "every clip's name, rate, channels and length", 0, 0,
+                     [](const RunnerCall& call) {
+                         call.out << "clips count=" << call.engine.assets().clipCount() << '\n';
+                         call.engine.assets().forEachClip([&](const AudioClip& c) {
+                             Fields f;
+                             f.add("rate", c.rate()).add("channels", c.channels()).add("seconds", static_cast<float>(c.length()));
+                             call.out << "  " << c.name() << ' ' << f.str() << '\n';
+                         });
+                         return std::string();
+                     }});
+    table.push_back(
+        {"clip", "NAME FILE",
+         "replaces a clip by a WAV or FLAC recording (sounds pick it up when they are next enabled, "
+         "so use it before `load`)",
+         2, 2, [](const RunnerCall& call) {
+             const auto& args = call.args;
+             // Only a clip the game plays can be replaced: a misspelt name would be heard nowhere.
+             if (!call.engine.assets().clip(args[0]))
+                 return "clip: no clip named " + args[0] + " (`print clips` lists them)";
+             std::string error;
+             auto clip = loadAudioClip(args[1], args[0], error);
+             if (!clip) return args[1] + ": " + error;
+             call.engine.assets().addClip(std::move(clip));
+             return std::string();
+         }});
 }
 
 }  // namespace rd

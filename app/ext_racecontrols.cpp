@@ -17,8 +17,9 @@ std::string list(const std::vector<std::string>& items) {
     return s.empty() ? "-" : s;
 }
 
-void printAds(Engine& engine, std::ostream& out) {
-    AdService& ads = AdService::of(engine);
+std::string printAds(const RunnerCall& call) {
+    std::ostream& out = call.out;
+    AdService& ads = AdService::of(call.engine);
     ads.update();
     out << "ads initialised=" << ads.initialised() << " testMode=" << ads.testMode()
         << " loaded=" << ads.loadsCompleted() << " ready=" << list(ads.readyPlacements())
@@ -26,12 +27,14 @@ void printAds(Engine& engine, std::ostream& out) {
         << " showsCompleted=" << ads.showsCompleted() << " failures=" << ads.failures()
         << " onScreen=" << (ads.onScreen().empty() ? "-" : ads.onScreen()) << '\n';
     for (const std::string& line : ads.log()) out << "ads log: " << line << '\n';
+    return "";
 }
 
-std::string failAds(Engine& engine, const std::vector<std::string>& args, std::ostream&) {
-    SimulatedAdProvider* network = AdService::of(engine).simulated();
+std::string failAds(const RunnerCall& call) {
+    const auto& args = call.args;
+    SimulatedAdProvider* network = AdService::of(call.engine).simulated();
     if (!network) return "fail-ads: the simulated network is not in use";
-    if (args.size() != 2 || (args[1] != "on" && args[1] != "off")) return "usage: fail-ads load|show|init on|off";
+    if (args[1] != "on" && args[1] != "off") return "usage: fail-ads load|show|init on|off";
     const bool on = args[1] == "on";
     if (args[0] == "load") network->failLoad = on;
     else if (args[0] == "show") network->failShow = on;
@@ -42,14 +45,17 @@ std::string failAds(Engine& engine, const std::vector<std::string>& args, std::o
 
 }  // namespace
 
-void addRaceControlExtensions(RunnerExtensions& ext) {
-    ext.printers.push_back({"ads", printAds});
-    ext.commands.push_back({"fail-ads", failAds});
-    ext.commands.push_back({"skip-ad", [](Engine& engine, const std::vector<std::string>& args, std::ostream&) {
-                                if (!args.empty()) return std::string("usage: skip-ad");
-                                AdService::of(engine).skip();
-                                return std::string();
-                            }});
+void addRaceControlCommands(RunnerCommands& table) {
+    table.push_back({"print ads", "",
+                     "the advertising service: initialised, loaded, shows requested and completed, failures, "
+                     "advert on screen",
+                     0, 0, printAds});
+    table.push_back({"fail-ads", "load|show|init on|off", "makes the simulated advert provider fail (or not)", 2, 2,
+                     failAds});
+    table.push_back({"skip-ad", "", "skips the advert on screen", 0, 0, [](const RunnerCall& call) {
+                         AdService::of(call.engine).skip();
+                         return std::string();
+                     }});
 }
 
 }  // namespace rd

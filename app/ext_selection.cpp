@@ -37,27 +37,33 @@ void printCars(std::ostream& out, const char* name, const ManagerGameSC::Cars& c
     out << ' ' << name << "Live=" << live;
 }
 
-void printLineUp(Engine& engine, std::ostream& out) {
-    const Component* found = engine.firstActive([](Component& c) { return dynamic_cast<ManagerGameSC*>(&c) != nullptr; });
+std::string printLineUp(const RunnerCall& call) {
+    std::ostream& out = call.out;
+    const Component* found = call.engine.firstActive([](Component& c) { return dynamic_cast<ManagerGameSC*>(&c) != nullptr; });
     if (!found) {
         out << "lineup none\n";
-        return;
+        return "";
     }
     const auto& lineUp = static_cast<const ManagerGameSC&>(*found);
     out << "lineup";
     printCars(out, "player", lineUp.araba);
     printCars(out, "opponent", lineUp.aaraba);
     out << '\n';
+    return "";
 }
 
 }  // namespace
 
-void addSelectionExtensions(RunnerExtensions& ext) {
-    ext.printers.push_back({"store", [](Engine&, std::ostream& out) {
-                                printBank(out, "player", GameStatsSc::car);
-                                printBank(out, "opponent", GameStatsSc::ccar);
-                            }});
-    ext.printers.push_back({"lineup", printLineUp});
+void addSelectionCommands(RunnerCommands& table) {
+    table.push_back({"print store", "",
+                     "the selection store: `player=` and `opponent=` with the indices whose flag is true", 0, 0,
+                     [](const RunnerCall& call) {
+                         printBank(call.out, "player", GameStatsSc::car);
+                         printBank(call.out, "opponent", GameStatsSc::ccar);
+                         return std::string();
+                     }});
+    table.push_back({"print lineup", "", "which race cars the line-up switched on, and whether each is live", 0, 0,
+                     printLineUp});
 }
 
 }  // namespace rd

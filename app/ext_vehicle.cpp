@@ -1,8 +1,4 @@
 // Runner words of the vehicle package: holding the driving keys.
-//
-//   hold KEY      the key stays down from the next frame on (Up, Down, Left,
-//                 Right, Space hand brake, Shift boost)
-//   release KEY   lets it go
 #include <ostream>
 
 #include "app/runner.h"
@@ -14,25 +10,32 @@ namespace rd {
 namespace {
 
 bool isDrivingKey(Key k) {
-    return k == Key::Up || k == Key::Down || k == Key::Left || k == Key::Right || k == Key::Space || k == Key::Shift;
+    return k == Key::Up || k == Key::Down || k == Key::Left || k == Key::Right || k == Key::Space ||
+           k == Key::Shift;
 }
 
-RunnerExtensions::Command keyCommand(const std::string& name, bool down) {
-    return {name, [name, down](Engine& engine, const std::vector<std::string>& args, std::ostream&) -> std::string {
-                if (args.size() != 1) return "usage: " + name + " Up|Down|Left|Right|Space|Shift";
-                const auto key = keyFromName(args[0]);
-                if (!key || !isDrivingKey(*key)) return "not a driving key: " + args[0] + " (Up, Down, Left, Right, Space, Shift)";
-                if (down) engine.keyboard().hold(*key);
-                else engine.keyboard().release(*key);
+RunnerCommand keyCommand(const std::string& name, const std::string& help, bool down) {
+    return {name, "KEY", help, 1, 1, [down](const RunnerCall& call) -> std::string {
+                const std::string& arg = call.args[0];
+                const auto key = keyFromName(arg);
+                if (!key || !isDrivingKey(*key))
+                    return "not a driving key: " + arg + " (Up, Down, Left, Right, Space, Shift)";
+                if (down)
+                    call.engine.keyboard().hold(*key);
+                else
+                    call.engine.keyboard().release(*key);
                 return "";
             }};
 }
 
 }  // namespace
 
-void addVehicleExtensions(RunnerExtensions& ext) {
-    ext.commands.push_back(keyCommand("hold", true));
-    ext.commands.push_back(keyCommand("release", false));
+void addVehicleCommands(RunnerCommands& table) {
+    table.push_back(keyCommand("hold",
+                               "holds a driving key from the next frame on: `Up`, `Down`, `Left`, `Right`, "
+                               "`Space` (hand brake), `Shift` (boost)",
+                               true));
+    table.push_back(keyCommand("release", "lets a held driving key go", false));
 }
 
 }  // namespace rd

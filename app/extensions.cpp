@@ -2,13 +2,13 @@
 
 namespace rd {
 
-RunnerExtensions gameRunnerExtensions() {
-    RunnerExtensions ext;
-    addSelectionExtensions(ext);
-    addRaceControlExtensions(ext);
-    addVehicleExtensions(ext);
-    addAudioExtensions(ext);
-    return ext;
+RunnerCommands gameRunnerCommands() {
+    RunnerCommands table = coreRunnerCommands();
+    addSelectionCommands(table);
+    addRaceControlCommands(table);
+    addVehicleCommands(table);
+    addAudioCommands(table);
+    return table;
 }
 
 }  // namespace rd

@@ -5,59 +5,33 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
 
-namespace {
-
-int usage(const char* message) {
-    if (message) std::cerr << "revduel: " << message << '\n';
-    std::cerr << "usage: revduel --headless [--seed N] [--fps N] [--script FILE|-] [--wav FILE]\n";
-    return 2;
-}
-
-bool parseInt(const std::string& text, long& out) {
-    char* end = nullptr;
-    out = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0';
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    bool headless = false;
-    std::string script, wav;
-    rd::RunnerOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        long n = 0;
-        if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--seed") {
-            if (!value(v) || !parseInt(v, n) || n < 0) return usage("--seed needs a non-negative integer");
-            options.seed = static_cast<std::uint32_t>(n);
-        } else if (arg == "--fps") {
-            if (!value(v) || !parseInt(v, n) || n < 1 || n > 1000) return usage("--fps needs an integer in 1..1000");
-            options.fps = static_cast<int>(n);
-        } else if (arg == "--script") {
-            if (!value(script)) return usage("--script needs a file name or -");
-        } else if (arg == "--wav") {
-            if (!value(wav)) return usage("--wav needs a file name");
-        } else if (arg == "--help" || arg == "-h") {
-            return usage(nullptr);
-        } else {
-            return usage(("unknown argument " + arg).c_str());
-        }
+    rd::ProgramArgs args;
+    if (const std::string problem = rd::parseProgramArgs(argc, argv, args); !problem.empty()) {
+        std::cerr << "revduel: " << problem << '\n' << rd::programUsage();
+        return 2;
     }
-    if (!headless) return usage("only --headless is available in this build");
+    if (args.help) {
+        std::cout << rd::programHelp();
+        return 0;
+    }
+    if (args.version) {
+        std::cout << rd::programVersion();
+        return 0;
+    }
+    if (!args.headless) {
+        std::cerr << "revduel: only --headless is available in this build\n" << rd::programUsage();
+        return 2;
+    }
+    const rd::RunnerOptions& options = args.runner;
+    const std::string& script = args.script;
+    const std::string& wav = args.wav;
 
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "engine/engine.h"
@@ -81,24 +82,31 @@ void runSeconds(benchmark::State& state, bool race) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+/// One second (60 frames) of two engine-sound components with wind, crackles and music, mixed.
 void BM_MixRaceSecond(benchmark::State& state) { runSeconds(state, true); }
 BENCHMARK(BM_MixRaceSecond)->Unit(benchmark::kMillisecond);
 
+/// One second (60 frames) of one engine-sound component alone, mixed.
 void BM_OneEngineSoundSecond(benchmark::State& state) { runSeconds(state, false); }
 BENCHMARK(BM_OneEngineSoundSecond)->Unit(benchmark::kMillisecond);
 
+/// Synthesizing the whole clip library afresh, in wall time (it runs on worker
+/// threads); cpu_ms is the CPU time of every thread of the process.
 void BM_SynthesizeAllClips(benchmark::State& state) {
     std::size_t bytes = 0, clips = 0;
+    const std::clock_t cpuBefore = std::clock();
     for (auto _ : state) {
         auto all = rd::synthesizeGameClips();
         bytes = 0;
-        for (auto& c : all) bytes += c->samples().size() * sizeof(float);
+        for (auto& c : all) bytes += c->samples().size() * sizeof(c->samples()[0]);
         clips = all.size();
         benchmark::DoNotOptimize(all.data());
     }
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    state.counters["cpu_ms"] = 1e3 * cpuSeconds / static_cast<double>(state.iterations());
     state.counters["clips"] = static_cast<double>(clips);
     state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

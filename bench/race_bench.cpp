@@ -1,22 +1,77 @@
-// A frame of the race scene: both chosen cars driving, their bridges and
-// crackles running, no audio rendered.
+// The real race scene: its load, and its frame with and without the mixer, for
+// the two chosen cars and for up to 60 cars on the track.
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
+#include "engine/mixer.h"
 #include "scenes/scenes.h"
 
 namespace {
 
-void BM_RaceFrame(benchmark::State& state) {
+constexpr float kDt = 1.0f / 60;
+
+/// The race loaded and driven past the opponent's delayed start, so that every
+/// bridge has started and both cars are under way; then `cars - 2` more
+/// opponent cars switched on beside the chosen one.
+struct Race {
+    rd::Engine e;
+    rd::Mixer mixer;
+
+    Race(bool mixed, int cars) {
+        rd::registerGameScenes(e);
+        if (mixed) e.setAudioOutput(&mixer);
+        e.loadScene("race");
+        e.keyboard().hold(rd::Key::Up);
+        for (int i = 0; i < 150; ++i) e.frame(kDt);
+        const rd::ObjectRef opponents = e.find("OpponentStart/Opponents");
+        for (int k = 0, added = 0; k < opponents->childCount() && added < cars - 2; ++k) {
+            const rd::ObjectRef car = opponents->child(k);
+            if (car->activeSelf()) continue;
+            car->setActive(true);
+            ++added;
+        }
+        for (int i = 0; i < 90; ++i) e.frame(kDt);  // the new cars' bridges start too
+    }
+};
+
+void raceFrames(benchmark::State& state, bool mixed, int cars) {
+    Race r(mixed, cars);
+    for (auto _ : state) r.e.frame(kDt);
+    if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
+    if (mixed) {
+        state.counters["voices"] = r.mixer.voiceCount();
+        state.counters["sounding"] = r.mixer.soundingVoices();
+    }
+    state.counters["per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * cars,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/// A frame of the race, both chosen cars driving, no audio rendered (sources only advance).
+void BM_RaceFrame(benchmark::State& state) { raceFrames(state, false, 2); }
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+
+/// A frame of the race with the mixer attached: both cars, every voice rendered for 1/60 s.
+void BM_RaceFrameMixed(benchmark::State& state) { raceFrames(state, true, 2); }
+BENCHMARK(BM_RaceFrameMixed)->Unit(benchmark::kMicrosecond);
+
+/// A frame of the race with N cars driving (the player's and N - 1 opponents), mixer attached.
+void BM_RaceCarsMixed(benchmark::State& state) { raceFrames(state, true, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_RaceCarsMixed)->Arg(2)->Arg(8)->Arg(16)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+/// The same N cars without audio rendering: the game's own share of the frame.
+void BM_RaceCars(benchmark::State& state) { raceFrames(state, false, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_RaceCars)->Arg(2)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+/// Loading the race scene: the old scene unloaded, 122 cars built, the line-up, the first frame.
+void BM_LoadRace(benchmark::State& state) {
     rd::Engine e;
     rd::registerGameScenes(e);
-    e.loadScene("race");
-    e.keyboard().hold(rd::Key::Up);
-    // Past the opponent's delayed start: every bridge started, both cars under way.
-    for (int i = 0; i < 150; ++i) e.frame(1.0f / 60);
-    for (auto _ : state) e.frame(1.0f / 60);
+    for (auto _ : state) {
+        e.loadScene("race");
+        e.frame(kDt);
+    }
     if (e.errors().count != 0) state.SkipWithError("the race reported errors");
 }
-BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadRace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,7 @@ void loadSoundLab(rd::Engine& e) {
     e.frame(1.0f / 60);
 }
 
+/// A frame of the sound lab with the throttle simulator's pedal held, no audio rendered.
 void BM_SoundLabFrame(benchmark::State& state) {
     rd::Engine e;
     loadSoundLab(e);
@@ -24,6 +25,8 @@ void BM_SoundLabFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundLabFrame)->Unit(benchmark::kMicrosecond);
 
+/// A pack change on the sound lab's panel and the frame that follows it, which
+/// frees the voices the change destroyed.
 void BM_ChangeCarSound(benchmark::State& state) {
     rd::Engine e;
     loadSoundLab(e);
@@ -31,8 +34,10 @@ void BM_ChangeCarSound(benchmark::State& state) {
     int pack = 0;
     for (auto _ : state) {
         panel->ChangeCarSound(2 * pack);
+        e.frame(1.0f / 60);
         pack = (pack + 1) % 8;
     }
+    state.counters["errors"] = static_cast<double>(e.errors().count);
 }
 BENCHMARK(BM_ChangeCarSound)->Unit(benchmark::kMicrosecond);
 

@@ -27,6 +27,8 @@ void CarSimulator::onFrame() {
     rpm = rpm + (target - rpm) * t;
 }
 
+void CarSimulator::onDisabled() { gasPedalPressing = false; }
+
 void CarSimulator::OnPointerDownRaceButton() { gasPedalPressing = true; }
 
 void CarSimulator::OnPointerUpRaceButton() { gasPedalPressing = false; }

@@ -35,6 +35,9 @@ public:
 protected:
     void onStart() override;
     void onFrame() override;
+    /// A pedal hidden or switched off while held can never see its release:
+    /// it is let go here.
+    void onDisabled() override;
 };
 
 }  // namespace rd

@@ -20,6 +20,18 @@ void DemoGameControllerVehicle::ChangeCarSound(int a) {
     static_cast<void>(allSoundBridges[a / 2]);
     static_cast<void>(carSoundButtons[a / 2]);
 
+    // The pack chosen takes over the engine's state from the one being heard, so
+    // that it starts at the car's speed in the frame the old one fades out.
+    if (a != currentSoundpakcIDandCam) {
+        Ref<EngineSound> heard;
+        for (const int i : {currentSoundpakcIDandCam, currentSoundpakcIDandCam + 1})
+            if (i >= 0 && i < allChildren.size())
+                if (const Ref<EngineSound> c = ComponentAt(i); c && c->isActiveAndEnabled()) heard = c;
+        if (heard)
+            for (const int i : {a, a + 1})
+                if (const Ref<EngineSound> c = ComponentAt(i)) c->takeEngineStateFrom(*heard);
+    }
+
     for (int i = 0; i < allChildren.size(); ++i) {
         if (i != a && i != a + 1)
             if (const Ref<EngineSound> other = ComponentAt(i)) other->setEnabled(false);

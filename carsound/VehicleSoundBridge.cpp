@@ -19,14 +19,25 @@ void VehicleSoundBridge::onStart() {
     _wait2 = Wait(0.1f);
 
     engineSounds = object().getComponentsInChildren<EngineSound>();
-    for (auto& sound : engineSounds) sound->setEnabled(false);
-
     carObject = ExtensionHelpers::GetFirstParentWithComponent<VehicleController>(ObjectRef(&object()));
     vehicleCamera = findFirstObjectOfType<VehicleCamera>();
     // Outside any car there is nothing to follow: the bridge stays unstarted and silent.
     if (carObject) {
         vehicle = carObject->getComponent<VehicleController>();
         vehicleSoundEffects = carObject->getComponentInChildren<VehicleSoundEffects>();
+    }
+    // A pack switched to while the car is already voiced by another (its own
+    // hum silenced) takes over at once: silencing it until the start-up routine
+    // is done would drop the car's sound for a frame or two.
+    const ObjectRef hum = builtInEngineSource();
+    const bool takingOver = vehicle && vehicle->controlSource() && hum && !hum->activeSelf();
+    for (auto& sound : engineSounds) {
+        if (takingOver && sound->isEnabled()) {
+            sound->maxRPM = vehicle->maxEngineRPM();
+            Feed(*sound);
+        } else {
+            sound->setEnabled(false);
+        }
     }
 
     addListenerIfMissing(mainCamera());
@@ -45,20 +56,35 @@ void VehicleSoundBridge::StartEngineSounds() {
     else startRoutine(WaitForListener());
 }
 
+ObjectRef VehicleSoundBridge::builtInEngineSource() const {
+    if (!vehicleSoundEffects || !vehicle) return {};
+    const std::string name = vehicleSoundEffects->object().name();
+    ObjectRef engineSource = vehicle->object().find(name + "/EngineSource");
+    if (!engineSource) engineSource = vehicle->object().find(name + "/EngineEmitterSource");
+    return engineSource;
+}
+
 Routine VehicleSoundBridge::WaitForStart() {
     co_await _wait;
-    if (vehicleSoundEffects && vehicle) {
-        const std::string name = vehicleSoundEffects->object().name();
-        ObjectRef engineSource = vehicle->object().find(name + "/EngineSource");
-        if (!engineSource) engineSource = vehicle->object().find(name + "/EngineEmitterSource");
-        // A car with neither keeps its own hum; the pack starts all the same.
-        if (engineSource) engineSource->setActive(false);
-    }
+    // A car with neither engine source keeps its own hum; the pack starts all the same.
+    if (const ObjectRef engineSource = builtInEngineSource()) engineSource->setActive(false);
     vehicleCamera = findFirstObjectOfType<VehicleCamera>();
+    // A bridge disabled while this routine waited (the player chose another pack)
+    // leaves its components as the switcher set them: silent. Enabling them here
+    // would leave a pack droning that nobody feeds.
+    const bool chosen = isEnabled();
+    // The component heard from now on starts at the car's state, not the one it
+    // kept from before.
+    if (chosen && currentActiveSound != 2) Feed(*engineSounds[currentActiveSound]);
     for (auto& sound : engineSounds) {
         sound->maxRPM = vehicle->maxEngineRPM();
+        if (!chosen) continue;
+        // A restart (the N key) rebuilds a sound that kept playing meanwhile in
+        // one frame: the new build fades in over the old one's fade-out.
+        if (restarting_ && sound->isEnabled()) sound->setEnabled(false);
         sound->setEnabled(true);
     }
+    restarting_ = false;
     isStarted = true;
 }
 
@@ -78,23 +104,28 @@ Routine VehicleSoundBridge::WaitForCarChange() {
 
 void VehicleSoundBridge::onFrame() {
     if (keyboard().wasPressedThisFrame(Key::N)) {
-        // Until the first exterior/interior choice no component is the active one.
-        if (currentActiveSound != 2) engineSounds[currentActiveSound]->setEnabled(false);
+        // The restart no longer silences the active component first: it goes on
+        // at its last values until the start-up routine rebuilds it, so that the
+        // car is never heard dropping out.
         isStarted = false;
+        restarting_ = true;
         startRoutine(WaitForCarChange());
     }
     if (!isStarted) return;
     const Ref<EngineSound> active = engineSounds[currentActiveSound];
     if (!active->isEnabled()) return;
+    Feed(*active);
+}
 
+void VehicleSoundBridge::Feed(EngineSound& sound) const {
     const bool changingGear = vehicle->gearChangeTimer() > 0;
-    active->engineRPM = vehicle->engineRPM();
-    if (vehicle->engineLoad() == 0) active->gasPedalPressing = false;
-    else if (releaseLoadDuringShifting) active->gasPedalPressing = !changingGear;
-    else active->gasPedalPressing = true;
-    active->isShifting = changingGear;
-    active->isReversing = vehicle->currentGearIndex() == 0;
-    active->roadSpeed = vehicle->speedPerHour();
+    sound.engineRPM = vehicle->engineRPM();
+    if (vehicle->engineLoad() == 0) sound.gasPedalPressing = false;
+    else if (releaseLoadDuringShifting) sound.gasPedalPressing = !changingGear;
+    else sound.gasPedalPressing = true;
+    sound.isShifting = changingGear;
+    sound.isReversing = vehicle->currentGearIndex() == 0;
+    sound.roadSpeed = vehicle->speedPerHour();
 }
 
 void VehicleSoundBridge::onAfterFrame() {
@@ -112,17 +143,14 @@ void VehicleSoundBridge::onAfterFrame() {
 void VehicleSoundBridge::CameraUpdate() {
     // With no camera controller in the scene nobody looks from the cockpit.
     const bool firstPerson = vehicleCamera && vehicleCamera->isFirstPerson();
-    if (firstPerson) {
-        if (currentActiveSound == 1) return;
-        engineSounds[0]->object().setActive(false);
-        engineSounds[1]->object().setActive(true);
-        currentActiveSound = 1;
-    } else {
-        if (currentActiveSound == 0) return;
-        engineSounds[0]->object().setActive(true);
-        engineSounds[1]->object().setActive(false);
-        currentActiveSound = 0;
-    }
+    const int wanted = firstPerson ? 1 : 0;
+    if (currentActiveSound == wanted) return;
+    // The recording heard from now on takes the car's state before it is built,
+    // so it starts at the engine's speed rather than at what it kept from before.
+    if (isStarted) Feed(*engineSounds[wanted]);
+    engineSounds[1 - wanted]->object().setActive(false);
+    engineSounds[wanted]->object().setActive(true);
+    currentActiveSound = wanted;
 }
 
 void VehicleSoundBridge::describe(Fields& f) const {

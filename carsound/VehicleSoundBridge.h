@@ -44,6 +44,11 @@ protected:
 private:
     void StartEngineSounds();
     void CameraUpdate();
+    /// Copies the car's engine state into one component.
+    void Feed(EngineSound& sound) const;
+    /// The built-in hum's object below the car's sound effects, or unset.
+    ObjectRef builtInEngineSource() const;
+    bool restarting_ = false;  // the N key asked for a rebuild
     Routine WaitForStart();
     Routine WaitForListener();
     Routine WaitForCarChange();

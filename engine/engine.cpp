@@ -85,7 +85,7 @@ void Engine::unloadScene() {
 void Engine::creationPass(SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (int i = 0; i < o.componentCount(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) sync(*b);
+        if (auto* b = o.component(i).asBehaviour()) sync(*b);
     for (int i = 0; i < o.childCount(); ++i) {
         SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
         creationPass(*child);
@@ -95,6 +95,7 @@ void Engine::creationPass(SceneObject& o) {
 // --- the dispatcher ---------------------------------------------------------
 
 void Engine::sync(Behaviour& b) {
+    sceneChanged();
     if (building_ || !b.alive()) return;
     SceneObject& o = b.object();
     if (!o.activeInHierarchy()) {
@@ -114,19 +115,16 @@ void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
     if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
     if (live) {
-        b.frameSlot_ = static_cast<int>(frameList_.size());
-        frameList_.push_back(&b);
+        if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
+        if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
         if (!b.started_ && !b.startQueued_) {
             b.startQueued_ = true;
             startQueue_.emplace_back(&b);
         }
         guard(&b, "enabled", [&] { b.onEnabled(); });
     } else {
-        if (b.frameSlot_ >= 0) {
-            frameList_[static_cast<std::size_t>(b.frameSlot_)] = nullptr;
-            frameListHoles_ = true;
-            b.frameSlot_ = -1;
-        }
+        dropCall(frameCalls_, b.frameSlot_);
+        dropCall(afterFrameCalls_, b.afterFrameSlot_);
         guard(&b, "disabled", [&] { b.onDisabled(); });
     }
 }
@@ -134,6 +132,7 @@ void Engine::setLive(Behaviour& b, bool live) {
 void Engine::objectActivated(SceneObject& o, bool active) {
     if (o.activeSelf_ == active) return;
     o.activeSelf_ = active;
+    sceneChanged();
     const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
     if (!parentActive) return;  // nothing changes in the hierarchy
     hierarchyChanged(o);
@@ -145,7 +144,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
     o.activeInHierarchy_ = now;
     if (!building_) {
         for (int i = 0; i < o.componentCount(); ++i) {
-            if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) {
+            if (auto* b = o.component(i).asBehaviour()) {
                 if (!now) dropRoutines(*b);
                 sync(*b);
             }
@@ -159,9 +158,10 @@ void Engine::hierarchyChanged(SceneObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
+    sceneChanged();
     // A new rectangle or canvas can change the parent of any rectangle below it.
     screen_.layoutChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
+    if (auto* b = c.asBehaviour()) sync(*b);
 }
 
 void Engine::runStartPass() {
@@ -172,32 +172,69 @@ void Engine::runStartPass() {
         b->startQueued_ = false;
         if (b->live_ && !b->started_) {
             b->started_ = true;
+            const auto self = reinterpret_cast<std::uintptr_t>(b);
+            if (b->frameSlot_ >= 0) frameCalls_.slots[static_cast<std::size_t>(b->frameSlot_)] = self;
+            if (b->afterFrameSlot_ >= 0) afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
             guard(b, "start", [&] { b->onStart(); });
         }
     }
     startQueue_.clear();
 }
 
-void Engine::runFramePass(bool after) {
-    const std::size_t n = frameList_.size();
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
+void Engine::addCall(CallList& list, int& slot, Behaviour& b) {
+    static_assert(alignof(Behaviour) > kWaiting, "the waiting mark needs the address's low bit");
+    slot = static_cast<int>(list.slots.size());
+    list.slots.push_back(reinterpret_cast<std::uintptr_t>(&b) | (b.started_ ? 0 : kWaiting));
+}
+
+void Engine::dropCall(CallList& list, int& slot) {
+    if (slot < 0) return;
+    list.slots[static_cast<std::size_t>(slot)] = kGivenUp;
+    list.holes = true;
+    slot = -1;
+}
+
+template <bool After>
+void Engine::runCalls(CallList& list) {
+    // By index, the size read once: behaviours that come alive during the pass
+    // are appended and wait for the next one; the list may move meanwhile.
+    const std::size_t n = list.slots.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = frameList_[i];
-        if (!b || !b->started_) continue;
-        if (after) guard(b, "after frame", [b] { b->onAfterFrame(); });
+        // The behaviours lie wherever they were allocated: ask for one a few
+        // calls ahead so that its cache line is there when its turn comes.
+        if (i + kPrefetchAhead < n) prefetch(reinterpret_cast<const void*>(list.slots[i + kPrefetchAhead] & ~kWaiting));
+        const std::uintptr_t entry = list.slots[i];
+        if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
+        auto* b = reinterpret_cast<Behaviour*>(entry);
+        if constexpr (After) guard(b, "after frame", [b] { b->onAfterFrame(); });
         else guard(b, "frame", [b] { b->onFrame(); });
     }
 }
 
-void Engine::compactFrameList() {
-    if (!frameListHoles_) return;
+void Engine::compact(CallList& list, int Behaviour::*slot) {
+    if (!list.holes) return;
     std::size_t out = 0;
-    for (std::size_t i = 0; i < frameList_.size(); ++i)
-        if (Behaviour* b = frameList_[i]) {
-            b->frameSlot_ = static_cast<int>(out);
-            frameList_[out++] = b;
+    for (const std::uintptr_t entry : list.slots)
+        if (entry != kGivenUp) {
+            reinterpret_cast<Behaviour*>(entry & ~kWaiting)->*slot = static_cast<int>(out);
+            list.slots[out++] = entry;
         }
-    frameList_.resize(out);
-    frameListHoles_ = false;
+    list.slots.resize(out);
+    list.holes = false;
 }
 
 void Engine::frame(float unscaledDelta) {
@@ -221,10 +258,11 @@ void Engine::frame(float unscaledDelta) {
         guard(nullptr, "service", tick);
     }
 
-    runFramePass(false);
+    runCalls<false>(frameCalls_);
     runRoutinePass();
-    runFramePass(true);
-    compactFrameList();
+    runCalls<true>(afterFrameCalls_);
+    compact(frameCalls_, &Behaviour::frameSlot_);
+    compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 
     if (audioOutput_) {
         audioOutput_->render(*this, unscaledDelta);
@@ -317,7 +355,7 @@ void Engine::dropRoutines(Behaviour& b) {
 void Engine::markDestroyed(SceneObject& o) {
     for (int i = 0; i < o.childCount(); ++i) markDestroyed(*o.children_[static_cast<std::size_t>(i)]);
     for (auto& c : o.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        if (auto* b = c->asBehaviour()) {
             dropRoutines(*b);
             if (b->live_) setLive(*b, false);
         }
@@ -328,6 +366,7 @@ void Engine::markDestroyed(SceneObject& o) {
 
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
+    sceneChanged();
     screen_.layoutChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
@@ -340,7 +379,7 @@ void Engine::destroyObject(SceneObject& o) {
     }
     for (SceneObject* x : order)
         for (int i = 0; i < x->componentCount(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(&x->component(i))) {
+            if (auto* b = x->component(i).asBehaviour()) {
                 dropRoutines(*b);
                 if (b->live_) setLive(*b, false);
             }
@@ -357,8 +396,9 @@ void Engine::destroyObject(SceneObject& o) {
 
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
+    sceneChanged();
     screen_.layoutChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);
         if (!c.alive()) return;
@@ -403,6 +443,17 @@ Component* Engine::firstActive(bool (*match)(Component&)) const {
         for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->children_[static_cast<std::size_t>(i)].get());
     }
     return found;
+}
+
+AudioListener* Engine::sceneListener() {
+    if (listenerVersion_ != sceneVersion_) {
+        listener_ = static_cast<AudioListener*>(firstActive([](Component& c) {
+            auto* l = dynamic_cast<AudioListener*>(&c);
+            return l && l->isEnabled();
+        }));
+        listenerVersion_ = sceneVersion_;
+    }
+    return listener_;
 }
 
 Ref<Camera> Engine::mainCamera() const {

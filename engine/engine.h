@@ -48,6 +48,8 @@ public:
 };
 
 class Engine final : public SceneManager, public RoutineClock {
+    friend class Behaviour;  // its base per-frame calls give up their slots
+
 public:
     explicit Engine(std::uint32_t seed = 1);
     ~Engine();
@@ -143,6 +145,10 @@ public:
     bool building() const { return building_; }
     /// The first component on an active object, in hierarchy order, that matches.
     Component* firstActive(bool (*match)(Component&)) const;
+    /// The listener the scene is heard through: the first enabled one on an
+    /// active object, in hierarchy order, or null. Sought afresh only after the
+    /// scene's objects, components or their active and enabled flags changed.
+    AudioListener* sceneListener();
 
 private:
     struct SceneEntry {
@@ -158,7 +164,6 @@ private:
     void unloadScene();
     void creationPass(SceneObject& o);
     void runStartPass();
-    void runFramePass(bool after);
     void runRoutinePass();
     /// Resumes one routine; returns false when it has ended.
     bool resume(Routine::Handle h, Behaviour* owner);
@@ -166,8 +171,9 @@ private:
     void setLive(Behaviour& b, bool live);
     void hierarchyChanged(SceneObject& o);
     void markDestroyed(SceneObject& o);
-    void compactFrameList();
     void freeDestroyed();
+    /// Something that a search of the scene by activity or type could see has changed.
+    void sceneChanged() { ++sceneVersion_; }
 
     Time time_;
     Keyboard keyboard_;
@@ -186,8 +192,22 @@ private:
     bool building_ = false;
 
     std::vector<Ref<Behaviour>> startQueue_;
-    std::vector<Behaviour*> frameList_;
-    bool frameListHoles_ = false;
+    /// The behaviours that get a per-frame (or after-frame) call, in the order
+    /// they came alive. An entry is a behaviour's address, or the address with
+    /// kWaiting set while the behaviour has not started yet, or kGivenUp for a
+    /// slot given up. The passes read nothing but this list before each call.
+    struct CallList {
+        std::vector<std::uintptr_t> slots;
+        bool holes = false;
+    };
+    static constexpr std::uintptr_t kWaiting = 1;
+    static constexpr std::uintptr_t kGivenUp = kWaiting;
+    void addCall(CallList& list, int& slot, Behaviour& b);
+    void dropCall(CallList& list, int& slot);
+    void compact(CallList& list, int Behaviour::*slot);
+    template <bool After>
+    void runCalls(CallList& list);
+    CallList frameCalls_, afterFrameCalls_;
     struct Running {
         Routine::Handle handle;
         Behaviour* owner;
@@ -197,6 +217,9 @@ private:
     std::vector<Running> running_;  // routines executing now, innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
+    unsigned long sceneVersion_ = 0;
+    unsigned long listenerVersion_ = ~0ul;
+    AudioListener* listener_ = nullptr;
 
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::function<void()>> serviceTicks_;

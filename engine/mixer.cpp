@@ -17,6 +17,14 @@ constexpr double kMaxStep = 8.0;
 constexpr float kPanWidth = 0.75f;
 constexpr float kLimiterThreshold = 0.8f;
 constexpr float kClipKnee = 0.9f;
+/// Corner of the master's DC blocker: far below anything musical, quick enough
+/// that a held level is gone within a fraction of a second.
+constexpr float kDcBlockHz = 1;
+/// Once nothing sounds, what the DC blocker still holds dies away with this
+/// time constant (in frames) instead of trailing off for a second, and is let
+/// go below kDcRest.
+constexpr float kDcSettleFrames = 96;
+constexpr float kDcRest = 1e-7f;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -55,7 +63,10 @@ float rolloffGain(Rolloff law, float d, float minD, float maxD) {
     return (minD / d - atMax) / (1 - atMax);
 }
 
-Mixer::Mixer(int rate) : rate_(rate > 0 ? rate : 48000), block_(2 * kBlockFrames) {}
+Mixer::Mixer(int rate)
+    : rate_(rate > 0 ? rate : 48000),
+      block_(2 * kBlockFrames),
+      dcPole_(1 - 2 * std::numbers::pi_v<float> * kDcBlockHz / static_cast<float>(rate_)) {}
 
 // --- game thread ------------------------------------------------------------
 
@@ -230,6 +241,7 @@ void Mixer::fadeOut(Voice& v) {
     v.stepTarget = v.step;
     v.stepDelta = 0;
     v.rampLeft = kFadeFrames;
+    v.fadingIn = false;
 }
 
 void Mixer::placeVoice(Voice& v, const AudioSource& s, float masterVolume, double seconds, bool snap) {
@@ -292,22 +304,27 @@ void Mixer::placeVoice(Voice& v, const AudioSource& s, float masterVolume, doubl
     }
 
     if (snap) {
+        // A fade-in starts from silence; otherwise the attack stays sharp.
+        const int fadeIn = s.fadeInSeconds > 0 ? static_cast<int>(std::lround(std::min(s.fadeInSeconds, 1.0f) * rate_)) : 0;
         for (int o = 0; o < 2; ++o)
             for (int in = 0; in < 2; ++in) {
-                v.gain[o][in] = v.gainTarget[o][in];
-                v.gainDelta[o][in] = 0;
+                v.gain[o][in] = fadeIn > 0 ? 0 : v.gainTarget[o][in];
+                v.gainDelta[o][in] = fadeIn > 0 ? v.gainTarget[o][in] / static_cast<float>(fadeIn) : 0;
             }
         v.step = v.stepTarget;
         v.stepDelta = 0;
-        v.rampLeft = 0;
+        v.rampLeft = fadeIn;
+        v.fadingIn = fadeIn > 0;
         for (int ch = 0; ch < 2; ++ch) v.ic1[ch] = v.ic2[ch] = 0;
         return;
     }
-    const float n = static_cast<float>(rampFrames_);
+    // A fade-in longer than a frame keeps its own length.
+    const int frames = v.fadingIn && v.rampLeft > rampFrames_ ? v.rampLeft : rampFrames_;
+    const float n = static_cast<float>(frames);
     for (int o = 0; o < 2; ++o)
         for (int in = 0; in < 2; ++in) v.gainDelta[o][in] = (v.gainTarget[o][in] - v.gain[o][in]) / n;
-    v.stepDelta = (v.stepTarget - v.step) / rampFrames_;
-    v.rampLeft = rampFrames_;
+    v.stepDelta = (v.stepTarget - v.step) / frames;
+    v.rampLeft = frames;
 }
 
 void Mixer::advanceSources() {
@@ -331,6 +348,7 @@ void Mixer::mix(float* out, int frames) {
         if (!v.active || !v.data) continue;
         renderOne(v, out, frames);
     }
+    blockDc(out, frames);
     limit(out, frames);
     framesRendered_ += frames;
 }
@@ -351,6 +369,7 @@ void Mixer::renderOne(Voice& v, float* out, int frames) {
             }
             v.rampLeft -= n;
             if (v.rampLeft == 0) {
+                v.fadingIn = false;
                 for (int o = 0; o < 2; ++o)
                     for (int in = 0; in < 2; ++in) v.gain[o][in] = v.gainTarget[o][in];
                 v.step = v.stepTarget;
@@ -492,6 +511,37 @@ void Mixer::renderVoice(Voice& v, float* out, int frames) {
     for (int ch = 0; ch < 2; ++ch) {
         v.ic1[ch] = ic1[ch];
         v.ic2[ch] = ic2[ch];
+    }
+}
+
+void Mixer::blockDc(float* out, int frames) {
+    // One-pole high-pass per channel: a source held on one sample (a stalled
+    // pitch, an offset recording) must not push the speakers off centre.
+    if (sounding_ == 0) {
+        if (std::fabs(dcOut_[0]) < kDcRest && std::fabs(dcOut_[1]) < kDcRest) {
+            dcIn_[0] = dcIn_[1] = dcOut_[0] = dcOut_[1] = 0;
+            return;  // silence in, silence out
+        }
+        const float settle = std::exp(-1.0f / kDcSettleFrames);
+        for (int ch = 0; ch < 2; ++ch) {
+            float y = dcOut_[ch];
+            for (int i = 0; i < frames; ++i) out[2 * i + ch] = y *= settle;
+            dcOut_[ch] = y;
+            dcIn_[ch] = 0;
+        }
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        float x1 = dcIn_[ch], y1 = dcOut_[ch];
+        for (int i = 0; i < frames; ++i) {
+            const float x = out[2 * i + ch];
+            const float y = std::isfinite(x) ? x - x1 + dcPole_ * y1 : 0.0f;
+            x1 = std::isfinite(x) ? x : 0.0f;
+            y1 = y;
+            out[2 * i + ch] = y;
+        }
+        dcIn_[ch] = x1;
+        dcOut_[ch] = y1;
     }
 }
 

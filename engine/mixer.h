@@ -12,8 +12,9 @@
 // Every parameter change is ramped across the frame it arrives in, so a
 // per-frame update never clicks; a (re)started source starts at its target so
 // that attacks stay sharp. A source that stops, pauses or goes away fades out
-// over a few milliseconds. The master goes through a soft limiter: the output
-// never reaches full scale.
+// over a few milliseconds; one with a fade-in rises from silence over it. The
+// master goes through a DC blocker and a soft limiter: the output never holds an
+// offset and never reaches full scale.
 //
 // Placement, for sources with a spatial blend above 0: distance from the
 // listener gives the gain (1 inside the minimum distance, 0 at and beyond the
@@ -99,6 +100,7 @@ private:
         float gainTarget[2][2] = {{0, 0}, {0, 0}};
         float gainDelta[2][2] = {{0, 0}, {0, 0}};
         int rampLeft = 0;
+        bool fadingIn = false;  // the ramp is the source's fade-in
         // Low-pass (state-variable, two poles); the state per clip channel.
         bool filter = false;
         float a1 = 0, a2 = 0, a3 = 0;
@@ -112,6 +114,7 @@ private:
     template <int Channels, bool Ramp, bool Filter>
     void renderVoice(Voice& v, float* out, int frames);
     void renderOne(Voice& v, float* out, int frames);
+    void blockDc(float* out, int frames);
     void limit(float* out, int frames);
     int findVoice(const AudioSource* s);
     int newSlot();
@@ -140,6 +143,8 @@ private:
 
     int rampFrames_ = 1;
     double frameCarry_ = 0;
+    float dcPole_;
+    float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
     float limiterGain_ = 1;
     float peak_ = 0;
     int sounding_ = 0;

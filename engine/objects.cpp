@@ -170,6 +170,18 @@ void Behaviour::setEnabled(bool enabled) {
 
 bool Behaviour::isActiveAndEnabled() const { return alive() && enabled_ && object().activeInHierarchy(); }
 
+// The base versions: this behaviour's type has no such call, so it gets no
+// more. Out of line, so that the passes cannot guess them in place of a real call.
+void Behaviour::onFrame() {
+    frameCall_ = false;
+    engine().dropCall(engine().frameCalls_, frameSlot_);
+}
+
+void Behaviour::onAfterFrame() {
+    afterFrameCall_ = false;
+    engine().dropCall(engine().afterFrameCalls_, afterFrameSlot_);
+}
+
 void Behaviour::startRoutine(Routine routine) { engine().startRoutine(*this, std::move(routine)); }
 Time& Behaviour::time() const { return engine().time(); }
 SceneManager& Behaviour::scenes() const { return engine(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
@@ -13,7 +14,7 @@
 namespace rd {
 
 EngineSound::EngineSound() = default;
-EngineSound::~EngineSound() { delete voice_; }
+EngineSound::~EngineSound() = default;
 
 void EngineSound::onEnabled() {
     judgeAudibility();
@@ -37,26 +38,26 @@ void EngineSound::buildVoice() {
         aggressivenessRPM = v.aggressivenessRPM;
         maxRPMClip = assets.clip(v.limiter);
         maxRPMClipRPM = v.limiterRPM;
+        idleRPM = pack->idleRPM;
     }
-    voice_ = new EngineSoundVoice(*this);
+    // The new sound starts where its inputs are, in this very frame: the load
+    // at the pedal, the sources playing (and fading in) before the frame's audio.
+    engineLoad = gasPedalPressing ? 1.0f : 0.0f;
+    voice_ = std::make_unique<EngineSoundVoice>(*this);
+    voice_->update(*this, 0);
 }
 
 void EngineSound::tearDownVoice() {
     if (!voice_) return;
     if (maxRPMSource == voice_->maxRPMSource()) maxRPMSource = {};
     voice_->tearDown();
-    delete voice_;
-    voice_ = nullptr;
+    voice_.reset();
 }
 
 void EngineSound::judgeAudibility() {
     // The listener handed in, or else the one the scene is heard through.
     const AudioListener* heard = listener.get();
-    if (!heard)
-        heard = static_cast<const AudioListener*>(engine().firstActive([](Component& c) {
-            auto* l = dynamic_cast<AudioListener*>(&c);
-            return l && l->isEnabled();
-        }));
+    if (!heard) heard = engine().sceneListener();
     if (!heard) {
         isAudible = false;
         return;
@@ -79,6 +80,15 @@ void EngineSound::onFrame() {
         else if (!voice_) buildVoice();
     }
     if (voice_) voice_->update(*this, dt);
+}
+
+void EngineSound::takeEngineStateFrom(const EngineSound& other) {
+    engineRPM = other.engineRPM;
+    maxRPM = other.maxRPM;
+    gasPedalPressing = other.gasPedalPressing;
+    isShifting = other.isShifting;
+    isReversing = other.isReversing;
+    roadSpeed = other.roadSpeed;
 }
 
 void EngineSound::describe(Fields& f) const {

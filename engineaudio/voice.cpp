@@ -12,9 +12,12 @@ namespace rd {
 namespace {
 
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
+/// The least engine speed below which an engine is heard fading out (an
+/// electric motor has no idle of its own).
+constexpr float kLeastFloorRPM = 300;
 /// How fast the rev limiter cuts in and out, and how far the RPM dips each time.
 constexpr float kBounceHz = 9;
-constexpr float kBounceDepth = 0.025f;
+constexpr float kBounceDepth = 0.02f;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -49,8 +52,9 @@ float layerGain(const std::vector<EngineSoundLayer>& layers, std::size_t i, floa
 
 }  // namespace
 
-EngineSoundVoice::EngineSoundVoice(EngineSound& es) {
+EngineSoundVoice::EngineSoundVoice(EngineSound& es) : fadeIn_(std::max(0.0f, es.fadeInSeconds)) {
     holder_ = es.object().createChild("EngineVoice");
+    builtFrame_ = es.engine().frameIndex();
     for (const EngineSoundLayer& l : es.layers) {
         Layer layer;
         layer.clips = l;
@@ -68,6 +72,7 @@ Ref<AudioSource> EngineSoundVoice::addSource(const ClipRef& clip) {
     s->clip = clip;
     s->loop = true;
     s->volume = 0;
+    s->fadeInSeconds = fadeIn_;
     return s;
 }
 
@@ -92,9 +97,16 @@ void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     }
 }
 
-ClipRef EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half) const {
+const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half,
+                                           TableChoice& choice) const {
     const int index = std::clamp(number, 1, half) - 1 + (es.interior ? half : 0);
-    return es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+    // A clip that was found and has since been destroyed is looked up afresh.
+    if (index != choice.index || (choice.found && !choice.clip)) {
+        choice.index = index;
+        choice.clip = es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+        choice.found = static_cast<bool>(choice.clip);
+    }
+    return choice.clip;
 }
 
 void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
@@ -137,19 +149,27 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     } else {
         bounce_ = 0;
     }
-    rpm_ = rpm_ < 0 ? target : rpm_ + (target - rpm_) * follow(dt, es.rpmSmoothing);
+    // Until its first frame is heard the voice follows its inputs at once: a
+    // sound taking over from another starts at the engine's speed, not gliding to it.
+    const bool fresh = rpm_ < 0 || es.engine().frameIndex() == builtFrame_;
+    rpm_ = fresh ? target : rpm_ + (target - rpm_) * follow(dt, es.rpmSmoothing);
+    // Below the floor the engine fades out at the floor's pitch.
+    const float floorRPM = std::max(kLeastFloorRPM, 0.5f * es.idleRPM);
+    const float running = clamp01(rpm_ / floorRPM);
+    const float heardRPM = std::max(rpm_, floorRPM);
 
     const float master = std::max(0.0f, es.masterVolume);
+    const float engineMaster = master * running * running;
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
     const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
-    const float rpmShare = maxRPM > 0 ? clamp01(rpm_ / maxRPM) : 0.5f;
+    const float rpmShare = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
 
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
-        const float g = master * layerGain(ranges_, i, rpm_);
-        const float pitch = l.clips.naturalRPM > 0 ? rpm_ / l.clips.naturalRPM * pitchFactor : 0;
+        const float g = engineMaster * layerGain(ranges_, i, heardRPM);
+        const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
         drive(es, l.on, g * onShare, pitch, true);
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
@@ -166,20 +186,23 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
 
     if (aggressiveness_)
         drive(es, aggressiveness_,
-              master * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
-              es.aggressivenessRPM > 0 ? rpm_ / es.aggressivenessRPM * pitchFactor : 0,
+              engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
+              es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
               es.aggressivenessVolume > 0);
 
     rebuildLimiter(es);
     if (limiter_) {
-        const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(rpm_ / maxRPM)) : 0;
-        drive(es, limiter_, master * curve * load, es.maxRPMClipRPM > 0 ? rpm_ / es.maxRPMClipRPM * pitchFactor : 0,
+        // The engine at the limit is there even while it bounces a little under it.
+        const float atRPM = std::min(std::max(0.0f, es.engineRPM), maxRPM > 0 ? maxRPM : 0.0f);
+        const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
+        drive(es, limiter_, engineMaster * curve * load,
+              es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0,
               true);
     }
 
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;
-    const ClipRef windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6);
+    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6, windChoice_);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
         followClip(*wind_, windClip);
@@ -189,7 +212,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
 
     // The reverse gear's whine, following the road speed, and the beep.
     const bool whine = es.isReversing && es.reverseGearSound;
-    const ClipRef gearClip = es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6);
+    const ClipRef& gearClip =
+        es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6, gearChoice_);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
@@ -197,7 +221,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed, whine);
     }
     const bool beeping = es.isReversing && es.reverseBeep;
-    const ClipRef beepClip = es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4);
+    const ClipRef& beepClip =
+        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4, beepChoice_);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
         followClip(*beep_, beepClip);

@@ -6,7 +6,8 @@
 // Each frame the voice turns the component's inputs into its sources' volumes
 // and pitches:
 //   - the RPM (smoothed, held at the maximum while the rev limiter is in use)
-//     picks the layers: each plays at pitch RPM / natural RPM x the pitch
+//     picks the layers; below half the idle speed the engine fades out rather
+//     than holding a stalled pitch; the layers: each plays at pitch RPM / natural RPM x the pitch
 //     multiplier, at full gain inside its own range and crossfaded (equal
 //     power) with its neighbour where the ranges overlap;
 //   - the load (the smoothed gas pedal) weighs each layer's on-load loop against
@@ -46,16 +47,24 @@ private:
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
     void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
-    ClipRef tableClip(EngineSound& es, const char* family, int number, int half) const;
+    /// A clip of a numbered table ("wind/0" ...), looked up only when the choice changes.
+    struct TableChoice {
+        int index = -1;
+        bool found = false;
+        ClipRef clip;
+    };
+    const ClipRef& tableClip(EngineSound& es, const char* family, int number, int half, TableChoice& choice) const;
     void rebuildLimiter(EngineSound& es);
 
+    float fadeIn_;
     ObjectRef holder_;
     std::vector<Layer> layers_;
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds
     Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_;
+    TableChoice windChoice_, gearChoice_, beepChoice_;
     float rpm_ = -1;  // smoothed; below 0 until the first update
+    long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once
     float bounce_ = 0;
-    bool limiterBuiltFor_ = false;
 };
 
 }  // namespace rd

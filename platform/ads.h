@@ -21,12 +21,14 @@ public:
     std::string androidPlacement = "Interstitial_Android";
     std::string iosPlacement = "Interstitial_iOS";
 
-    /// Asks the service to fetch an advert for the placement. A failure is only
-    /// logged and not retried.
+    /// Asks the service to fetch an advert for the placement (nothing new while
+    /// one is ready or on its way). A failure is logged and the service tries
+    /// again after a back-off.
     void LoadAd();
     /// Asks the service to show the loaded advert and returns at once. Dropped,
     /// without any callback, while an advert is on screen. Once the advert
-    /// completes, watched or skipped, the next one is loaded at once.
+    /// completes, watched or skipped, the next one is loaded at once; after a
+    /// failed show the service loads another after a back-off.
     void ShowAd();
     /// The placement picked at creation ("" before).
     const std::string& placement() const { return placement_; }
@@ -40,7 +42,8 @@ private:
 };
 
 /// Initialises the service once, when created; on completion its interstitial
-/// loads the first advert.
+/// loads the first advert. The service loads every known placement on
+/// completion too, so an initialiser gone by then costs nothing.
 class AdsInitializer : public Behaviour {
     RD_COMPONENT(AdsInitializer)
 public:

@@ -71,6 +71,11 @@ public:
     float lowPassCutoff = 22000;
     /// Starts playing when first enabled.
     bool playOnEnable = false;
+    /// When above 0, every start (play(), or playOnEnable) rises from silence
+    /// to the source's level over this many seconds (at most 1) instead of
+    /// starting at full level: a sound that takes over from one fading out
+    /// (10 to 30 ms suit a switch) overlaps it without a gap or a step.
+    float fadeInSeconds = 0;
 
     /// Plays the clip from its beginning.
     void play();
@@ -82,7 +87,6 @@ public:
     bool isPaused() const { return playing_ && paused_; }
     /// Playback position in seconds.
     double time() const { return position_; }
-    void setTime(double seconds) { position_ = seconds < 0 ? 0 : seconds; }
     /// Moves the position by `seconds` of clip time; stops or wraps at the end.
     void advance(double seconds);
     /// Counts plays, so a mixer can tell a restart from a continued play.

@@ -31,13 +31,17 @@ public:
     bool isActiveAndEnabled() const;
     bool hasStarted() const { return started_; }
     void describe(Fields& f) const override { f.add("enabled", enabled_); }
+    Behaviour* asBehaviour() final { return this; }
 
 protected:
     virtual void onCreate() {}
     virtual void onEnabled() {}
     virtual void onStart() {}
-    virtual void onFrame() {}
-    virtual void onAfterFrame() {}
+    /// The base versions of the two per-frame calls tell the engine that this
+    /// behaviour does not need them, and the engine stops making them. An
+    /// override never calls them.
+    virtual void onFrame();
+    virtual void onAfterFrame();
     virtual void onDisabled() {}
 
     /// Runs the routine at once up to its first wait; afterwards the routine pass
@@ -66,7 +70,10 @@ private:
     bool live_ = false;  // onEnabled given and onDisabled not yet
     bool started_ = false;
     bool startQueued_ = false;
-    int frameSlot_ = -1;  // index in the engine's per-frame list while live
+    bool frameCall_ = true;       // false once the base onFrame ran: the type has none
+    bool afterFrameCall_ = true;  // the same for onAfterFrame
+    int frameSlot_ = -1;          // index in the engine's per-frame list while live
+    int afterFrameSlot_ = -1;     // index in its after-frame list while live
     int routines_ = 0;    // routines this behaviour owns
 };
 

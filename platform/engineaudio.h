@@ -5,6 +5,7 @@
 // how it voices an engine is the package's own business (engineaudio/). It
 // sounds and updates only while enabled and on an active object: disabling tears
 // its sound down, enabling builds it up again.
+#include <memory>
 #include <string>
 
 #include "platform/audio.h"
@@ -47,6 +48,9 @@ public:
     float aggressivenessRPM = 4000;
     ClipRef maxRPMClip;
     float maxRPMClipRPM = 7000;
+    /// The engine's idle speed (from the pack while `packName` names one). Below
+    /// half of it the engine fades out: at 0 RPM it is silent, not frozen.
+    float idleRPM = 800;
 
     // --- inputs, written by the game every frame or on change ------------------
     float engineRPM = 800;
@@ -83,14 +87,18 @@ public:
     /// Volume below which a source counts as quiet.
     float optimisationLevel = 0.01f;
     OptimisationMode optimisationMode = OptimisationMode::Pause;
-    /// Volume of the rev-limiter layer over RPM / maximum RPM.
-    Curve maxRPMVolumeCurve = Curve::linear(0.9f, 0, 1, 1);
+    /// Volume of the rev-limiter layer over RPM / maximum RPM: heard only at the
+    /// limit itself, not on the way up to it.
+    Curve maxRPMVolumeCurve = Curve::linear(0.98f, 0, 1, 1);
 
     // --- voicing, set by the scene ------------------------------------------------
     /// Time constants, in seconds of game time: quick enough that a shift is
     /// heard as one, slow enough that a jump in the input never clicks.
     float rpmSmoothing = 0.04f;
     float gasSmoothing = 0.1f;
+    /// A freshly built sound (enabled, its object activated) rises from silence
+    /// over this long, overlapping whatever it replaces as that fades out.
+    float fadeInSeconds = 0.02f;
     /// The simulated off-load sound: the on-load loops this much quieter and
     /// darkened by a low-pass at this cut-off (the cabin's half of it).
     float simulatedOffLoadVolume = 0.4f;
@@ -110,6 +118,11 @@ public:
     /// The rev-limiter layer's source while the sound is built, else unset.
     Ref<AudioSource> maxRPMSource;
 
+    /// Takes over the engine's state (RPM, maximum RPM, pedal, shifting,
+    /// reversing, road speed) from the component it replaces, so that a sound
+    /// switched to while driving starts where the engine is.
+    void takeEngineStateFrom(const EngineSound& other);
+
     void describe(Fields& f) const override;
 
 protected:
@@ -122,7 +135,7 @@ private:
     void judgeAudibility();
     void buildVoice();
     void tearDownVoice();
-    EngineSoundVoice* voice_ = nullptr;
+    std::unique_ptr<EngineSoundVoice> voice_;
 };
 
 }  // namespace rd

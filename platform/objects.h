@@ -21,6 +21,7 @@ class Engine;
 class Scene;
 class SceneObject;
 class Component;
+class Behaviour;
 using ObjectRef = Ref<SceneObject>;
 
 /// Placement of an object relative to its parent: a position and an orientation,
@@ -88,7 +89,6 @@ public:
     }
     Fields& add(std::string_view key, float value);
     Fields& add(std::string_view key, double value) { return add(key, static_cast<float>(value)); }
-    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
     std::string str() const;
 
 private:
@@ -109,6 +109,8 @@ public:
     virtual std::string_view typeName() const = 0;
     /// Observable state for `print`; overrides call their base first.
     virtual void describe(Fields&) const {}
+    /// This component as a behaviour, or null: cheaper than a cast on the engine's hot paths.
+    virtual Behaviour* asBehaviour() { return nullptr; }
 
     SceneObject& object() const { return *owner_; }
     Transform& transform() const;

@@ -25,7 +25,6 @@ class Event {
 public:
     using Listener = std::function<void(A...)>;
     void addListener(Listener l) { listeners_.push_back(std::move(l)); }
-    int listenerCount() const { return static_cast<int>(listeners_.size()); }
     void raise(Component& source, const char* event, A... args) {
         // Listeners added while raising run from the next raise on.
         const std::size_t n = listeners_.size();
@@ -75,7 +74,6 @@ public:
 protected:
     /// Active, interactable and with a pointer down on it.
     bool isPressed() const { return isActiveAndEnabled() && isInteractable() && pointerDown_; }
-    bool isHighlighted() const { return pointerInside_; }
 
 private:
     bool interactable_ = true;

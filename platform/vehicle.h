@@ -14,11 +14,11 @@
 
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 
 namespace rd {
 
-class CustomButton;
 class AudioSource;
 
 /// Package settings, one per process: `engine.service<VehicleSettings>()`.
@@ -49,17 +49,17 @@ public:
 };
 
 /// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
-/// and the on-screen driving buttons. Every button is optional.
+/// and the on-screen driving controls. Every control is optional.
 class PlayerInput : public ControlSource {
     RD_COMPONENT(PlayerInput)
 public:
-    Ref<CustomButton> gasButton;
-    Ref<CustomButton> brakeButton;
-    Ref<CustomButton> leftButton;
-    Ref<CustomButton> rightButton;
-    Ref<CustomButton> handbrakeButton;
-    /// Boost follows the pointer being over the button, not a press.
-    Ref<CustomButton> boostButton;
+    Ref<HeldControl> gasButton;
+    Ref<HeldControl> brakeButton;
+    Ref<HeldControl> leftButton;
+    Ref<HeldControl> rightButton;
+    Ref<HeldControl> handbrakeButton;
+    /// Boost follows the pointer being over the control, not a press.
+    Ref<HeldControl> boostButton;
 
     DriverInputs read(const VehicleController& car) override;
     void describe(Fields& f) const override;
@@ -116,6 +116,8 @@ struct EngineSettings {
 struct GearboxSettings {
     std::vector<float> forwardRatios = {3.3f, 2.1f, 1.5f, 1.15f, 0.92f, 0.78f};
     float reverseRatio = 3.2f;
+    /// m/s (40 km/h): the reverse gear's drive fades out over the last 15 % below it.
+    float reverseTopSpeed = 11.1f;
     float finalDrive = 3.9f;
     float efficiency = 0.9f;
     /// Seconds the drive is cut while a gear changes.

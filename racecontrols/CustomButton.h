@@ -1,11 +1,11 @@
 #pragma once
 // A button that can be polled as a held control: whether a pointer is down on
 // it right now, and whether the pointer is over it.
-#include "platform/ui.h"
+#include "platform/heldcontrol.h"
 
 namespace rd {
 
-class CustomButton : public Button {
+class CustomButton : public HeldControl {
     RD_COMPONENT(CustomButton)
 public:
     /// True between the pointer entering and leaving the button. Disabling,
@@ -14,6 +14,9 @@ public:
     /// The base button's pressed test, computed at each read: active,
     /// interactable (groups included) and a pointer down on it.
     bool Pressed() const { return isPressed(); }
+
+    bool isHeld() const override { return Pressed(); }
+    bool isPointerOver() const override { return IsPointerInside(); }
 
     void onPointerEnter() override;
     void onPointerExit() override;

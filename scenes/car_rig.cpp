@@ -9,9 +9,9 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
-#include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
+#include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -33,11 +33,6 @@ std::string twoDigits(int n) {
     return s;
 }
 
-Ref<CustomButton> drivingButton(Engine& engine, const char* name) {
-    const ObjectRef o = engine.find(std::string("Canvas/DrivingControls/") + name);
-    return o ? o->getComponent<CustomButton>() : Ref<CustomButton>();
-}
-
 /// Each car of a bank drives a little differently.
 void tuneCar(VehicleController& vc, int index) {
     vc.engineSettings.idleRPM = 750.0f + static_cast<float>(index % 4) * 50.0f;
@@ -54,6 +49,8 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
     if (interior) sound->spatialBlend = 0.3f;
 
+    // An electric motor has no exhaust to pop.
+    if (!findEnginePack(sound->packName)->hasExhaust) return sound;
     const Ref<MufflerCrackleRandom> crackle = o->createChild("Crackle")->addComponent<MufflerCrackleRandom>();
     for (int i = 0; i < kCrackleClipCount; ++i) crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
@@ -125,7 +122,7 @@ void addRaceTrack(Engine& engine) {
     camera->addComponent<AudioListener>();
 }
 
-void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
     addGameClips(engine.assets());
     car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
@@ -133,12 +130,12 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar) {
     tuneCar(*vc, index);
     if (playerCar) {
         const Ref<PlayerInput> input = car.addComponent<PlayerInput>();
-        input->gasButton = drivingButton(engine, "GasButton");
-        input->brakeButton = drivingButton(engine, "BrakeButton");
-        input->leftButton = drivingButton(engine, "LeftButton");
-        input->rightButton = drivingButton(engine, "RightButton");
-        input->handbrakeButton = drivingButton(engine, "HandbrakeButton");
-        input->boostButton = drivingButton(engine, "BoostButton");
+        input->gasButton = controls.gas;
+        input->brakeButton = controls.brake;
+        input->leftButton = controls.left;
+        input->rightButton = controls.right;
+        input->handbrakeButton = controls.handbrake;
+        input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
         const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();

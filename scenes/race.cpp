@@ -7,7 +7,7 @@
 //   OpponentStart/Opponents/Car01..Car61   CarModel and car rig each; saved inactive
 //   GameManager                   ManagerGameSC, both banks wired
 // The cars are saved inactive so that only the two the line-up picks are ever
-// created; the driving controls exist before any car, which finds them by path.
+// created; every player car is handed the canvas's driving controls.
 #include "engine/engine.h"
 #include "racecontrols/AIBekletCs.h"
 #include "scenes/scenes.h"
@@ -19,7 +19,7 @@ namespace rd {
 void buildRaceScene(Engine& engine) {
     addRaceTrack(engine);
     auto canvas = engine.createRoot("Canvas");
-    addRaceControls(engine, *canvas);
+    const DrivingControls controls = addRaceControls(engine, *canvas);
 
     auto playerCars = engine.createRoot("PlayerCars");
     auto opponentStart = engine.createRoot("OpponentStart");
@@ -31,7 +31,7 @@ void buildRaceScene(Engine& engine) {
     for (int k = 1; k <= 61; ++k) {
         players[k] = addCarObject(*playerCars, k);
         players[k]->setActive(false);
-        addCarRig(engine, *players[k], k, true);
+        addCarRig(engine, *players[k], k, true, controls);
     }
     for (int k = 1; k <= 61; ++k) {
         rivals[k] = addCarObject(*opponents, k);

@@ -84,38 +84,33 @@ void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
 }
 
-void addDrivingControls(SceneObject& canvas) {
+DrivingControls addDrivingControls(SceneObject& canvas) {
     auto holder = canvas.createChild("DrivingControls");
     place(*holder, RectLayout::fill());
-    struct Control {
-        const char* name;
-        Vec2 corner;  // the screen corner it keeps its distance to
-        Vec2 offset;
-        Vec2 size;
+    // Each keeps its distance to a screen corner.
+    auto add = [&](const char* name, Vec2 corner, Vec2 offset, Vec2 size) {
+        auto button = holder->createChild(name);
+        place(*button, pinned(corner, offset, size));
+        return Ref<HeldControl>(button->addComponent<CustomButton>());
     };
-    const Control controls[] = {
-        {"GasButton", edge::bottomRight, {-40, -40}, {200, 280}},
-        {"BrakeButton", edge::bottomRight, {-260, -40}, {200, 200}},
-        {"LeftButton", edge::bottomLeft, {40, -40}, {200, 200}},
-        {"RightButton", edge::bottomLeft, {260, -40}, {200, 200}},
-        {"HandbrakeButton", edge::bottomRight, {-260, -262}, {200, 140}},
-        {"BoostButton", edge::bottomRight, {-40, -342}, {200, 140}},
-    };
-    for (const Control& c : controls) {
-        auto button = holder->createChild(c.name);
-        button->addComponent<CustomButton>();
-        place(*button, pinned(c.corner, c.offset, c.size));
-    }
+    DrivingControls controls;
+    controls.gas = add("GasButton", edge::bottomRight, {-40, -40}, {200, 280});
+    controls.brake = add("BrakeButton", edge::bottomRight, {-260, -40}, {200, 200});
+    controls.left = add("LeftButton", edge::bottomLeft, {40, -40}, {200, 200});
+    controls.right = add("RightButton", edge::bottomLeft, {260, -40}, {200, 200});
+    controls.handbrake = add("HandbrakeButton", edge::bottomRight, {-260, -262}, {200, 140});
+    controls.boost = add("BoostButton", edge::bottomRight, {-40, -342}, {200, 140});
+    return controls;
 }
 
 }  // namespace
 
-void addRaceControls(Engine& engine, SceneObject& canvas) {
+DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
     addSpeedSwitch(canvas);
     addNavigation(canvas);
     addMusicPlayer(engine, canvas);
-    addDrivingControls(canvas);
+    return addDrivingControls(canvas);
 }
 
 }  // namespace rd

@@ -3,6 +3,8 @@
 // object is bound to what.
 #include <string>
 
+#include "platform/heldcontrol.h"
+
 namespace rd {
 
 class Engine;
@@ -19,11 +21,16 @@ void buildSoundLabScene(Engine& engine);
 // Parts of the race scene, each in its own file.
 /// The track, its waypoints, the main camera with its controller and listener.
 void addRaceTrack(Engine& engine);
+/// The race's on-screen driving controls, handed to every player car. Any may be unset.
+struct DrivingControls {
+    Ref<HeldControl> gas, brake, left, right, handbrake, boost;
+};
 /// Gives a car object its vehicle controller, control source, built-in sound
-/// effects and sound rig. `index` is 1..61; player cars get the sound panel.
-void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar);
+/// effects and sound rig. `index` is 1..61; player cars get the sound panel and
+/// read `controls` as well as the keys.
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls = {});
 /// The race scene's controls: slow motion, navigation with ad breaks,
-/// soundtrack, on-screen driving buttons.
-void addRaceControls(Engine& engine, SceneObject& canvas);
+/// soundtrack, on-screen driving buttons. Returns the driving buttons.
+DrivingControls addRaceControls(Engine& engine, SceneObject& canvas);
 
 }  // namespace rd

@@ -40,6 +40,8 @@ struct EnginePackInfo {
     int cylinders = 4;
     float idleRPM = 800;
     float maxRPM = 7000;
+    /// False for a motor without an exhaust: nothing to crackle.
+    bool hasExhaust = true;
     EnginePackVariant exterior, interior;
     const EnginePackVariant& variant(bool cabin) const { return cabin ? interior : exterior; }
 };

@@ -338,6 +338,7 @@ const std::vector<EnginePackInfo>& enginePacks() {
             p.cylinders = it->cylinders;
             p.idleRPM = it->idleRPM;
             p.maxRPM = it->maxRPM;
+            p.hasExhaust = it->electric == 0;
             p.exterior = variantOf(*it, false);
             p.interior = variantOf(*it, true);
             all.push_back(std::move(p));

@@ -66,7 +66,11 @@ void VehicleController::chooseGear(const DriverInputs& in) {
     }
     if (want == gear_ || (want > 0 && top == 0)) return;
     pendingGear_ = want;
-    shiftTimer_ = gearbox.shiftTime;
+    // Pulling away from neutral, or a change made with the car quite still, is no
+    // change on the move: the converter takes up the drive at once, so the engine
+    // answers the throttle from the first moment instead of idling through a shift.
+    const bool atRest = gear_ == 0 || speed_ == 0;
+    shiftTimer_ = atRest ? 0.0f : gearbox.shiftTime;
     if (!(shiftTimer_ > 0)) {
         shiftTimer_ = 0;
         gear_ = want;
@@ -91,7 +95,11 @@ void VehicleController::step(float dt) {
 
     // In reverse the brake pedal drives and the throttle brakes.
     const bool reverse = gear_ == -1;
-    const float drive = reverse ? in.brake : in.throttle;
+    float drive = reverse ? in.brake : in.throttle;
+    // Reverse is a low gear for manoeuvring: its drive fades out towards the
+    // reverse top speed, well before the engine would reach its limiter.
+    if (reverse && gearbox.reverseTopSpeed > 0)
+        drive *= std::clamp((gearbox.reverseTopSpeed - std::fabs(speed_)) / (0.15f * gearbox.reverseTopSpeed), 0.0f, 1.0f);
     const float brake = reverse ? in.throttle : in.brake;
     load_ = drive;
 

@@ -4,12 +4,11 @@
 #include <numbers>
 
 #include "platform/vehicle.h"
-#include "racecontrols/CustomButton.h"
 
 namespace rd {
 
 namespace {
-bool pressed(const Ref<CustomButton>& button) { return button && button->Pressed(); }
+bool pressed(const Ref<HeldControl>& control) { return control && control->isHeld(); }
 
 float wrapAngle(float a) {
     constexpr float pi = std::numbers::pi_v<float>;
@@ -30,7 +29,7 @@ DriverInputs PlayerInput::read(const VehicleController&) {
     const bool left = k.isHeld(Key::Left) || pressed(leftButton);
     in.steer = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
     in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
-    in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->IsPointerInside());
+    in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->isPointerOver());
     last_ = in;
     return in;
 }

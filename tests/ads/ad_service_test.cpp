@@ -103,16 +103,19 @@ TEST(Ads, AnAdvertEndsAndTheNextLoadsInASceneWithoutAdvertBehaviours) {
     EXPECT_EQ(a.service().readyPlacements(), std::vector<std::string>{"Interstitial_Android"});
 }
 
-TEST(Ads, FailuresAreOnlyLoggedAndNothingIsRetried) {
+TEST(Ads, FailuresAreLoggedAndTheLoadIsRetriedUntilTheNetworkRecovers) {
     struct Case {
         const char* what;
         bool failInit, failLoad, failShow;
         const char* logged;
+        long loadsAfterRecovery;  // completed loads once the network works again
     };
     const Case cases[] = {
-        {"initialisation", true, false, false, "initialisation failed: simulated initialisation failure"},
-        {"loading", false, true, false, "load of Interstitial_Android failed: simulated load failure"},
-        {"showing", false, false, true, "show of Interstitial_Android failed: simulated show failure"},
+        // A failed initialisation is only logged: nothing can load without one.
+        {"initialisation", true, false, false, "initialisation failed: simulated initialisation failure", 0},
+        {"loading", false, true, false, "load of Interstitial_Android failed: simulated load failure", 1},
+        // The failed show used up the first advert; the retry brings the next.
+        {"showing", false, false, true, "show of Interstitial_Android failed: simulated show failure", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,11 +132,63 @@ TEST(Ads, FailuresAreOnlyLoggedAndNothingIsRetried) {
         EXPECT_EQ(s.log().front(), c.logged);
         EXPECT_EQ(s.showsCompleted(), 0);
         EXPECT_EQ(s.onScreen(), "");
-        // A failed load is not retried, and a failed show loads nothing new.
-        EXPECT_EQ(s.loadsCompleted(), c.failInit || c.failLoad ? 0 : 1);
-        EXPECT_FALSE(s.ready("Interstitial_Android"));
         EXPECT_EQ(a.e.errors().count, 0);
+
+        a.network().failLoad = false;
+        a.network().failShow = false;
+        a.seconds(70);  // longer than the longest back-off
+        EXPECT_EQ(s.loadsCompleted(), c.loadsAfterRecovery);
+        EXPECT_EQ(s.ready("Interstitial_Android"), c.loadsAfterRecovery > 0);
     }
+}
+
+TEST(Ads, RetriesBackOffDoublingUpToTheCeilingAndStartOverAfterASuccess) {
+    Ads a;
+    a.network().failLoad = true;
+    a.service().retryMaxSeconds = 8;
+    a.boot();
+    // The failures come 0.5 s after each request; the gaps between requests grow.
+    std::vector<double> failedAt;
+    for (int i = 0; i < 40 * 60; ++i) {
+        const long before = a.service().failures();
+        a.e.frame(1.0f / 60);
+        if (a.service().failures() > before) failedAt.push_back(a.e.time().unscaledTime());
+    }
+    ASSERT_GE(failedAt.size(), 6u);
+    const double expectedGaps[] = {1.5, 2.5, 4.5, 8.5, 8.5};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(failedAt[i + 1] - failedAt[i], expectedGaps[i], 0.05) << i;
+
+    a.network().failLoad = false;
+    a.seconds(9);
+    EXPECT_TRUE(a.service().ready("Interstitial_Android"));
+    // Used up by a failed show: the next load waits only the first back-off again.
+    a.network().failShow = true;
+    a.bootAd->ShowAd();
+    a.e.frame(1.0f / 60);
+    EXPECT_NEAR(a.service().retryAt("Interstitial_Android") - a.e.time().unscaledTime(), 1.0, 0.05);
+    EXPECT_EQ(a.e.errors().count, 0);
+}
+
+TEST(Ads, TheServiceLoadsThePlacementEvenWhenTheInitialiserIsGone) {
+    Ads a;
+    a.network().initSeconds = 2;  // a slow network: the title screen is left first
+    a.boot();
+    a.e.loadScene("plain");
+    a.seconds(1);
+    EXPECT_FALSE(a.service().initialised());
+    a.seconds(1.6);
+    EXPECT_TRUE(a.service().initialised());
+    EXPECT_TRUE(a.service().ready("Interstitial_Android"));
+    EXPECT_EQ(a.service().loadsCompleted(), 1);
+    // A show with nothing to show makes sure a load is on its way as well.
+    a.e.loadScene("other");
+    a.e.frame(1.0f / 60);
+    a.otherAd->ShowAd();
+    a.service().skip();
+    a.otherAd->ShowAd();
+    EXPECT_EQ(a.service().log().back(), "show of Interstitial_Android failed: no advert loaded");
+    EXPECT_TRUE(a.service().loading("Interstitial_Android")) << "the completed advert's own reload";
+    EXPECT_EQ(a.e.errors().count, 0);
 }
 
 TEST(Ads, ThePlacementFollowsThePlatformUnlessTheSceneOverrides) {

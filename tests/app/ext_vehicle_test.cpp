@@ -11,12 +11,12 @@ namespace {
 TEST(VehicleRunnerWords, HoldAndReleaseTheDrivingKeys) {
     Engine engine;
     engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
-    RunnerExtensions ext;
-    addVehicleExtensions(ext);
+    RunnerCommands table = coreRunnerCommands();
+    addVehicleCommands(table);
     std::ostringstream out, err;
     auto run = [&](const std::string& script) {
         std::istringstream in(script);
-        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, ext);
+        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, table);
     };
 
     ASSERT_EQ(run("load empty\nhold Up\nhold shift\nframes 3\n"), 0) << err.str();

@@ -27,25 +27,27 @@ TEST(VehicleSoundBridge, StartsAMomentAfterTheCarAndFeedsFromThen) {
     EXPECT_FALSE(car.engineSource->activeSelf()) << "the built-in hum is silenced";
     EXPECT_EQ(car.exterior->maxRPM, car.vehicle->maxEngineRPM());
     EXPECT_EQ(car.interior->maxRPM, car.vehicle->maxEngineRPM());
-    EXPECT_EQ(car.exterior->engineRPM, 800);
+    EXPECT_EQ(car.exterior->engineRPM, car.vehicle->engineRPM()) << "the heard one is built at the car's state";
+    EXPECT_EQ(car.interior->engineRPM, 800);
 
     rig.frames(1, dt);
-    EXPECT_EQ(car.exterior->engineRPM, 1000) << "the car's idle";
+    EXPECT_EQ(car.exterior->engineRPM, car.vehicle->engineRPM()) << "fed every frame";
+    EXPECT_GT(car.exterior->engineRPM, 1000) << "pulling away at full throttle";
     EXPECT_EQ(car.exterior->listener.get(), rig.camera->getComponent<AudioListener>().get());
     EXPECT_EQ(car.exterior->maxRoadSpeed, 300);
     EXPECT_EQ(rig.engine.errors().count, 0);
 }
 
 TEST(VehicleSoundBridge, GasFlagFollowsLoadAndShifting) {
-    // The first gear goes in as the throttle opens, so the first 0.3 s are a shift.
+    // Pulling away from rest is no shift; the first upshift is.
     struct Case {
         bool releaseLoadDuringShifting;
         float throttle;
-        bool gasDuringShift, gasAfterShift;
+        bool gasPullingAway, gasDuringShift;
     } cases[] = {
-        {true, 1, false, true},
+        {true, 1, true, false},
         {false, 1, true, true},
-        {true, 1e-6f, false, true},  // any load above 0 is a pressed pedal
+        {true, 1e-6f, true, false},  // any load above 0 is a pressed pedal
         {true, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -57,13 +59,16 @@ TEST(VehicleSoundBridge, GasFlagFollowsLoadAndShifting) {
         car.bridge->releaseLoadDuringShifting = c.releaseLoadDuringShifting;
         car.driver->inputs.throttle = c.throttle;
         rig.frames(5);
-        if (c.throttle > 0) {
-            EXPECT_GT(car.vehicle->gearChangeTimer(), 0);
-        }
+        EXPECT_EQ(car.vehicle->gearChangeTimer(), 0);
+        EXPECT_EQ(car.exterior->gasPedalPressing, c.gasPullingAway);
+        if (c.throttle < 1) continue;  // too gentle to reach an upshift soon
+        for (int i = 0; i < 600 && car.vehicle->gearChangeTimer() == 0; ++i) rig.frames(1);
+        rig.frames(1);
+        ASSERT_GT(car.vehicle->gearChangeTimer(), 0);
         EXPECT_EQ(car.exterior->gasPedalPressing, c.gasDuringShift);
         rig.seconds(0.4);
         EXPECT_EQ(car.vehicle->gearChangeTimer(), 0);
-        EXPECT_EQ(car.exterior->gasPedalPressing, c.gasAfterShift);
+        EXPECT_TRUE(car.exterior->gasPedalPressing);
     }
 }
 
@@ -158,25 +163,30 @@ TEST(VehicleSoundBridge, EveryBridgeFollowsTheOneCamera) {
     for (const Car& car : rig.cars) EXPECT_EQ(car.bridge->currentActiveSound, 0);
 }
 
-TEST(VehicleSoundBridge, NKeySilencesAtOnceAndRestartsAbout20msLater) {
+TEST(VehicleSoundBridge, NKeyRebuildsTheSoundAbout20msLaterWithoutSilencingIt) {
     Rig rig;
     rig.load();
     const float dt = 0.002f;
     rig.frames(10, dt);
     Car& car = rig.cars[0];
     ASSERT_TRUE(car.bridge->isStarted);
+    const ObjectRef voice = car.exterior->object().find("EngineVoice");
+    ASSERT_TRUE(voice);
 
     rig.engine.keyboard().press(Key::N);
     rig.frames(1, dt);
     const double pressed = rig.engine.time().time();
-    EXPECT_FALSE(car.exterior->isEnabled());
-    EXPECT_TRUE(car.interior->isEnabled()) << "only the heard one goes quiet";
+    EXPECT_TRUE(car.exterior->isEnabled()) << "the car goes on sounding meanwhile";
+    EXPECT_TRUE(voice);
     EXPECT_FALSE(car.bridge->isStarted);
 
-    for (int i = 0; i < 100 && !car.exterior->isEnabled(); ++i) rig.frames(1, dt);
-    ASSERT_TRUE(car.exterior->isEnabled()) << "not back within 0.2 s";
+    for (int i = 0; i < 100 && !car.bridge->isStarted; ++i) rig.frames(1, dt);
+    ASSERT_TRUE(car.bridge->isStarted) << "not back within 0.2 s";
     EXPECT_NEAR(rig.engine.time().time() - pressed, 0.02, 0.0045);
-    EXPECT_TRUE(car.bridge->isStarted);
+    rig.frames(1, dt);
+    EXPECT_FALSE(voice) << "the sound was built afresh";
+    EXPECT_TRUE(car.exterior->object().find("EngineVoice"));
+    EXPECT_TRUE(car.exterior->isEnabled());
     EXPECT_EQ(rig.engine.errors().count, 0);
 }
 

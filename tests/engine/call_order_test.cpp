@@ -190,6 +190,39 @@ TEST(CallOrder, LookUpsFollowHierarchyOrderAndSkipInactiveObjects) {
     EXPECT_FALSE(root->parent());
 }
 
+TEST(CallOrder, TheSceneListenerFollowsEveryChangeOfTheTree) {
+    Engine e;
+    ObjectRef first, second;
+    Ref<AudioListener> a, b;
+    e.addScene("s", [&](Engine& en) {
+        first = en.createRoot("First");
+        second = en.createRoot("Second");
+        b = second->addComponent<AudioListener>();
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    auto heard = [&]() -> std::string {
+        const AudioListener* l = e.sceneListener();
+        return l ? l->object().name() : "none";
+    };
+    EXPECT_EQ(heard(), "Second");
+    a = first->createChild("Ears")->addComponent<AudioListener>();  // earlier in hierarchy order
+    EXPECT_EQ(heard(), "Ears");
+    a->setEnabled(false);
+    EXPECT_EQ(heard(), "Second");
+    a->setEnabled(true);
+    first->setActive(false);
+    EXPECT_EQ(heard(), "Second");
+    first->setActive(true);
+    EXPECT_EQ(heard(), "Ears");
+    destroy(*a);
+    EXPECT_EQ(heard(), "Second");
+    destroy(*second);
+    EXPECT_EQ(heard(), "none");
+    e.frame(kDt);
+    EXPECT_EQ(heard(), "none");
+}
+
 TEST(CallOrder, ServiceTicksRunEveryFrameBetweenTheEventsAndTheFramePassInAnyScene) {
     Log log;
     Engine e;

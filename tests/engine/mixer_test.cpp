@@ -286,8 +286,9 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
     Rig quiet([](Rig& rig) { rig.add(sine(440, 1.0, 0.3f)); });
     quiet.run(0.3);
     const auto& q = quiet.out.left;
+    // (The master's DC blocker turns a 440 Hz tone by a milliradian or so.)
     for (std::size_t i = 0; i < q.size(); i += 97)
-        ASSERT_NEAR(q[i], 0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate), 1e-3);
+        ASSERT_NEAR(q[i], 0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate), 2e-3);
 
     // A clip carrying non-numbers is silenced rather than spreading them.
     Rig bad([](Rig& rig) {
@@ -298,6 +299,13 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
     });
     bad.run(0.3);
     EXPECT_TRUE(rdtest::allFinite(bad.out.left));
+}
+
+TEST(Mixer, TheMasterHoldsNoDc) {
+    // A source stuck on one value (a clip of a constant): the master lets go of it.
+    Rig held([](Rig& rig) { rig.add(std::make_shared<rd::AudioClip>("flat", kRate, 1, std::vector<float>(4800, 0.4f))); });
+    held.run(2.0);
+    EXPECT_LT(std::fabs(rdtest::dcOffset(rdtest::slice(held.out.left, 1.5, 2.0))), 1e-3);
 }
 
 TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
@@ -354,6 +362,26 @@ TEST(Mixer, ARestartOrANewClipWhileSoundingDoesNotClick) {
         if (c.heardAfter) EXPECT_GT(after, 0.3) << c.what;
         else EXPECT_LT(after, 1e-6) << c.what;
         EXPECT_EQ(r.mixer.voiceCount(), 1) << c.what;  // the faded tail is gone
+    }
+}
+
+TEST(Mixer, AFadeInRisesFromSilenceOverItsLength) {
+    struct Case {
+        float fadeIn;
+        double quietUntil;  // seconds after the start, still under a tenth of the level
+        double fullFrom;    // at the level from here on
+    };
+    const Case cases[] = {{0.0f, 0.0, 0.001}, {0.02f, 0.0015, 0.021}, {0.03f, 0.002, 0.031}};
+    for (const Case& c : cases) {
+        Rig r([&](Rig& rig) { rig.add(sine(200, 1.0, 0.5f))->fadeInSeconds = c.fadeIn; });
+        r.run(0.1);
+        const auto x = r.out.mono();
+        const double level = 0.5 / std::sqrt(2.0);
+        if (c.quietUntil > 0) {
+            EXPECT_LT(rdtest::peakAbs(rdtest::slice(x, 0, c.quietUntil)), 0.05) << c.fadeIn;
+        }
+        EXPECT_NEAR(rdtest::rms(rdtest::slice(x, c.fullFrom, 0.1)), level, 0.01) << c.fadeIn;
+        EXPECT_LT(rdtest::clickRatio(x), 4.0) << c.fadeIn;
     }
 }
 

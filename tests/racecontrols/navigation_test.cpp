@@ -28,7 +28,7 @@ struct Nav {
             auto interstitial = ads->addComponent<InterstitialAd>();
             ads->addComponent<AdsInitializer>()->interstitial = interstitial;
         });
-        e.addScene("m", [this](Engine& en) {
+        e.addScene("m", [](Engine& en) {
             auto race = en.createRoot("RaceButton")->addComponent<LevelManager>();
             race->gidilecekLevel = "race";
         });

@@ -8,6 +8,7 @@
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
+#include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -20,16 +21,18 @@ struct RaceRig {
     explicit RaceRig(bool drivingControls = true) {
         engine.addScene("race", [drivingControls](Engine& e) {
             addRaceTrack(e);
+            DrivingControls controls;
             if (drivingControls) {
-                const ObjectRef controls = e.createRoot("Canvas")->createChild("DrivingControls");
-                for (const char* name : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
-                    controls->createChild(name)->addComponent<CustomButton>();
+                const ObjectRef holder = e.createRoot("Canvas")->createChild("DrivingControls");
+                auto add = [&](const char* name) { return holder->createChild(name)->addComponent<CustomButton>(); };
+                controls = {add("GasButton"), add("BrakeButton"), add("LeftButton"), add("RightButton"),
+                            add("HandbrakeButton"), add("BoostButton")};
             }
             const ObjectRef players = e.createRoot("PlayerCars");
             const ObjectRef opponents = e.createRoot("OpponentStart")->createChild("Opponents");
             for (int k = 1; k <= 3; ++k) {
                 const ObjectRef p = players->createChild("Car0" + std::to_string(k));
-                addCarRig(e, *p, k, true);
+                addCarRig(e, *p, k, true, controls);
                 p->setActive(k == 2);
                 const ObjectRef o = opponents->createChild("Car0" + std::to_string(k));
                 addCarRig(e, *o, k, false);
@@ -70,10 +73,15 @@ TEST(CarRig, EveryCarCarriesItsControllerDriverHumAndSoundRig) {
             EXPECT_EQ(interior->packName, exterior->packName);
             EXPECT_FALSE(exterior->interior);
             EXPECT_TRUE(interior->interior);
+            // Every engine with an exhaust crackles; the electric motor has none.
             const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(pack + "/Exterior/Crackle");
-            ASSERT_TRUE(crackle);
-            EXPECT_EQ(crackle->crackleClip.size(), kCrackleClipCount);
-            EXPECT_TRUE(rig.at<MufflerCrackleRandom>(pack + "/Interior/Crackle"));
+            const bool exhaust = findEnginePack(exterior->packName)->hasExhaust;
+            EXPECT_EQ(exhaust, exterior->packName != "electric");
+            ASSERT_EQ(static_cast<bool>(crackle), exhaust);
+            if (crackle) {
+                EXPECT_EQ(crackle->crackleClip.size(), kCrackleClipCount);
+            }
+            EXPECT_EQ(static_cast<bool>(rig.at<MufflerCrackleRandom>(pack + "/Interior/Crackle")), exhaust);
             EXPECT_TRUE(rig.at<Button>(car + "/SoundPanel/Pack" + std::to_string(p)));
             EXPECT_TRUE(rig.at<Image>(car + "/SoundPanel/Pack" + std::to_string(p)));
         }

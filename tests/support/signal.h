@@ -191,4 +191,31 @@ inline double clickRatio(const std::vector<float>& x, int rate = 48000) {
     return worst;
 }
 
+/// The largest sample-to-sample step.
+inline double maxStep(const std::vector<float>& x) {
+    double m = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) m = std::max(m, std::fabs(static_cast<double>(x[i]) - x[i - 1]));
+    return m;
+}
+
+/// The mean: a level the signal holds off centre.
+inline double dcOffset(const std::vector<float>& x) {
+    double s = 0;
+    for (float v : x) s += v;
+    return x.empty() ? 0 : s / static_cast<double>(x.size());
+}
+
+/// The level of the quietest 1 ms window (non-overlapping), in dBFS RMS: a
+/// dropout shows as a deep dip.
+inline double quietestMsDb(const std::vector<float>& x, int rate = 48000) {
+    const std::size_t win = static_cast<std::size_t>(rate / 1000);
+    double quietest = 1e9;
+    for (std::size_t start = 0; start + win <= x.size(); start += win) {
+        double e = 0;
+        for (std::size_t i = start; i < start + win; ++i) e += static_cast<double>(x[i]) * x[i];
+        quietest = std::min(quietest, std::sqrt(e / static_cast<double>(win)));
+    }
+    return quietest > 1e8 ? -300 : db(quietest);
+}
+
 }  // namespace rdtest

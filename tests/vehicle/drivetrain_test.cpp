@@ -105,17 +105,31 @@ TEST(VehicleController, AnEngineThatHasNotRunReadsIdle) {
     EXPECT_EQ(car->engineRPM(), 950);
 }
 
-TEST(VehicleController, ShiftTimerRunsWhileTheGearChanges) {
+TEST(VehicleController, PullingAwayIsNoShiftButAChangeOnTheMoveIs) {
     Drive d;
     d.in().throttle = 1;
     d.run(0.05);
-    EXPECT_GT(d.car->gearChangeTimer(), 0);
-    EXPECT_LE(d.car->gearChangeTimer(), d.car->gearbox.shiftTime);
-    EXPECT_EQ(d.car->currentGearIndex(), 1) << "the new gear is in once the change is over";
-    d.run(0.3);
-    EXPECT_EQ(d.car->gearChangeTimer(), 0);
+    EXPECT_EQ(d.car->gearChangeTimer(), 0) << "from rest the first gear is in at once";
     EXPECT_EQ(d.car->currentGearIndex(), 2);
-    EXPECT_GT(d.car->engineRPM(), d.car->engineSettings.idleRPM) << "the converter lets the engine run above the wheels";
+    EXPECT_GT(d.car->engineRPM(), d.car->engineSettings.idleRPM + 500) << "the engine answers the throttle at once";
+
+    for (int i = 0; i < 600 && d.car->gearChangeTimer() == 0; ++i) d.run(0.01);
+    ASSERT_GT(d.car->gearChangeTimer(), 0) << "no upshift within 6 s";
+    EXPECT_LE(d.car->gearChangeTimer(), d.car->gearbox.shiftTime);
+    EXPECT_EQ(d.car->currentGearIndex(), 2) << "the new gear is in once the change is over";
+    d.run(0.31);
+    EXPECT_EQ(d.car->gearChangeTimer(), 0);
+    EXPECT_EQ(d.car->currentGearIndex(), 3);
+}
+
+TEST(VehicleController, ReverseTopsOutNearFortyKmhBelowTheLimiter) {
+    Drive d;
+    d.in().brake = 1;
+    d.run(15);
+    EXPECT_EQ(d.car->currentGearIndex(), 0);
+    EXPECT_GT(d.speed(), 30);
+    EXPECT_LE(d.speed(), 41);
+    EXPECT_LT(d.car->engineRPM(), 0.98f * d.car->engineSettings.maxRPM) << "not held on the limiter";
 }
 
 TEST(VehicleController, BrakeAtRestReversesAndThrottleComesBack) {

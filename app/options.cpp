@@ -1,0 +1,119 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#ifndef REVDUEL_VERSION
+#define REVDUEL_VERSION "unknown"
+#endif
+
+namespace rd {
+
+namespace {
+
+bool parseInt(const std::string& text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0';
+}
+
+}  // namespace
+
+const std::vector<ProgramOption>& programOptions() {
+    static const std::vector<ProgramOption> options = {
+        {"--headless", "", "", "runs without a window: a script, or the demo play-through",
+         [](ProgramArgs& a, const std::string&) {
+             a.headless = true;
+             return std::string();
+         }},
+        {"--script", "", "FILE", "runs the runner script FILE (- reads standard input) instead of the demo",
+         [](ProgramArgs& a, const std::string& v) {
+             a.script = v;
+             return std::string();
+         }},
+        {"--seed", "", "N", "seeds the random numbers (default 1)",
+         [](ProgramArgs& a, const std::string& v) {
+             long n = 0;
+             if (!parseInt(v, n) || n < 0) return std::string("--seed needs a non-negative integer");
+             a.runner.seed = static_cast<std::uint32_t>(n);
+             return std::string();
+         }},
+        {"--fps", "", "N", "frames per second of the fixed frame time (default 60)",
+         [](ProgramArgs& a, const std::string& v) {
+             long n = 0;
+             if (!parseInt(v, n) || n < 1 || n > 1000)
+                 return std::string("--fps needs an integer in 1..1000");
+             a.runner.fps = static_cast<int>(n);
+             return std::string();
+         }},
+        {"--wav", "", "FILE", "renders everything the listener hears to a 48 kHz stereo WAV file",
+         [](ProgramArgs& a, const std::string& v) {
+             a.wav = v;
+             return std::string();
+         }},
+        {"--help", "-h", "", "prints this help and exits",
+         [](ProgramArgs& a, const std::string&) {
+             a.help = true;
+             return std::string();
+         }},
+        {"--version", "", "", "prints the version and exits",
+         [](ProgramArgs& a, const std::string&) {
+             a.version = true;
+             return std::string();
+         }},
+    };
+    return options;
+}
+
+std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& args) {
+    const auto& options = programOptions();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        const auto option = std::find_if(options.begin(), options.end(), [&](const ProgramOption& o) {
+            return o.name == arg || (!o.alias.empty() && o.alias == arg);
+        });
+        if (option == options.end()) return "unknown argument " + std::string(argv[i]);
+        if (option->value.empty()) {
+            if (inlineValue) return option->name + " takes no value";
+        } else if (!inlineValue) {
+            if (i + 1 >= argc) return option->name + " needs " + option->value;
+            value = argv[++i];
+        }
+        if (std::string problem = option->set(args, value); !problem.empty()) return problem;
+    }
+    return "";
+}
+
+std::string programUsage() {
+    std::string s = "usage: revduel --headless";
+    for (const ProgramOption& o : programOptions()) {
+        if (o.name == "--headless") continue;
+        s += " [" + o.name + (o.value.empty() ? "" : " " + o.value) + ']';
+    }
+    return s + '\n';
+}
+
+std::string programHelp() {
+    std::string s = programUsage() + "\noptions:\n";
+    std::size_t width = 0;
+    auto shown = [](const ProgramOption& o) {
+        return (o.alias.empty() ? "" : o.alias + ", ") + o.name + (o.value.empty() ? "" : " " + o.value);
+    };
+    for (const ProgramOption& o : programOptions()) width = std::max(width, shown(o).size());
+    for (const ProgramOption& o : programOptions())
+        s += "  " + shown(o) + std::string(width + 2 - shown(o).size(), ' ') + o.help + '\n';
+    s += "\nrunner commands (one a line in a script; # starts a comment):\n" +
+         commandHelp(gameRunnerCommands());
+    return s;
+}
+
+std::string programVersion() { return std::string("revduel ") + REVDUEL_VERSION + '\n'; }
+
+}  // namespace rd

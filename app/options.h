@@ -1,0 +1,45 @@
+#pragma once
+// The program's arguments. Like the runner's commands, each option is one
+// entry of a table (name, value, help, what it sets), from which `--help` is
+// printed; adding an option is adding one entry.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+
+namespace rd {
+
+/// What the arguments ask for.
+struct ProgramArgs {
+    bool headless = false;
+    bool help = false;     ///< --help, -h: usage on standard output, exit 0
+    bool version = false;  ///< --version
+    std::string script;    ///< --script FILE, "-" for standard input; empty for the demo
+    std::string wav;       ///< --wav FILE
+    RunnerOptions runner;
+};
+
+struct ProgramOption {
+    std::string name;   ///< "--seed"
+    std::string alias;  ///< "-h", or empty
+    std::string value;  ///< the value's name in the usage ("N"); empty for a flag
+    std::string help;
+    /// Takes the value ("" for a flag); returns "" or what is wrong with it.
+    std::function<std::string(ProgramArgs&, const std::string& value)> set;
+};
+
+const std::vector<ProgramOption>& programOptions();
+
+/// Reads argv[1..]: `--name VALUE` and `--name=VALUE` alike. Returns "" or the
+/// problem (the caller prints it with the usage and exits 2).
+std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& args);
+
+/// The usage line.
+std::string programUsage();
+/// `--help`: the usage, every option and every runner command.
+std::string programHelp();
+/// `--version`.
+std::string programVersion();
+
+}  // namespace rd

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Fails, naming FILE:LINE, when an #include crosses an arrow of
+# docs/architecture.md. The build enforces the same arrows through per-layer
+# include paths; this check says which line is wrong without a build, and also
+# covers the device libraries and includes written without their folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+core="platform engine sounddesign vehicle engineaudio ads selection racecontrols carsound scenes"
+# What each folder may include (besides the standard library), itself included.
+allowed() {
+    case $1 in
+        platform) echo "platform" ;;
+        engine) echo "platform engine" ;;
+        sounddesign | vehicle | ads) echo "platform engine $1" ;;
+        engineaudio) echo "platform engine sounddesign engineaudio" ;;
+        selection | racecontrols | carsound) echo "platform $1" ;;
+        scenes) echo "$core" ;;
+        *) echo "*" ;;  # app/, desktop/, tests/, bench/: anything
+    esac
+}
+
+status=0
+report() {
+    echo "$1: $2" >&2
+    status=1
+}
+
+while IFS= read -r file; do
+    folder=${file%%/*}
+    may=$(allowed "$folder")
+    while IFS=: read -r line text; do
+        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile)[^\>]*\> ]]; then
+            case $folder in
+                app | desktop | tests | bench) ;;
+                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/ and desktop/: $text" ;;
+            esac
+            continue
+        fi
+        [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]*)\" ]] || continue
+        target=${BASH_REMATCH[1]}
+        if [[ $target != */* || $target == ../* || $target == ./* ]]; then
+            report "$file:$line" "include \"$target\" by its folder from the repository root, e.g. \"$folder/...\""
+            continue
+        fi
+        [ "$may" = "*" ] && continue
+        to=${target%%/*}
+        [[ " $may " == *" $to "* ]] || report "$file:$line" "$folder/ may not include $to/ (it may include: $may)"
+    done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done < <(if git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc'
+else
+    find . -path ./build -prune -o \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print | sed 's|^\./||'
+fi | grep -v '^build/')
+
+[ $status -eq 0 ] || echo "include arrows: see docs/architecture.md for what each folder may include" >&2
+exit $status

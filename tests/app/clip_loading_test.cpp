@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "app/wav.h"
+#include "engine/engine.h"
+#include "platform/audio.h"
+
+namespace rd {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put32(std::ofstream& f, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void put16(std::ofstream& f, std::uint16_t v) {
+    f.put(static_cast<char>(v & 0xff));
+    f.put(static_cast<char>(v >> 8));
+}
+
+/// A 32-bit float WAV file, written byte by byte so that it may hold anything.
+/// `claimedBytes` above the samples' size makes a header that promises more.
+fs::path floatWav(const std::string& name, int rate, int channels, const std::vector<float>& samples,
+                  std::uint32_t claimedBytes = 0) {
+    const fs::path path = fs::temp_directory_path() / ("revduel_clip_" + name + ".wav");
+    std::ofstream f(path, std::ios::binary);
+    const auto dataBytes = claimedBytes ? claimedBytes : static_cast<std::uint32_t>(samples.size() * 4);
+    f.write("RIFF", 4);
+    put32(f, 36 + dataBytes);
+    f.write("WAVEfmt ", 8);
+    put32(f, 16);
+    put16(f, 3);  // IEEE float
+    put16(f, static_cast<std::uint16_t>(channels));
+    put32(f, static_cast<std::uint32_t>(rate));
+    put32(f, static_cast<std::uint32_t>(rate * channels * 4));
+    put16(f, static_cast<std::uint16_t>(channels * 4));
+    put16(f, 32);
+    f.write("data", 4);
+    put32(f, dataBytes);
+    for (float v : samples) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put32(f, bits);
+    }
+    return path;
+}
+
+TEST(ClipLoading, AGoodRecordingBecomesAClipSampleForSample) {
+    const auto path = floatWav("good", 44100, 2, {0.5f, -0.25f, 1.0f, -1.0f, 0.0f, 0.125f});
+    std::string error;
+    auto clip = loadAudioClip(path.string(), "engine/x", error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name(), "engine/x");
+    EXPECT_EQ(clip->rate(), 44100);
+    EXPECT_EQ(clip->frames(), 3);
+    EXPECT_EQ(clip->samples(), (std::vector<float>{0.5f, -0.25f, 1.0f, -1.0f, 0.0f, 0.125f}));
+    fs::remove(path);
+}
+
+TEST(ClipLoading, ABadRecordingIsRefusedWithTheReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        int rate, channels;
+        std::vector<float> samples;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"nan", 48000, 1, {0.1f, nan, 0.2f}, "sample 1 (frame 1) is NaN: a clip holds finite samples within +-64"},
+        {"inf", 48000, 2, {0.1f, 0.2f, 0.3f, -inf}, "sample 3 (frame 1) is infinite"},
+        {"huge", 48000, 1, {0.0f, 0.0f, 0.0f, 0.0f, 1e30f}, "sample 4 (frame 4) is beyond the limit of +-64"},
+        {"slow", 100, 1, {0.0f}, "a sample rate of 100 Hz is outside 1000..768000 Hz"},
+        {"three", 48000, 3, {0.0f, 0.0f, 0.0f}, "only mono or stereo sound"},
+        {"empty", 48000, 1, {}, "only mono or stereo sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = floatWav(c.name, c.rate, c.channels, c.samples);
+        std::string error;
+        EXPECT_FALSE(loadAudioClip(path.string(), "x", error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        fs::remove(path);
+    }
+}
+
+TEST(ClipLoading, ASizeBeyondTheLimitIsRefusedBeforeAnythingIsAllocated) {
+    // A 4 GiB recording, sparse on disk: reading it whole would end the program.
+    const auto path = floatWav("big", 48000, 1, {}, 0xFFFFFF00u);
+    fs::resize_file(path, 44 + 0xFFFFFF00ull);
+    std::string error;
+    EXPECT_FALSE(loadAudioClip(path.string(), "x", error));
+    EXPECT_EQ(error, "too large for a clip: 1073741760 frames of 1 channel(s), at most 67108864 samples");
+    fs::remove(path);
+
+    // The limit counts samples, so a stereo file reaches it at half the frames.
+    const auto small = floatWav("limit", 48000, 2, std::vector<float>(20, 0.0f));
+    EXPECT_TRUE(loadAudioClip(small.string(), "x", error, ClipLimits{.maxSamples = 20}));
+    EXPECT_FALSE(loadAudioClip(small.string(), "x", error, ClipLimits{.maxSamples = 19}));
+    fs::remove(small);
+}
+
+TEST(ClipLoading, TheClipCommandReplacesOnlyAClipThatExistsAndOnlyByAGoodFile) {
+    Engine engine;
+    engine.assets().addClip(std::make_shared<AudioClip>("engine/on", 48000, 1, std::vector<float>(480)));
+    const auto good = floatWav("cmd_good", 22050, 1, {0.5f, 0.25f});
+    const auto bad = floatWav("cmd_bad", 22050, 1, {0.5f, std::numeric_limits<float>::infinity()});
+    struct Case {
+        std::string script;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"clip engine/on2x " + good.string() + "\n", 2,
+         "t.rds:1: clip: no clip named engine/on2x (`print clips` lists them)\n"},
+        {"clip engine/on " + bad.string() + "\n", 2,
+         "t.rds:1: " + bad.string() + ": sample 1 (frame 1) is infinite: a clip holds finite samples within +-64\n"},
+        {"clip engine/on " + good.string() + "\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream in(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(engine, in, "t.rds", out, err, RunnerOptions{}), c.status);
+        EXPECT_EQ(err.str(), c.err);
+    }
+    EXPECT_EQ(engine.assets().clip("engine/on")->rate(), 22050) << "replaced by the good file only";
+    fs::remove(good);
+    fs::remove(bad);
+}
+
+}  // namespace
+}  // namespace rd
