@@ -80,6 +80,7 @@ void Engine::unloadScene() {
     while (root_->childCount() > 0) destroyObject(*root_->child(root_->childCount() - 1));
     startQueue_.clear();
     freeDestroyed();
+    assets_.dropReplaced();
 }
 
 void Engine::creationPass(SceneObject& o) {
@@ -264,12 +265,11 @@ void Engine::frame(float unscaledDelta) {
     compact(frameCalls_, &Behaviour::frameSlot_);
     compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 
-    if (audioOutput_) {
-        audioOutput_->render(*this, unscaledDelta);
-    } else {
-        for (AudioSource* s : sources_)
-            if (s->isPlaying()) s->advance(static_cast<double>(unscaledDelta) * s->pitch);
-    }
+    // The sources keep the game's clock whether or not anything renders them,
+    // so what the game does never depends on the sound output.
+    if (audioOutput_) audioOutput_->render(*this, unscaledDelta);
+    for (AudioSource* s : sources_)
+        if (s->isPlaying()) s->advance(static_cast<double>(unscaledDelta) * s->pitch);
     freeDestroyed();
 }
 

@@ -43,8 +43,13 @@ using SceneBuilder = std::function<void(Engine&)>;
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    /// Renders `seconds` of unscaled time and advances every playing source.
+    /// Renders (or hands over for rendering) `seconds` of unscaled time of
+    /// the playing sources; the engine advances the sources itself afterwards.
     virtual void render(Engine& engine, double seconds) = 0;
+    /// Times the sound device ran out of fresh sound; 0 without a device.
+    virtual long long underruns() const { return 0; }
+    /// Voices it could not play for want of room; 0 when it has room for all.
+    virtual long long droppedVoices() const { return 0; }
 };
 
 class Engine final : public SceneManager, public RoutineClock {
@@ -92,6 +97,7 @@ public:
     const Screen& screen() const { return screen_; }
     PointerEvents& pointers() { return pointers_; }
     void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
+    AudioOutput* audioOutput() const { return audioOutput_; }
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;

@@ -394,13 +394,15 @@ TEST(Mixer, MixAllocatesNothing) {
         }
     });
     r.run(0.2);
-    std::vector<float> buffer(2 * rd::Mixer::kBlockFrames);
-    const int frames = r.mixer.update(r.e, 0.1);
-    ASSERT_EQ(frames, 4800) << "the loop below must have something to mix";
+    // A device pulls from here on: a frame only hands its parameters over.
+    r.mixer.setDeviceDriven(true);
+    r.e.frame(0.1f);
+    std::vector<float> buffer(2 * rd::MixerDevice::kMaxBlock);
     const long before = gAllocations.load();
-    for (int left = frames; left > 0; left -= rd::Mixer::kBlockFrames)
-        r.mixer.mix(buffer.data(), std::min(left, rd::Mixer::kBlockFrames));
+    for (int left = 4800; left > 0; left -= rd::MixerDevice::kMaxBlock)
+        r.mixer.device().render(buffer.data(), std::min(left, rd::MixerDevice::kMaxBlock));
     EXPECT_EQ(gAllocations.load(), before);
+    r.e.frame(0);  // reads the device's report
     EXPECT_EQ(r.mixer.soundingVoices(), 8);
 }
 
