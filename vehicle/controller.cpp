@@ -177,6 +177,8 @@ void VehicleController::step(float dt) {
     at.x += std::sin(heading.yaw) * speed_ * dt;
     at.z += std::cos(heading.yaw) * speed_ * dt;
     t.setLocal(at, heading);
+    wheelRoll_ = std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
+    if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
 }
 
 VehiclePose VehicleController::currentPose() const {
