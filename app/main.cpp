@@ -1,5 +1,6 @@
 // revduel: the program. The game in a window, or headless: a script or the demo
 // play-through, optionally drawn to a screenshot.
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+    // The screen a headless run draws its screenshots on has the shape --size
+    // gives, 1080 units high, as the window's screen has.
+    engine.screen().setSize(std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
         window.height = args.height;
         window.fullscreen = args.fullscreen;
         window.record = args.record;
+        window.events = args.events;
         status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
         if (status < 0) std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
     }
