@@ -1,15 +1,36 @@
-// revduel: the program. Today it runs headless: a script, or the demo play-through.
+// revduel: the program. Today it runs headless: a script, the demo
+// play-through, or the monkey.
+//
+// Exit status: 0 the run went through; 1 it went wrong while running (standard
+// output or the WAV file could not be written, or the monkey met an engine
+// error); 2 bad input (an argument, a script line, a file named that cannot be
+// used), always with one line on standard error.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "app/monkey.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
+
+namespace {
+
+/// A bad argument: one line, exit status 2.
+int refuse(const std::string& message) {
+    std::cerr << "revduel: " << rd::escapeForLog(message) << '\n';
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     rd::ProgramArgs args;
@@ -33,6 +54,21 @@ int main(int argc, char** argv) {
     const std::string& script = args.script;
     const std::string& wav = args.wav;
 
+    // Every file named on the command line is checked before anything is
+    // written, so a bad argument leaves nothing behind.
+    std::ifstream scriptFile;
+    if (!script.empty() && script != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(script, ec)) return refuse("--script " + script + ": is a directory");
+        scriptFile.open(script);
+        if (!scriptFile) return refuse("--script " + script + ": cannot open: " + std::strerror(errno));
+    }
+    std::ofstream monkeyLog;
+    if (!args.monkeyLog.empty()) {
+        monkeyLog.open(args.monkeyLog);
+        if (!monkeyLog) return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
+    }
+
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
@@ -41,31 +77,44 @@ int main(int argc, char** argv) {
     if (!wav.empty()) {
         std::string error;
         recording = rd::startWavRecording(engine, wav, error);
-        if (!recording) {
-            std::cerr << "revduel: " << wav << ": " << error << '\n';
-            return 1;
-        }
+        if (!recording) return refuse("--wav " + wav + ": " + error);
     }
 
     int status = 0;
-    if (script.empty()) {
+    if (args.monkey) {
+        rd::MonkeyOptions monkey = args.monkeyOptions;
+        // The swapped-in recordings stay beside the log, so that it replays.
+        if (!args.monkeyLog.empty()) monkey.clipDir = args.monkeyLog + ".clips";
+        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, monkeyLog.is_open() ? &monkeyLog : nullptr)
+                     .status;
+        if (monkeyLog.is_open()) monkeyLog.close();
+        if (!args.monkeyLog.empty() && monkeyLog.fail() && status == 0) {
+            std::cerr << "revduel: --monkey-log " << args.monkeyLog << ": could not be written\n";
+            status = 1;
+        }
+    } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else if (script == "-") {
         status = rd::runScript(engine, std::cin, "-", std::cout, std::cerr, options);
     } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "revduel: cannot open " << script << '\n';
-            return 2;
+        status = rd::runScript(engine, scriptFile, script, std::cout, std::cerr, options);
+        if (scriptFile.bad()) {
+            std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": read failed\n";
+            if (status == 0) status = 2;
         }
-        status = rd::runScript(engine, in, script, std::cout, std::cerr, options);
     }
     if (recording) {
         const std::string error = recording->finish();
         if (!error.empty()) {
-            std::cerr << "revduel: " << wav << ": " << error << '\n';
+            std::cerr << "revduel: --wav " << rd::escapeForLog(wav) << ": " << error << '\n';
             if (status == 0) status = 1;
         }
+    }
+    // Output that did not arrive is a failed run, not a quiet success.
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "revduel: standard output: write failed: " << std::strerror(errno ? errno : EIO) << '\n';
+        if (status == 0) status = 1;
     }
     return status;
 }
