@@ -380,15 +380,18 @@ private:
         queue("clip " + word(name) + ' ' + word(file));
     }
 
+    /// A scene of the build list, by name or by build index.
     void loadDirectly() {
-        static const char* const scenes[] = {"boot", "m", "race", "soundlab", "0", "1", "2", "3"};
+        const int n = engine_.sceneCount();
+        if (n == 0) return;
         // The race is left through its own buttons: leaving it another way while
         // the advert buttons show ends ad breaks for the rest of the process.
         if (engine_.activeSceneName() == "race") return;
         // Let go first, in a frame of its own: a load goes before the frame's events.
         releaseEverything();
         queue("frames 2");
-        queue(std::string("load ") + pick(scenes));
+        const int index = below(n);
+        queue("load " + (chance(0.5) ? std::to_string(index) : word(engine_.sceneName(index))));
     }
 
     /// Now and then a held key or control is let go.
