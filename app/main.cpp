@@ -1,10 +1,10 @@
-// revduel: the program. Today it runs headless: a script, the demo
-// play-through, or the monkey.
+// revduel: the program. The game in a window, or headless: a script, the demo
+// play-through or the monkey, optionally drawn to a screenshot.
 //
 // Exit status: 0 the run went through; 1 it went wrong while running (standard
-// output or the WAV file could not be written, or the monkey met an engine
-// error); 2 bad input (an argument, a script line, a file named that cannot be
-// used), always with one line on standard error.
+// output, the WAV file or the screenshot could not be written, or the monkey
+// met an engine error); 2 bad input (an argument, a script line, a file named
+// that cannot be used), always with one line on standard error.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
+#include "desktop/frontend.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
 
@@ -46,10 +47,6 @@ int main(int argc, char** argv) {
         std::cout << rd::programVersion();
         return 0;
     }
-    if (!args.headless) {
-        std::cerr << "revduel: only --headless is available in this build\n" << rd::programUsage();
-        return 2;
-    }
     const rd::RunnerOptions& options = args.runner;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
@@ -72,6 +69,9 @@ int main(int argc, char** argv) {
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+    rd::desk::Desktop desktop(engine, args.width, args.height);
+    rd::RunnerCommands table = rd::gameRunnerCommands();
+    desktop.addRunnerCommands(table);
 
     std::unique_ptr<rd::WavRecording> recording;
     if (!wav.empty()) {
@@ -80,8 +80,19 @@ int main(int argc, char** argv) {
         if (!recording) return refuse("--wav " + wav + ": " + error);
     }
 
-    int status = 0;
-    if (args.monkey) {
+    int status = -1;
+    if (!args.headless) {
+        rd::desk::DesktopOptions window;
+        window.width = args.width;
+        window.height = args.height;
+        window.fullscreen = args.fullscreen;
+        window.record = args.record;
+        status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
+        if (status < 0) std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
+    }
+    if (status >= 0) {
+        // The window ran the game.
+    } else if (args.monkey) {
         rd::MonkeyOptions monkey = args.monkeyOptions;
         // The swapped-in recordings stay beside the log, so that it replays.
         if (!args.monkeyLog.empty()) monkey.clipDir = args.monkeyLog + ".clips";
@@ -89,18 +100,25 @@ int main(int argc, char** argv) {
                      .status;
         if (monkeyLog.is_open()) monkeyLog.close();
         if (!args.monkeyLog.empty() && monkeyLog.fail() && status == 0) {
-            std::cerr << "revduel: --monkey-log " << args.monkeyLog << ": could not be written\n";
+            std::cerr << "revduel: --monkey-log " << rd::escapeForLog(args.monkeyLog) << ": could not be written\n";
             status = 1;
         }
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else if (script == "-") {
-        status = rd::runScript(engine, std::cin, "-", std::cout, std::cerr, options);
+        status = rd::runScript(engine, std::cin, "-", std::cout, std::cerr, options, table);
     } else {
-        status = rd::runScript(engine, scriptFile, script, std::cout, std::cerr, options);
+        status = rd::runScript(engine, scriptFile, script, std::cout, std::cerr, options, table);
         if (scriptFile.bad()) {
             std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": read failed\n";
             if (status == 0) status = 2;
+        }
+    }
+    if (status == 0 && !args.screenshot.empty()) {
+        const std::string error = desktop.screenshots().write(engine, args.screenshot);
+        if (!error.empty()) {
+            std::cerr << "revduel: --screenshot " << rd::escapeForLog(args.screenshot) << ": " << error << '\n';
+            status = 1;
         }
     }
     if (recording) {

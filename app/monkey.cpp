@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "ads/AdService.h"
 #include "app/runner.h"
 #include "engine/engine.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -261,20 +263,48 @@ private:
         else if (r < 0.80) frameRate();
         else if (r < 0.83) skipAdvert();
         else if (r < 0.86) look();
-        else if (r < 0.88) pointerAnywhere();
+        else if (r < 0.87) pointerAnywhere();
+        else if (r < 0.88) tapAnywhere();
         else if (r < 0.89) swapClip();
         else if (r < 0.90) loadDirectly();
         else tap();
         if (pending_.empty() || framesOf(pending_.back()) == 0) wait();
     }
 
+    /// Where a control is on the screen, in screen pixels, if it has a place.
+    static std::optional<Rect> screenRect(const Selectable& control) {
+        const auto rect = control.object().getComponent<WidgetRect>();
+        if (!rect) return std::nullopt;
+        Rect r = rect->rect();
+        if (const Canvas* canvas = rect->canvas()) {
+            const Vec2 topLeft = canvas->toScreen({r.x, r.y});
+            const Vec2 size = canvas->toScreen({r.w, r.h});
+            r = {topLeft.x, topLeft.y, size.x, size.y};
+        }
+        if (!(r.w >= 1 && r.h >= 1)) return std::nullopt;
+        return r;
+    }
+
+    /// A point well inside the rectangle (where a thumb would land), as "X Y".
+    std::string pointIn(const Rect& r) {
+        const float fx = std::uniform_real_distribution<float>(0.1f, 0.9f)(random_);
+        const float fy = std::uniform_real_distribution<float>(0.1f, 0.9f)(random_);
+        return text::fromFloat(std::round(r.x + fx * r.w)) + ' ' + text::fromFloat(std::round(r.y + fy * r.h));
+    }
+
+    /// Plays a visible, interactable control: a finger at its real position
+    /// through the pointer event system where it has one, its value by path
+    /// for the values a finger cannot reach.
     void tap() {
         const auto live = widgets(true);
         if (live.empty()) return;
         const Widget& w = live[static_cast<std::size_t>(below(static_cast<int>(live.size())))];
         const std::string path = word(w.path);
+        const std::optional<Rect> at = screenRect(*w.control);
         if (const auto* slider = dynamic_cast<const Slider*>(w.control)) {
-            if (chance(0.25)) {
+            if (at && chance(0.5)) {
+                queue("tap " + pointIn(*at));
+            } else if (chance(0.5)) {
                 queue("slider " + path + ' ' + pick(kExtremeValues));
             } else {
                 const float lo = std::min(slider->minValue, slider->maxValue);
@@ -283,20 +313,34 @@ private:
                 queue("slider " + path + ' ' + text::fromFloat(v));
             }
         } else if (const auto* toggle = dynamic_cast<const Toggle*>(w.control)) {
-            queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
+            if (at && chance(0.7)) queue("tap " + pointIn(*at));
+            else queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
         } else if (const auto* dropdown = dynamic_cast<const Dropdown*>(w.control)) {
             const int n = static_cast<int>(dropdown->options.size());
             if (n == 0 || chance(0.2))
                 queue("dropdown " + path + ' ' + pick(kExtremeIndices));
             else
                 queue("dropdown " + path + ' ' + std::to_string(below(n)));
-        } else if (dynamic_cast<const Button*>(w.control) && chance(held(w.control->object()) ? 0.2 : 0.85)) {
-            queue("click " + path);
-        } else {
+        } else if (!at) {
+            return;  // a button nobody can put a finger on
+        } else if (held(w.control->object()) ? chance(0.8) : chance(0.15)) {
             // On-screen driving controls and the pedal are held, then let go later.
-            queue("down " + path);
-            heldButtons_.push_back(w.path);
+            const int id = nextFinger_++ % 1000 + 1;
+            const std::string point = pointIn(*at);
+            queue("pointer down " + std::to_string(id) + ' ' + point);
+            fingers_.push_back(std::to_string(id) + ' ' + point);
+        } else if (chance(0.8)) {
+            queue("tap " + pointIn(*at));
+        } else {
+            queue("click " + path);  // the path word: down, up and click at the centre
         }
+    }
+
+    /// A finger put down anywhere, on something or on nothing.
+    void tapAnywhere() {
+        const float x = std::uniform_real_distribution<float>(0, engine_.screen().width())(random_);
+        const float y = std::uniform_real_distribution<float>(0, engine_.screen().height())(random_);
+        queue("tap " + text::fromFloat(std::round(x)) + ' ' + text::fromFloat(std::round(y)));
     }
 
     /// Controls that are meant to be held down: the on-screen driving controls and the pedal.
@@ -359,9 +403,11 @@ private:
 
     /// A pointer coming over or leaving any control, even a hidden one.
     void pointerAnywhere() {
-        const auto all = widgets(false);
-        if (all.empty()) return;
-        const Widget& w = all[static_cast<std::size_t>(below(static_cast<int>(all.size())))];
+        std::vector<Widget> placed;
+        for (const Widget& w : widgets(false))
+            if (screenRect(*w.control)) placed.push_back(w);
+        if (placed.empty()) return;
+        const Widget& w = placed[static_cast<std::size_t>(below(static_cast<int>(placed.size())))];
         queue((chance(0.5) ? "enter " : "exit ") + word(w.path));
     }
 
@@ -401,20 +447,18 @@ private:
             queue("release " + key);
             std::erase(heldKeys_, key);
         }
-        if (!heldButtons_.empty() && chance(0.3)) {
-            const std::string path = heldButtons_.front();
-            heldButtons_.erase(heldButtons_.begin());
-            // Only if it is still there: a scene change may have taken it.
-            if (engine_.find(path)) queue("up " + word(path));
+        if (!fingers_.empty() && chance(0.3)) {
+            // Lifted where it went down, whatever is there now.
+            queue("pointer up " + fingers_.front());
+            fingers_.erase(fingers_.begin());
         }
     }
 
     void releaseEverything() {
         for (const std::string& key : heldKeys_) queue("release " + key);
         heldKeys_.clear();
-        for (const std::string& path : heldButtons_)
-            if (engine_.find(path)) queue("up " + word(path));
-        heldButtons_.clear();
+        for (const std::string& finger : fingers_) queue("pointer up " + finger);
+        fingers_.clear();
     }
 
     void finish() {
@@ -439,7 +483,9 @@ private:
 
     std::deque<std::string> pending_;
     bool finished_ = false;
-    std::vector<std::string> heldKeys_, heldButtons_, faults_;
+    std::vector<std::string> heldKeys_, faults_;
+    std::vector<std::string> fingers_;  // "ID X Y" of each finger held down
+    int nextFinger_ = 0;
 
     long lines_ = 0, frames_ = 0, lastFrames_ = 0, minuteFrames_ = 0;
     double elapsed_ = 0;

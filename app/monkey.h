@@ -1,10 +1,11 @@
 #pragma once
 // The monkey: plays the game at random, as a runner script written on the fly.
 //
-// Each line it makes is chosen from what the game shows at that moment (the
-// visible, interactable widgets, the driving keys, the camera, the advert
-// network's faults, the frame rate, a clip swap now and then) and run by the
-// runner like any script line. The lines it ran, written out, are a script that
+// Each line it makes is chosen from what the game shows at that moment and run
+// by the runner like any script line: fingers on the visible, interactable
+// widgets at their real positions (taps, and held fingers on the driving
+// controls), values no finger reaches by path, the driving keys, the camera,
+// the advert network's faults, the frame rate, a clip swap now and then. The lines it ran, written out, are a script that
 // replays the run exactly: the engine is deterministic and the monkey's own
 // random numbers only choose the lines.
 #include <cstdint>

@@ -23,6 +23,10 @@ struct ProgramArgs {
     bool minutesGiven = false;  ///< --minutes M
     MonkeyOptions monkeyOptions;
     std::string monkeyLog;  ///< --monkey-log FILE
+    int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
+    bool fullscreen = false;         ///< --fullscreen
+    std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
+    std::string record;              ///< --record FILE: what the player does in the window, as a script
 };
 
 struct ProgramOption {

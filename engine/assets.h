@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 
@@ -11,8 +12,11 @@ namespace rd {
 class Assets {
 public:
     Assets();
-    /// Adds (or replaces) a clip under its name.
+    /// Adds (or replaces) a clip under its name. A replaced clip stays alive,
+    /// still playing wherever it was set, until the next scene load.
     ClipRef addClip(std::shared_ptr<AudioClip> clip);
+    /// Frees the replaced clips: the engine calls it when a scene is unloaded.
+    void dropReplaced() { replaced_.clear(); }
     /// The clip of that name, or unset.
     ClipRef clip(const std::string& name) const;
     int clipCount() const { return static_cast<int>(clips_.size()); }
@@ -28,6 +32,7 @@ public:
 
 private:
     std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::vector<std::shared_ptr<AudioClip>> replaced_;
     std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;
 };
 

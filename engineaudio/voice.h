@@ -65,7 +65,6 @@ private:
     float rpm_ = -1;  // smoothed; below 0 until the first update
     long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once
     float bounce_ = 0;
-    bool limiterBuiltFor_ = false;
 };
 
 }  // namespace rd

@@ -7,6 +7,7 @@
 
 #include "app/runner.h"
 #include "engine/engine.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
 
 namespace rd {
@@ -23,16 +24,23 @@ struct Playground {
     Playground() {
         engine.addScene("boot", [this](Engine& e) {
             auto ui = e.createRoot("UI");
-            ui->createChild("Count")->addComponent<Button>()->onClick.addListener([this] { ++clicks; });
+            ui->addComponent<Canvas>();
+            float x = 0;
+            auto place = [&](ObjectRef o) {
+                o->addComponent<WidgetRect>()->setLayout(RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
+                x += 300;
+                return o;
+            };
+            place(ui->createChild("Count"))->addComponent<Button>()->onClick.addListener([this] { ++clicks; });
             if (withFault)
-                ui->createChild("Broken")->addComponent<Button>()->onClick.addListener(
+                place(ui->createChild("Broken"))->addComponent<Button>()->onClick.addListener(
                     [unset = Ref<Button>()] { unset->click(); });
-            auto hidden = ui->createChild("Hidden");
+            auto hidden = place(ui->createChild("Hidden"));
             hidden->addComponent<Button>();
             hidden->setActive(false);
-            ui->createChild("Locked")->addComponent<Button>()->setInteractable(false);
-            ui->createChild("Volume Knob")->addComponent<Slider>();
-            ui->createChild("Switch")->addComponent<Toggle>();
+            place(ui->createChild("Locked"))->addComponent<Button>()->setInteractable(false);
+            place(ui->createChild("Volume Knob"))->addComponent<Slider>();
+            place(ui->createChild("Switch"))->addComponent<Toggle>();
         });
     }
 
