@@ -36,8 +36,8 @@ int refuse(const std::string& message) {
 int main(int argc, char** argv) {
     rd::ProgramArgs args;
     if (const std::string problem = rd::parseProgramArgs(argc, argv, args); !problem.empty()) {
-        std::cerr << "revduel: " << problem << '\n' << rd::programUsage();
-        return 2;
+        // One line: the problem, and where the options are listed.
+        return refuse(problem + " (revduel --help lists the options)");
     }
     if (args.help) {
         std::cout << rd::programHelp();
