@@ -129,9 +129,13 @@ int main(int argc, char** argv) {
         }
     }
     // Output that did not arrive is a failed run, not a quiet success.
+    errno = 0;
     std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::cerr << "revduel: standard output: write failed: " << std::strerror(errno ? errno : EIO) << '\n';
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!std::cout || !flushed || std::ferror(stdout)) {
+        std::cerr << "revduel: standard output: write failed"
+                  << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
         if (status == 0) status = 1;
     }
     return status;
