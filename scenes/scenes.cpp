@@ -13,4 +13,8 @@ void registerGameScenes(Engine& engine) {
     engine.addScene("soundlab", buildSoundLabScene);
 }
 
+MixerGroup& musicGroup(Engine& engine) { return engine.assets().mixerGroup("Music"); }
+MixerGroup& engineSoundGroup(Engine& engine) { return engine.assets().mixerGroup("Engines"); }
+MixerGroup& effectsGroup(Engine& engine) { return engine.assets().mixerGroup("Effects"); }
+
 }  // namespace rd

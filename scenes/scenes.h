@@ -8,10 +8,16 @@
 namespace rd {
 
 class Engine;
+class MixerGroup;
 class SceneObject;
 
 /// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab".
 void registerGameScenes(Engine& engine);
+
+/// The game's mixer groups, each straight under the master.
+MixerGroup& musicGroup(Engine& engine);
+MixerGroup& engineSoundGroup(Engine& engine);
+MixerGroup& effectsGroup(Engine& engine);
 
 void buildBootScene(Engine& engine);
 void buildMenuScene(Engine& engine);
