@@ -111,7 +111,7 @@ void addRaceTrack(Engine& engine) {
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
-    addGameClips(engine.assets());
+    useGameSounds(engine);
     car.transform().localPosition = {kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ};
     car.transform().localYaw = 0;
 
