@@ -214,7 +214,8 @@ int Mixer::allocate(float wanted) {
             quietest = i;
         }
     }
-    ++dropped_;
+    // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
+    if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
     if (const AudioSource* id = slots_[static_cast<std::size_t>(quietest)].id) bySource_.erase(id);
     release(quietest);
