@@ -32,6 +32,9 @@ public:
         const float dt = 1.0f / static_cast<float>(options.fps);
         for (long i = 0; i < n && !eventProblem_; ++i) engine_.frame(dt);
     }
+    void runFrame(float seconds) {
+        if (!eventProblem_) engine_.frame(seconds);
+    }
 
     void queueEvent(std::function<std::string()> deliver) {
         engine_.queueEvent([this, alive = alive_, line = lineNo, deliver = std::move(deliver)] {
@@ -52,6 +55,7 @@ private:
 };
 
 void RunnerCall::runFrames(long n) const { session.runFrames(n); }
+void RunnerCall::runFrame(float seconds) const { session.runFrame(seconds); }
 void RunnerCall::setFps(int fps) const { session.options.fps = fps; }
 void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
     session.queueEvent(std::move(deliver));
@@ -306,6 +310,19 @@ RunnerCommands coreRunnerCommands() {
                                     std::to_string(kMaxFrames) + " frames at " + std::to_string(call.options.fps) +
                                     " per second)";
                          call.runFrames(std::lround(*s * fps));
+                         return std::string();
+                     }});
+    // What a recording of the window replays with: its seed and each frame as long as it was.
+    table.push_back({"frame", "S", "runs one frame of S unscaled seconds (0..10)", 1, 1, [](const RunnerCall& call) {
+                         auto s = number(call.args[0]);
+                         if (!s || *s < 0 || *s > 10) return std::string("frame: S must be a number of seconds in 0..10");
+                         call.runFrame(static_cast<float>(*s));
+                         return std::string();
+                     }});
+    table.push_back({"seed", "N", "seeds the random numbers afresh, as --seed N does", 1, 1, [](const RunnerCall& call) {
+                         auto n = integerIn(call.args[0], 0, 4294967295LL);
+                         if (!n) return std::string("seed: N must be a whole number in 0..4294967295");
+                         call.engine.random() = Random(static_cast<std::uint32_t>(*n));
                          return std::string();
                      }});
     table.push_back({"fps", "N", "the frame rate of the frames that follow (1..1000)", 1, 1,

@@ -84,7 +84,7 @@ void Engine::unloadScene() {
 void Engine::creationPass(SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (int i = 0; i < o.componentCount(); ++i)
-        if (auto* b = o.component(i).asBehaviour()) sync(*b);
+        if (auto* b = o.component(i).asBehaviour()) updateLifecycle(*b);
     for (int i = 0; i < o.childCount(); ++i) {
         SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
         creationPass(*child);
@@ -93,7 +93,7 @@ void Engine::creationPass(SceneObject& o) {
 
 // --- the dispatcher ---------------------------------------------------------
 
-void Engine::sync(Behaviour& b) {
+void Engine::updateLifecycle(Behaviour& b) {
     sceneChanged();
     if (building_ || !b.alive()) return;
     SceneObject& o = b.object();
@@ -144,7 +144,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
         for (int i = 0; i < o.componentCount(); ++i) {
             if (auto* b = o.component(i).asBehaviour()) {
                 if (!now) dropRoutines(*b);
-                sync(*b);
+                updateLifecycle(*b);
             }
         }
     }
@@ -157,7 +157,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
-    if (auto* b = c.asBehaviour()) sync(*b);
+    if (auto* b = c.asBehaviour()) updateLifecycle(*b);
 }
 
 void Engine::runStartPass() {
@@ -326,7 +326,7 @@ void Engine::runRoutinePass() {
             owner->routines_ -= 1;
         }
     }
-    std::erase_if(routines_, [](const Scheduled& s) { return !s.handle; });
+    std::erase_if(routines_, [](const WaitingRoutine& s) { return !s.handle; });
 }
 
 void Engine::dropRoutines(Behaviour& b) {
@@ -338,7 +338,7 @@ void Engine::dropRoutines(Behaviour& b) {
     for (auto& r : routines_) {
         if (r.owner != &b || !r.handle) continue;
         const bool executing =
-            std::any_of(running_.begin(), running_.end(), [&](const Running& x) { return x.handle == r.handle; });
+            std::any_of(running_.begin(), running_.end(), [&](const ResumedRoutine& x) { return x.handle == r.handle; });
         if (!executing) r.handle.destroy();
         r.handle = {};
         b.routines_ -= 1;

@@ -130,7 +130,9 @@ public:
     long frameIndex() const override { return time_.frameCount(); }
 
     // --- used by the platform implementations --------------------------------
-    void sync(Behaviour& b);
+    /// Gives a behaviour whatever creation, enabled or disabled call its enabled
+    /// flag and its object's activity now call for (none while a scene is built).
+    void updateLifecycle(Behaviour& b);
     void objectActivated(SceneObject& o, bool active);
     void startRoutine(Behaviour& owner, Routine routine);
     void destroyObject(SceneObject& o);
@@ -150,7 +152,8 @@ private:
         std::string name;
         SceneBuilder build;
     };
-    struct Scheduled {
+    /// A routine that waits for the routine pass to resume it.
+    struct WaitingRoutine {
         Routine::Handle handle;
         Behaviour* owner;
     };
@@ -201,13 +204,14 @@ private:
     template <bool After>
     void runCalls(CallList& list);
     CallList frameCalls_, afterFrameCalls_;
-    struct Running {
+    /// A routine executing now; `dropped` when its owner went away meanwhile.
+    struct ResumedRoutine {
         Routine::Handle handle;
         Behaviour* owner;
         bool dropped;
     };
-    std::vector<Scheduled> routines_;
-    std::vector<Running> running_;  // routines executing now, innermost last
+    std::vector<WaitingRoutine> routines_;
+    std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
     unsigned long sceneVersion_ = 0;

@@ -106,14 +106,14 @@ int Mixer::update(Engine& engine, double seconds) {
             highWater_ = std::max(highWater_, i + 1);
             Slot& slot = slots_[static_cast<std::size_t>(i)];
             slot.source = Ref<AudioSource>(s);
-            slot.id = s;
+            slot.sourceAddress = s;
             bySource_[s] = i;
             // A source just started starts at its level (or over its fade-in); one
             // that comes in mid-way rises over the frame.
             startSound(slot, *s, s->time() > 0 ? rampFrames : fadeInFrames(*s));
         } else {
             Slot& was = slots_[static_cast<std::size_t>(i)];
-            const bool clipChanged = clip != was.clipId;
+            const bool clipChanged = clip != was.clipAddress;
             const bool restarted = s->playCount() != was.playCount;
             if (clipChanged || restarted) {
                 // What a restart or a new clip cuts off fades out on a voice of its own.
@@ -144,9 +144,9 @@ int Mixer::update(Engine& engine, double seconds) {
     // Sources that went away fade out from where they were.
     for (int i = 0; i < highWater_; ++i) {
         Slot& slot = slots_[static_cast<std::size_t>(i)];
-        if (!slot.used || !slot.id || slot.seen == updates_) continue;
-        bySource_.erase(slot.id);
-        slot.id = nullptr;
+        if (!slot.used || !slot.sourceAddress || slot.seen == updates_) continue;
+        bySource_.erase(slot.sourceAddress);
+        slot.sourceAddress = nullptr;
         slot.source = {};
         if (!slot.fading) startFading(slot);
     }
@@ -188,7 +188,7 @@ int Mixer::findSlot(const AudioSource* s) {
     Slot& slot = slots_[static_cast<std::size_t>(it->second)];
     if (slot.source.get() == s) return it->second;
     // A new source where a destroyed one used to be: the old voice fades on its own.
-    slot.id = nullptr;
+    slot.sourceAddress = nullptr;
     slot.source = {};
     if (!slot.fading) startFading(slot);
     bySource_.erase(it);
@@ -217,7 +217,7 @@ int Mixer::allocate(float wanted) {
     // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
     if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
-    if (const AudioSource* id = slots_[static_cast<std::size_t>(quietest)].id) bySource_.erase(id);
+    if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress) bySource_.erase(address);
     release(quietest);
     return quietest;
 }
@@ -229,7 +229,7 @@ void Mixer::startSound(Slot& slot, AudioSource& s, int fadeInFrames) {
     slot.used = true;
     slot.fading = false;
     slot.samples = clip->data();
-    slot.clipId = clip;
+    slot.clipAddress = clip;
     slot.playCount = s.playCount();
     VoiceParams& p = slot.params;
     p.serial = nextSerial_++;
@@ -258,7 +258,7 @@ void Mixer::leaveTail(int index) {
     tail = Slot{};
     tail.used = true;
     tail.samples = from.samples;
-    tail.clipId = from.clipId;
+    tail.clipAddress = from.clipAddress;
     tail.params = from.params;
     tail.params.serial = nextSerial_++;
     if (nextSerial_ == 0) nextSerial_ = 1;
@@ -278,7 +278,7 @@ void Mixer::startFading(Slot& slot) {
 void Mixer::release(int index) {
     Slot& slot = slots_[static_cast<std::size_t>(index)];
     if (!slot.used) return;
-    if (slot.id) bySource_.erase(slot.id);
+    if (slot.sourceAddress) bySource_.erase(slot.sourceAddress);
     if (slot.samples) retired_.emplace_back(published_ + 1, std::move(slot.samples));
     slot = Slot{};
     --used_;

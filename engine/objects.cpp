@@ -106,7 +106,7 @@ void destroy(Component& component) { component.engine().destroyComponent(compone
 void Behaviour::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    engine().sync(*this);
+    engine().updateLifecycle(*this);
 }
 
 bool Behaviour::isActiveAndEnabled() const { return alive() && enabled_ && object().activeInHierarchy(); }

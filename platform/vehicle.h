@@ -168,6 +168,10 @@ public:
     /// Road speed in km/h, or mph when the package is set to miles.
     float speedPerHour() const;
     Ref<ControlSource> controlSource() const { return source_; }
+    /// The front wheels' angle, radians: positive turns right.
+    float steerAngle() const { return steerAngle_; }
+    /// How far the wheels have rolled, radians in 0..2π, for drawing them turn.
+    float wheelRoll() const { return wheelRoll_; }
 
     void setControlSource(Ref<ControlSource> source) { source_ = std::move(source); }
     void describe(Fields& f) const override;
@@ -188,6 +192,7 @@ private:
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;
+    float wheelRoll_ = 0;
     int gear_ = 0;
     int pendingGear_ = 0;
     float shiftTimer_ = 0;

@@ -170,6 +170,8 @@ void VehicleController::step(float dt) {
     t.localYaw += yawRate * dt;
     t.localPosition.x += std::sin(t.localYaw) * speed_ * dt;
     t.localPosition.z += std::cos(t.localYaw) * speed_ * dt;
+    wheelRoll_ = std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
+    if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
 }
 
 void VehicleController::describe(Fields& f) const {
