@@ -211,7 +211,7 @@ TEST(MixerDevice, OneVoicesBadNumbersNeverSilenceTheOthers) {
         {"pitch", [](rd::AudioSource& s) { s.pitch = std::numeric_limits<float>::infinity(); }},
         {"position", [](rd::AudioSource& s) {
              s.spatialBlend = 1;
-             s.object().transform().localPosition = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+             s.object().transform().setLocalPosition({std::numeric_limits<float>::quiet_NaN(), 0, 0});
          }},
     };
     for (const Case& c : cases) {
