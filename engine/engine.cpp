@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui.h"
+
 namespace rd {
 
 Engine::Engine(std::uint32_t seed) : random_(seed), root_(std::make_unique<SceneObject>(*this, "")) {}
@@ -112,6 +114,7 @@ void Engine::updateLifecycle(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
+    if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
     if (live) {
         if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
         if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
@@ -157,6 +160,8 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
+    // A new rectangle or canvas can change the parent of any rectangle below it.
+    screen_.layoutChanged();
     if (auto* b = c.asBehaviour()) updateLifecycle(*b);
 }
 
@@ -247,7 +252,7 @@ void Engine::frame(float unscaledDelta) {
 
     std::vector<std::function<void()>> events;
     events.swap(events_);
-    for (auto& e : events) e();
+    for (auto& e : events) guard(nullptr, "event", e);
     // By index: a tick may add another, which runs from the next frame on.
     for (std::size_t i = 0, n = serviceTicks_.size(); i < n; ++i) {
         const std::function<void()> tick = serviceTicks_[i];
@@ -362,6 +367,7 @@ void Engine::markDestroyed(SceneObject& o) {
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
     sceneChanged();
+    screen_.layoutChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -391,6 +397,7 @@ void Engine::destroyObject(SceneObject& o) {
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
     sceneChanged();
+    screen_.layoutChanged();
     if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);

@@ -18,8 +18,6 @@ constexpr double kFadeDeadlineSeconds = 0.25;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 /// A clip the mixer can play: mono or stereo, with at least one frame.
 bool playable(const AudioClip* c) { return c && c->channels() >= 1 && c->channels() <= 2 && c->frames() > 0; }
 
@@ -81,7 +79,7 @@ int Mixer::update(Engine& engine, double seconds) {
         const bool same = hasListener_ && listenerId_ == listener;
         listenerVel_ = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
         listenerPos_ = p;
-        listenerYaw_ = listener->object().worldYaw();
+        listenerRight_ = listener->object().transform().right();
     }
     hasListener_ = listener != nullptr;
     listenerId_ = listener;
@@ -214,7 +212,8 @@ int Mixer::allocate(float wanted) {
             quietest = i;
         }
     }
-    ++dropped_;
+    // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
+    if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
     if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress) bySource_.erase(address);
     release(quietest);
@@ -311,8 +310,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
         att = rolloffGain(s.rolloff, d, std::max(0.0f, s.minDistance), s.maxDistance);
         if (d > 1e-4f) {
             const Vec3 u = rel * (1 / d);
-            const Vec3 right{std::cos(listenerYaw_), 0, -std::sin(listenerYaw_)};
-            const float pan = std::clamp(dot(u, right), -1.0f, 1.0f) * kPanWidth;
+            const float pan = std::clamp(dot(u, listenerRight_), -1.0f, 1.0f) * kPanWidth;
             const float theta = (pan + 1) * std::numbers::pi_v<float> / 4;
             panL = std::numbers::sqrt2_v<float> * std::cos(theta);
             panR = std::numbers::sqrt2_v<float> * std::sin(theta);

@@ -155,7 +155,7 @@ private:
     bool hasListener_ = false;
     const AudioListener* listenerId_ = nullptr;
     Vec3 listenerPos_, listenerVel_;
-    float listenerYaw_ = 0;
+    Vec3 listenerRight_{1, 0, 0};
 
     double frameCarry_ = 0;
     long long requested_ = 0;      // output frames asked for so far
