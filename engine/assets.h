@@ -1,5 +1,6 @@
 #pragma once
 // Assets that outlive scenes: audio clips and the mixer groups.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,8 +14,14 @@ public:
     Assets();
     /// Adds (or replaces) a clip under its name.
     ClipRef addClip(std::shared_ptr<AudioClip> clip);
-    /// The clip of that name, or unset.
+    /// The clip of that name, or unset. A name not there yet is first offered
+    /// to the clip maker, which may add it (and its relatives) on demand.
     ClipRef clip(const std::string& name) const;
+    /// Called with a name that is looked up and missing; adds what it can make.
+    /// Clips that are costly and often unused (the engine packs) are made so,
+    /// when first needed, rather than all at start-up.
+    using ClipMaker = std::function<void(Assets&, const std::string& name)>;
+    void setClipMaker(ClipMaker maker) { maker_ = std::move(maker); }
     int clipCount() const { return static_cast<int>(clips_.size()); }
     template <class F>
     void forEachClip(F&& f) const {
@@ -27,7 +34,10 @@ public:
     MixerGroup& effects() { return *effects_; }
 
 private:
-    std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    // A lookup may make a clip on demand, so the map changes under const calls.
+    mutable std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    ClipMaker maker_;
+    mutable bool making_ = false;
     std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;
 };
 

@@ -64,6 +64,13 @@ EngineSoundVoice::EngineSoundVoice(EngineSound& es) : fadeIn_(std::max(0.0f, es.
         ranges_.push_back(l);
     }
     if (es.aggressivenessClip) aggressiveness_ = addSource(es.aggressivenessClip);
+    if (es.turboClip) turbo_ = addSource(es.turboClip);
+    if (es.blowOffClip) {
+        blowOff_ = addSource(es.blowOffClip);
+        blowOff_->loop = false;
+        blowOff_->fadeInSeconds = 0;  // a valve opens sharply
+    }
+    wasPressing_ = es.gasPedalPressing;
     rebuildLimiter(es);
 }
 
@@ -81,7 +88,7 @@ void EngineSoundVoice::tearDown() {
     holder_ = {};
     layers_.clear();
     ranges_.clear();
-    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = {};
+    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = {};
 }
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
@@ -118,7 +125,8 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.outputGroup = es.outputMixerGroup;
 }
 
-void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
+void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed,
+                             float cycleSeconds) {
     AudioSource* s = src.get();
     if (!s) return;
     place(es, *s);
@@ -127,10 +135,40 @@ void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
     if (sound) {
-        if (s->isPaused()) s->unPause();
-        else if (!s->isPlaying()) s->play();
+        if (s->isPaused()) {
+            // A layer resumes in step with the engine cycle of the layers still
+            // playing: two loops of the same engine out of step cancel each
+            // other's firing where they crossfade.
+            if (cycleSeconds > 0 && cyclePhase_ >= 0) s->setTime(cyclePhase_ * cycleSeconds);
+            s->unPause();
+        } else if (!s->isPlaying()) {
+            s->play();
+        }
     } else if (s->isPlaying()) {
         s->pause();
+    }
+}
+
+void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor) {
+    // Boost needs exhaust flow: load, and enough RPM to drive the turbine.
+    const float load = clamp01(es.engineLoad);
+    const float target = es.gasPedalPressing ? load * clamp01((rpmShare - 0.2f) / 0.45f) : 0.0f;
+    const float tau = target > es.turboBoost ? es.turboSpoolUp : es.turboSpoolDown;
+    es.turboBoost += (target - es.turboBoost) * follow(dt, tau);
+    // Letting go with boost built up opens the blow-off valve: the boost vents at once.
+    const bool lifted = wasPressing_ && !es.gasPedalPressing;
+    wasPressing_ = es.gasPedalPressing;
+    if (lifted && blowOff_ && es.turboBoost > 0.33f) {
+        blowOff_->volume = engineMaster * es.blowOffVolume * es.turboBoost;
+        blowOff_->pitch = 0.9f + 0.2f * es.turboBoost;
+        place(es, *blowOff_);
+        blowOff_->play();
+        es.turboBoost *= 0.25f;
+    }
+    if (turbo_) {
+        const float b = clamp01(es.turboBoost);
+        // The shaft's speed, and so the whistle's pitch, rises with the boost.
+        drive(es, turbo_, engineMaster * es.turboVolume * b * std::sqrt(b), (0.55f + 0.75f * b) * pitchFactor, true);
     }
 }
 
@@ -159,18 +197,29 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float heardRPM = std::max(rpm_, floorRPM);
 
     const float master = std::max(0.0f, es.masterVolume);
-    const float engineMaster = master * running * running;
+    const float rpmShareForLoudness = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
+    const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShareForLoudness;
+    const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
     const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
     const float rpmShare = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
 
+    // Where in its engine cycle the sound is: any layer still playing tells.
+    cyclePhase_ = -1;
+    for (const Layer& l : layers_)
+        if (const AudioSource* on = l.on.get(); on && on->isPlaying() && l.clips.naturalRPM > 0) {
+            const double cycle = 120.0 / l.clips.naturalRPM;
+            cyclePhase_ = static_cast<float>(on->time() / cycle - std::floor(on->time() / cycle));
+            break;
+        }
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
+        const float cycle = l.clips.naturalRPM > 0 ? 120.0f / l.clips.naturalRPM : 0.0f;
         const float g = engineMaster * layerGain(ranges_, i, heardRPM);
         const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
-        drive(es, l.on, g * onShare, pitch, true);
+        drive(es, l.on, g * onShare, pitch, true, cycle);
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
@@ -180,7 +229,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
                 if (off->isPlaying()) off->play();
             }
             off->lowPassCutoff = useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
-            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
+            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true, cycle);
         }
     }
 
@@ -189,6 +238,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
               engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
               es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
               es.aggressivenessVolume > 0);
+
+    updateTurbo(es, dt, engineMaster, rpmShare, pitchFactor);
 
     rebuildLimiter(es);
     if (limiter_) {
