@@ -9,13 +9,20 @@
 namespace rd {
 
 void addAudioCommands(RunnerCommands& table) {
-    table.push_back({"print audio", "", "what is playing: each playing source's clip, volume and pitch", 0, 0,
+    table.push_back({"print audio", "", "what is playing: each playing source's clip, volume and pitch; `underruns=`: times the sound "
+                     "device ran out of fresh sound; `dropped=` (when any): voices beyond the mixer's 128",
+                     0, 0,
                      [](const RunnerCall& call) {
                          Engine& engine = call.engine;
                          std::ostream& out = call.out;
                          int playing = 0;
                          for (const AudioSource* s : engine.liveSources()) playing += s->isPlaying() ? 1 : 0;
-                         out << "audio playing=" << playing << '\n';
+                         // Underruns: times the sound device ran out of fresh sound (none
+                         // without a device); dropped voices only when there were any.
+                         const AudioOutput* output = engine.audioOutput();
+                         out << "audio playing=" << playing << " underruns=" << (output ? output->underruns() : 0);
+                         if (output && output->droppedVoices() > 0) out << " dropped=" << output->droppedVoices();
+                         out << '\n';
                          for (const AudioSource* s : engine.liveSources()) {
                              if (!s->isPlaying()) continue;
                              Fields f;

@@ -17,11 +17,23 @@ bool parseInt(const std::string& text, long& out) {
     return !text.empty() && *end == '\0';
 }
 
+/// "WxH", each 16..8192.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+    long w = 0, h = 0;
+    if (!parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) return false;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<ProgramOption>& programOptions() {
     static const std::vector<ProgramOption> options = {
-        {"--headless", "", "", "runs without a window: a script, or the demo play-through",
+        {"--headless", "", "", "runs without a window: a script, or the demo play-through (without it: the window)",
          [](ProgramArgs& a, const std::string&) {
              a.headless = true;
              return std::string();
@@ -49,6 +61,26 @@ const std::vector<ProgramOption>& programOptions() {
         {"--wav", "", "FILE", "renders everything the listener hears to a 48 kHz stereo WAV file",
          [](ProgramArgs& a, const std::string& v) {
              a.wav = v;
+             return std::string();
+         }},
+        {"--size", "", "WxH", "the window's size, or the screenshot's (default 1280x720)",
+         [](ProgramArgs& a, const std::string& v) {
+             if (!parseSize(v, a.width, a.height)) return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
+             return std::string();
+         }},
+        {"--fullscreen", "", "", "starts the window full screen (F11 switches)",
+         [](ProgramArgs& a, const std::string&) {
+             a.fullscreen = true;
+             return std::string();
+         }},
+        {"--screenshot", "", "FILE", "with --headless: draws the last frame as the window would, to a PNG",
+         [](ProgramArgs& a, const std::string& v) {
+             a.screenshot = v;
+             return std::string();
+         }},
+        {"--record", "", "FILE", "writes what the player does in the window as a runner script, to replay headless",
+         [](ProgramArgs& a, const std::string& v) {
+             a.record = v;
              return std::string();
          }},
         {"--help", "-h", "", "prints this help and exits",
@@ -88,15 +120,18 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
         }
         if (std::string problem = option->set(args, value); !problem.empty()) return problem;
     }
+    // A script, a WAV file or a screenshot is a headless run; a recording is of the window.
+    if (!args.script.empty() || !args.wav.empty() || !args.screenshot.empty()) {
+        if (!args.record.empty()) return "--record records the window: it goes with neither --script, --wav nor --screenshot";
+        args.headless = true;
+    }
+    if (args.headless && !args.record.empty()) return "--record records the window: it does not go with --headless";
     return "";
 }
 
 std::string programUsage() {
-    std::string s = "usage: revduel --headless";
-    for (const ProgramOption& o : programOptions()) {
-        if (o.name == "--headless") continue;
-        s += " [" + o.name + (o.value.empty() ? "" : " " + o.value) + ']';
-    }
+    std::string s = "usage: revduel";
+    for (const ProgramOption& o : programOptions()) s += " [" + o.name + (o.value.empty() ? "" : " " + o.value) + ']';
     return s + '\n';
 }
 

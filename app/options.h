@@ -18,6 +18,10 @@ struct ProgramArgs {
     std::string script;    ///< --script FILE, "-" for standard input; empty for the demo
     std::string wav;       ///< --wav FILE
     RunnerOptions runner;
+    int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
+    bool fullscreen = false;         ///< --fullscreen
+    std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
+    std::string record;              ///< --record FILE: what the player does in the window, as a script
 };
 
 struct ProgramOption {

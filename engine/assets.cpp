@@ -10,7 +10,9 @@ Assets::Assets()
 
 ClipRef Assets::addClip(std::shared_ptr<AudioClip> clip) {
     const AudioClip* raw = clip.get();
-    clips_[clip->name()] = std::move(clip);
+    std::shared_ptr<AudioClip>& place = clips_[clip->name()];
+    if (place && place != clip) replaced_.push_back(std::move(place));
+    place = std::move(clip);
     return ClipRef(raw);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 
@@ -12,8 +13,11 @@ namespace rd {
 class Assets {
 public:
     Assets();
-    /// Adds (or replaces) a clip under its name.
+    /// Adds (or replaces) a clip under its name. A replaced clip stays alive,
+    /// still playing wherever it was set, until the next scene load.
     ClipRef addClip(std::shared_ptr<AudioClip> clip);
+    /// Frees the replaced clips: the engine calls it when a scene is unloaded.
+    void dropReplaced() { replaced_.clear(); }
     /// The clip of that name, or unset. A name not there yet is first offered
     /// to the clip maker, which may add it (and its relatives) on demand.
     ClipRef clip(const std::string& name) const;
@@ -36,6 +40,7 @@ public:
 private:
     // A lookup may make a clip on demand, so the map changes under const calls.
     mutable std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::vector<std::shared_ptr<AudioClip>> replaced_;
     ClipMaker maker_;
     mutable bool making_ = false;
     std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;

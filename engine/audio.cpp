@@ -1,9 +1,38 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
 #include "platform/audio.h"
 
 namespace rd {
+
+AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples) : name_(std::move(name)) {
+    auto d = std::make_shared<ClipSamples>();
+    d->rate = rate;
+    d->channels = channels;
+    d->frames = channels > 0 ? static_cast<long>(samples.size()) / channels : 0;
+    float peak = 0;
+    for (float x : samples)
+        if (std::isfinite(x)) peak = std::max(peak, std::fabs(x));
+    // Full scale is the power of two just above the clip's own peak: quiet clips
+    // keep their resolution, and halves, quarters... of it are stored exactly.
+    int exponent = 0;
+    std::frexp(peak > 0 ? peak : 1.0f, &exponent);
+    d->scale = std::ldexp(1.0f, exponent - 15);
+    d->data.resize(samples.size());
+    const float toInt = 1 / d->scale;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float x = std::isfinite(samples[i]) ? samples[i] * toInt : 0.0f;
+        d->data[i] = static_cast<std::int16_t>(std::lround(std::clamp(x, -32767.0f, 32767.0f)));
+    }
+    data_ = std::move(d);
+}
+
+std::vector<float> AudioClip::samples() const {
+    std::vector<float> out(data_->data.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(data_->data[i]) * data_->scale;
+    return out;
+}
 
 void AudioSource::play() {
     playing_ = true;

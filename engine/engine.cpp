@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui.h"
+
 namespace rd {
 
 Engine::Engine(std::uint32_t seed) : random_(seed), root_(std::make_unique<SceneObject>(*this, "")) {}
@@ -78,12 +80,13 @@ void Engine::unloadScene() {
     while (root_->childCount() > 0) destroyObject(*root_->child(root_->childCount() - 1));
     startQueue_.clear();
     freeDestroyed();
+    assets_.dropReplaced();
 }
 
 void Engine::creationPass(SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (int i = 0; i < o.componentCount(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) sync(*b);
+        if (auto* b = o.component(i).asBehaviour()) updateLifecycle(*b);
     for (int i = 0; i < o.childCount(); ++i) {
         SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
         creationPass(*child);
@@ -92,7 +95,7 @@ void Engine::creationPass(SceneObject& o) {
 
 // --- the dispatcher ---------------------------------------------------------
 
-void Engine::sync(Behaviour& b) {
+void Engine::updateLifecycle(Behaviour& b) {
     sceneChanged();
     if (building_ || !b.alive()) return;
     SceneObject& o = b.object();
@@ -111,20 +114,18 @@ void Engine::sync(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
+    if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
     if (live) {
-        b.frameSlot_ = static_cast<int>(frameList_.size());
-        frameList_.push_back(&b);
+        if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
+        if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
         if (!b.started_ && !b.startQueued_) {
             b.startQueued_ = true;
             startQueue_.emplace_back(&b);
         }
         guard(&b, "enabled", [&] { b.onEnabled(); });
     } else {
-        if (b.frameSlot_ >= 0) {
-            frameList_[static_cast<std::size_t>(b.frameSlot_)] = nullptr;
-            frameListHoles_ = true;
-            b.frameSlot_ = -1;
-        }
+        dropCall(frameCalls_, b.frameSlot_);
+        dropCall(afterFrameCalls_, b.afterFrameSlot_);
         guard(&b, "disabled", [&] { b.onDisabled(); });
     }
 }
@@ -144,9 +145,9 @@ void Engine::hierarchyChanged(SceneObject& o) {
     o.activeInHierarchy_ = now;
     if (!building_) {
         for (int i = 0; i < o.componentCount(); ++i) {
-            if (auto* b = dynamic_cast<Behaviour*>(&o.component(i))) {
+            if (auto* b = o.component(i).asBehaviour()) {
                 if (!now) dropRoutines(*b);
-                sync(*b);
+                updateLifecycle(*b);
             }
         }
     }
@@ -159,7 +160,9 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) sync(*b);
+    // A new rectangle or canvas can change the parent of any rectangle below it.
+    screen_.layoutChanged();
+    if (auto* b = c.asBehaviour()) updateLifecycle(*b);
 }
 
 void Engine::runStartPass() {
@@ -170,32 +173,69 @@ void Engine::runStartPass() {
         b->startQueued_ = false;
         if (b->live_ && !b->started_) {
             b->started_ = true;
+            const auto self = reinterpret_cast<std::uintptr_t>(b);
+            if (b->frameSlot_ >= 0) frameCalls_.slots[static_cast<std::size_t>(b->frameSlot_)] = self;
+            if (b->afterFrameSlot_ >= 0) afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
             guard(b, "start", [&] { b->onStart(); });
         }
     }
     startQueue_.clear();
 }
 
-void Engine::runFramePass(bool after) {
-    const std::size_t n = frameList_.size();
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+}  // namespace
+
+void Engine::addCall(CallList& list, int& slot, Behaviour& b) {
+    static_assert(alignof(Behaviour) > kWaiting, "the waiting mark needs the address's low bit");
+    slot = static_cast<int>(list.slots.size());
+    list.slots.push_back(reinterpret_cast<std::uintptr_t>(&b) | (b.started_ ? 0 : kWaiting));
+}
+
+void Engine::dropCall(CallList& list, int& slot) {
+    if (slot < 0) return;
+    list.slots[static_cast<std::size_t>(slot)] = kGivenUp;
+    list.holes = true;
+    slot = -1;
+}
+
+template <bool After>
+void Engine::runCalls(CallList& list) {
+    // By index, the size read once: behaviours that come alive during the pass
+    // are appended and wait for the next one; the list may move meanwhile.
+    const std::size_t n = list.slots.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = frameList_[i];
-        if (!b || !b->started_) continue;
-        if (after) guard(b, "after frame", [b] { b->onAfterFrame(); });
+        // The behaviours lie wherever they were allocated: ask for one a few
+        // calls ahead so that its cache line is there when its turn comes.
+        if (i + kPrefetchAhead < n) prefetch(reinterpret_cast<const void*>(list.slots[i + kPrefetchAhead] & ~kWaiting));
+        const std::uintptr_t entry = list.slots[i];
+        if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
+        auto* b = reinterpret_cast<Behaviour*>(entry);
+        if constexpr (After) guard(b, "after frame", [b] { b->onAfterFrame(); });
         else guard(b, "frame", [b] { b->onFrame(); });
     }
 }
 
-void Engine::compactFrameList() {
-    if (!frameListHoles_) return;
+void Engine::compact(CallList& list, int Behaviour::*slot) {
+    if (!list.holes) return;
     std::size_t out = 0;
-    for (std::size_t i = 0; i < frameList_.size(); ++i)
-        if (Behaviour* b = frameList_[i]) {
-            b->frameSlot_ = static_cast<int>(out);
-            frameList_[out++] = b;
+    for (const std::uintptr_t entry : list.slots)
+        if (entry != kGivenUp) {
+            reinterpret_cast<Behaviour*>(entry & ~kWaiting)->*slot = static_cast<int>(out);
+            list.slots[out++] = entry;
         }
-    frameList_.resize(out);
-    frameListHoles_ = false;
+    list.slots.resize(out);
+    list.holes = false;
 }
 
 void Engine::frame(float unscaledDelta) {
@@ -212,24 +252,24 @@ void Engine::frame(float unscaledDelta) {
 
     std::vector<std::function<void()>> events;
     events.swap(events_);
-    for (auto& e : events) e();
+    for (auto& e : events) guard(nullptr, "event", e);
     // By index: a tick may add another, which runs from the next frame on.
     for (std::size_t i = 0, n = serviceTicks_.size(); i < n; ++i) {
         const std::function<void()> tick = serviceTicks_[i];
         guard(nullptr, "service", tick);
     }
 
-    runFramePass(false);
+    runCalls<false>(frameCalls_);
     runRoutinePass();
-    runFramePass(true);
-    compactFrameList();
+    runCalls<true>(afterFrameCalls_);
+    compact(frameCalls_, &Behaviour::frameSlot_);
+    compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 
-    if (audioOutput_) {
-        audioOutput_->render(*this, unscaledDelta);
-    } else {
-        for (AudioSource* s : sources_)
-            if (s->isPlaying()) s->advance(static_cast<double>(unscaledDelta) * s->pitch);
-    }
+    // The sources keep the game's clock whether or not anything renders them,
+    // so what the game does never depends on the sound output.
+    if (audioOutput_) audioOutput_->render(*this, unscaledDelta);
+    for (AudioSource* s : sources_)
+        if (s->isPlaying()) s->advance(static_cast<double>(unscaledDelta) * s->pitch);
     freeDestroyed();
 }
 
@@ -291,7 +331,7 @@ void Engine::runRoutinePass() {
             owner->routines_ -= 1;
         }
     }
-    std::erase_if(routines_, [](const Scheduled& s) { return !s.handle; });
+    std::erase_if(routines_, [](const WaitingRoutine& s) { return !s.handle; });
 }
 
 void Engine::dropRoutines(Behaviour& b) {
@@ -303,7 +343,7 @@ void Engine::dropRoutines(Behaviour& b) {
     for (auto& r : routines_) {
         if (r.owner != &b || !r.handle) continue;
         const bool executing =
-            std::any_of(running_.begin(), running_.end(), [&](const Running& x) { return x.handle == r.handle; });
+            std::any_of(running_.begin(), running_.end(), [&](const ResumedRoutine& x) { return x.handle == r.handle; });
         if (!executing) r.handle.destroy();
         r.handle = {};
         b.routines_ -= 1;
@@ -315,7 +355,7 @@ void Engine::dropRoutines(Behaviour& b) {
 void Engine::markDestroyed(SceneObject& o) {
     for (int i = 0; i < o.childCount(); ++i) markDestroyed(*o.children_[static_cast<std::size_t>(i)]);
     for (auto& c : o.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        if (auto* b = c->asBehaviour()) {
             dropRoutines(*b);
             if (b->live_) setLive(*b, false);
         }
@@ -327,6 +367,7 @@ void Engine::markDestroyed(SceneObject& o) {
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
     sceneChanged();
+    screen_.layoutChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -338,7 +379,7 @@ void Engine::destroyObject(SceneObject& o) {
     }
     for (SceneObject* x : order)
         for (int i = 0; i < x->componentCount(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(&x->component(i))) {
+            if (auto* b = x->component(i).asBehaviour()) {
                 dropRoutines(*b);
                 if (b->live_) setLive(*b, false);
             }
@@ -356,7 +397,8 @@ void Engine::destroyObject(SceneObject& o) {
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
     sceneChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    screen_.layoutChanged();
+    if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);
         if (!c.alive()) return;

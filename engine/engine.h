@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/pointers.h"
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/routines.h"
 #include "platform/scenes.h"
+#include "platform/screen.h"
 #include "platform/time.h"
 
 namespace rd {
@@ -41,11 +43,18 @@ using SceneBuilder = std::function<void(Engine&)>;
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    /// Renders `seconds` of unscaled time and advances every playing source.
+    /// Renders (or hands over for rendering) `seconds` of unscaled time of
+    /// the playing sources; the engine advances the sources itself afterwards.
     virtual void render(Engine& engine, double seconds) = 0;
+    /// Times the sound device ran out of fresh sound; 0 without a device.
+    virtual long long underruns() const { return 0; }
+    /// Voices it could not play for want of room; 0 when it has room for all.
+    virtual long long droppedVoices() const { return 0; }
 };
 
 class Engine final : public SceneManager, public RoutineClock {
+    friend class Behaviour;  // its base per-frame calls give up their slots
+
 public:
     explicit Engine(std::uint32_t seed = 1);
     ~Engine();
@@ -71,14 +80,24 @@ public:
 
     // --- the frame ----------------------------------------------------------
     void frame(float unscaledDelta);
-    /// Queues a UI or input event for the next frame's event step.
+    /// Queues a UI or input event for the next frame's event step. It runs
+    /// inside the engine's guard.
     void queueEvent(std::function<void()> event) { events_.push_back(std::move(event)); }
+    /// Queues a pointer event for the next frame's event step, where the
+    /// pointer event system delivers it. This is the front end's way in.
+    void queuePointer(const PointerEvent& event) {
+        queueEvent([this, event] { pointers_.dispatch(event); });
+    }
 
     Time& time() { return time_; }
     Keyboard& keyboard() { return keyboard_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    PointerEvents& pointers() { return pointers_; }
     void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
+    AudioOutput* audioOutput() const { return audioOutput_; }
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;
@@ -122,7 +141,9 @@ public:
     long frameIndex() const override { return time_.frameCount(); }
 
     // --- used by the platform implementations --------------------------------
-    void sync(Behaviour& b);
+    /// Gives a behaviour whatever creation, enabled or disabled call its enabled
+    /// flag and its object's activity now call for (none while a scene is built).
+    void updateLifecycle(Behaviour& b);
     void objectActivated(SceneObject& o, bool active);
     void startRoutine(Behaviour& owner, Routine routine);
     void destroyObject(SceneObject& o);
@@ -142,7 +163,8 @@ private:
         std::string name;
         SceneBuilder build;
     };
-    struct Scheduled {
+    /// A routine that waits for the routine pass to resume it.
+    struct WaitingRoutine {
         Routine::Handle handle;
         Behaviour* owner;
     };
@@ -151,7 +173,6 @@ private:
     void unloadScene();
     void creationPass(SceneObject& o);
     void runStartPass();
-    void runFramePass(bool after);
     void runRoutinePass();
     /// Resumes one routine; returns false when it has ended.
     bool resume(Routine::Handle h, Behaviour* owner);
@@ -159,7 +180,6 @@ private:
     void setLive(Behaviour& b, bool live);
     void hierarchyChanged(SceneObject& o);
     void markDestroyed(SceneObject& o);
-    void compactFrameList();
     void freeDestroyed();
     /// Something that a search of the scene by activity or type could see has changed.
     void sceneChanged() { ++sceneVersion_; }
@@ -168,6 +188,8 @@ private:
     Keyboard keyboard_;
     Random random_;
     Assets assets_;
+    Screen screen_;
+    PointerEvents pointers_{*this};
     ErrorLog errors_;
     AudioOutput* audioOutput_ = nullptr;
 
@@ -179,15 +201,30 @@ private:
     bool building_ = false;
 
     std::vector<Ref<Behaviour>> startQueue_;
-    std::vector<Behaviour*> frameList_;
-    bool frameListHoles_ = false;
-    struct Running {
+    /// The behaviours that get a per-frame (or after-frame) call, in the order
+    /// they came alive. An entry is a behaviour's address, or the address with
+    /// kWaiting set while the behaviour has not started yet, or kGivenUp for a
+    /// slot given up. The passes read nothing but this list before each call.
+    struct CallList {
+        std::vector<std::uintptr_t> slots;
+        bool holes = false;
+    };
+    static constexpr std::uintptr_t kWaiting = 1;
+    static constexpr std::uintptr_t kGivenUp = kWaiting;
+    void addCall(CallList& list, int& slot, Behaviour& b);
+    void dropCall(CallList& list, int& slot);
+    void compact(CallList& list, int Behaviour::*slot);
+    template <bool After>
+    void runCalls(CallList& list);
+    CallList frameCalls_, afterFrameCalls_;
+    /// A routine executing now; `dropped` when its owner went away meanwhile.
+    struct ResumedRoutine {
         Routine::Handle handle;
         Behaviour* owner;
         bool dropped;
     };
-    std::vector<Scheduled> routines_;
-    std::vector<Running> running_;  // routines executing now, innermost last
+    std::vector<WaitingRoutine> routines_;
+    std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
     unsigned long sceneVersion_ = 0;

@@ -2,19 +2,35 @@
 // The mixer: renders what the scene's audio listener hears from every playing
 // source into interleaved stereo float frames.
 //
-// Each frame the engine calls render(), which is three steps that a device
-// callback would later split between two threads:
-//   update()          game thread: matches voices to the live sources and copies
-//                     their parameters (allocates only when sources come and go)
-//   mix()             real-time: fills a caller's buffer; allocates nothing, locks nothing
-//   advanceSources()  game thread: moves each source's position by what was played
+// It has two sides that share nothing mutable but two wait-free hand-overs
+// (engine/mixer_device.h):
+//   the game side (this class, on the game thread) reads the scene once a
+//     frame, places every playing source against the listener and publishes
+//     the voices' parameters: gains, pitch, filter, and a serial that changes
+//     when a slot gets a new sound (a new source, a restart, a new clip);
+//   the device side (MixerDevice) owns the playback positions, ramps every
+//     change per sample over the frame that brought it, mixes, limits, and
+//     reports back what it played. A sound device's callback runs it; without
+//     one, render() runs it in step with the frames, in blocks of at most
+//     kBlockFrames, so a recording holds what a listener would hear.
+// The game's sources keep their own clock (unscaled time x pitch, advanced by
+// the engine), so a one-shot ends at the same frame whether or not anything
+// is rendered, and a script prints the same with or without a recording.
 //
-// Every parameter change is ramped across the frame it arrives in, so a
-// per-frame update never clicks; a (re)started source starts at its target so
-// that attacks stay sharp. A source that stops, pauses or goes away fades out
-// over a few milliseconds; one with a fade-in rises from silence over it. The
-// master goes through a DC blocker and a soft limiter: the output never holds an
-// offset and never reaches full scale.
+// A (re)started source starts at its level so that attacks stay sharp, or
+// rises over its fadeInSeconds. A source that stops, pauses or goes away fades
+// out over a few milliseconds; what a restart or a new clip cuts off fades out
+// on a voice of its own. The master goes through a DC blocker and a soft
+// limiter: the output never holds an offset and never reaches full scale.
+//
+// Capacity: kVoiceCapacity (128) voices, fading ones included; a playing source
+// that is silent (out of range, muted, at volume 0) takes none until it is
+// heard. When one more is wanted, the quietest of all (the newcomer included)
+// is dropped and counted (droppedVoices(), shown by the runner's `print audio`).
+//
+// Clip lifetime: a voice holds its clip's samples (shared), and the game side
+// lets go of them only after the device has taken a snapshot that no longer
+// names them, so a clip replaced or unloaded while it sounds is never read freed.
 //
 // Placement, for sources with a spatial blend above 0: distance from the
 // listener gives the gain (1 inside the minimum distance, 0 at and beyond the
@@ -22,10 +38,13 @@
 // listener's heading gives a constant-power pan, and the relative velocity
 // (from the positions of successive frames) gives the doppler shift.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/mixer_device.h"
 
 namespace rd {
 
@@ -33,7 +52,7 @@ namespace rd {
 /// distance, 0 at and beyond the maximum, by the rolloff law in between.
 float rolloffGain(Rolloff law, float distance, float minDistance, float maxDistance);
 
-/// Where rendered frames go (a file, later a device).
+/// Where rendered frames go when the mixer renders in step with the frames (a file, a test).
 class AudioSink {
 public:
     virtual ~AudioSink() = default;
@@ -43,8 +62,8 @@ public:
 
 class Mixer final : public AudioOutput {
 public:
-    /// Frames rendered per mix() call inside render().
-    static constexpr int kBlockFrames = 1024;
+    /// Frames in one block of the in-step render; a device asks for what it likes.
+    static constexpr int kBlockFrames = MixerDevice::kMaxBlock;
 
     explicit Mixer(int rate = 48000);
 
@@ -52,104 +71,103 @@ public:
     /// Scales every source's doppler shift; 0 switches doppler off.
     void setDopplerFactor(float factor) { dopplerFactor_ = factor < 0 ? 0 : factor; }
     float dopplerFactor() const { return dopplerFactor_; }
-    /// Receives every rendered block; may be null.
+    /// Receives every block render() mixes; may be null.
     void setSink(AudioSink* sink) { sink_ = sink; }
+    /// When true, a sound device pulls from device() on its own thread and
+    /// render() only hands the frame's parameters over.
+    void setDeviceDriven(bool driven) { deviceDriven_ = driven; }
+    bool deviceDriven() const { return deviceDriven_; }
+    /// The device side: for a sound device's callback, and nothing else.
+    MixerDevice& device() { return *device_; }
 
-    /// AudioOutput: renders `seconds` of the engine's sources and advances them.
+    /// AudioOutput: hands over the frame's parameters and, unless a device
+    /// pulls, renders `seconds` of sound into the sink.
     void render(Engine& engine, double seconds) override;
-
-    /// Takes the sources' parameters for the next `seconds` of output and
-    /// returns how many frames they cover (fractions carry over to the next call).
+    /// The game side's part of render(): reads the device's report, places the
+    /// sources and publishes; returns the frames this frame covers (fractions
+    /// carry over to the next call).
     int update(Engine& engine, double seconds);
-    /// Mixes `frames` frames into `out` (2 x frames floats, overwritten).
-    void mix(float* out, int frames);
-    /// Moves every playing source on by what mix() has played of it.
-    void advanceSources();
 
-    // --- measurements, for tests and the runner -------------------------------
-    /// Largest absolute sample since the last update().
+    // --- measurements, as of the device's last report -------------------------
+    /// Largest absolute output sample since the device took the last parameters.
     float peak() const { return peak_; }
-    /// Voices that produced sound in the last mix() call.
+    /// Voices that produced sound in the device's last block.
     int soundingVoices() const { return sounding_; }
-    /// Voices held, sounding or not.
-    int voiceCount() const { return static_cast<int>(voices_.size() - free_.size()); }
     long long framesRendered() const { return framesRendered_; }
+    /// Times the device ran out of fresh parameters (the game fell behind).
+    long long underruns() const override { return underruns_; }
+    /// Voices held on the game side, sounding or fading.
+    int voiceCount() const { return used_; }
+    /// Voices refused or taken away because kVoiceCapacity were in use (a
+    /// source refused again in a later frame counts again).
+    long long droppedVoices() const override { return dropped_; }
+    /// Where the device has got to in `source`'s clip, in seconds, or -1 when it plays no voice of it.
+    double heardTime(const AudioSource& source) const;
 
 private:
-    /// One source as the mixer plays it: a copy of what it needs, so that mix()
-    /// never touches the scene.
-    struct Voice {
-        bool used = false;        // the slot holds a voice
-        Ref<AudioSource> source;  // unset once the source has gone: a fading tail
-        const AudioSource* id = nullptr;
-        ClipRef clip;
-        const AudioClip* clipId = nullptr;
-        const float* data = nullptr;
-        long frames = 0;
-        int channels = 1;
-        bool loop = false;
-        bool playing = false;  // the source wants to be heard and moved on
-        bool active = false;   // mix() renders it (playing, or fading out)
-        bool ended = false;    // a one-shot ran off its end
+    struct Slot {
+        bool used = false;
+        bool fading = false;  // no source to follow (gone, stopped, a cut-off tail): freed once silent
+        Ref<AudioSource> source;
+        // Which source and clip it plays, as addresses to compare, never followed:
+        // the source's is the key of bySource_, unset for a tail or an orphan.
+        const AudioSource* sourceAddress = nullptr;
+        std::shared_ptr<const ClipSamples> samples;
+        const AudioClip* clipAddress = nullptr;
         unsigned playCount = 0;
-        double pos = 0;        // in clip frames
-        double consumed = 0;   // clip frames played since advanceSources()
-        double step = 0, stepTarget = 0, stepDelta = 0;
-        // Gains: out channel from in channel ([out][in]); mono clips use [o][0].
-        float gain[2][2] = {{0, 0}, {0, 0}};
-        float gainTarget[2][2] = {{0, 0}, {0, 0}};
-        float gainDelta[2][2] = {{0, 0}, {0, 0}};
-        int rampLeft = 0;
-        bool fadingIn = false;  // the ramp is the source's fade-in
-        // Low-pass (state-variable, two poles); the state per clip channel.
-        bool filter = false;
-        float a1 = 0, a2 = 0, a3 = 0;
-        float ic1[2] = {0, 0}, ic2[2] = {0, 0};
-        // Placement history, for velocity.
+        VoiceParams params;
+        std::uint64_t fadeSnapshot = 0;  // the first snapshot that had it fading
+        long long deadline = 0;          // freed at this many requested frames at the latest
         bool placed = false;
         Vec3 lastPos;
         Vec3 velocity;
         std::uint64_t seen = 0;  // the update that last found its source live
+        // As the device last reported it.
+        std::uint32_t heardSerial = 0;
+        bool heardActive = false;
+        double heardPosition = 0;
     };
-    template <int Channels, bool Ramp, bool Filter>
-    void renderVoice(Voice& v, float* out, int frames);
-    void renderOne(Voice& v, float* out, int frames);
-    void blockDc(float* out, int frames);
-    void limit(float* out, int frames);
-    int findVoice(const AudioSource* s);
-    int newSlot();
-    int newVoice(AudioSource& s);
-    /// Hands what a voice is playing to a fading tail in a free slot, and
-    /// leaves the voice itself silent.
+    void readReport();
+    void renderBlocks(int frames);
+    int findSlot(const AudioSource* s);
+    int fadeInFrames(const AudioSource& s) const;
+    int allocate(float loudness);
+    void startSound(Slot& slot, AudioSource& s, int fadeInFrames);
     void leaveTail(int index);
-    void takeClip(Voice& v, const ClipRef& clip);
-    void placeVoice(Voice& v, const AudioSource& s, float masterVolume, double seconds, bool snap);
-    void fadeOut(Voice& v);
+    void startFading(Slot& slot);
     void release(int index);
+    void place(Slot& slot, const AudioSource& s, float masterVolume, double seconds);
+    void publish(int frames);
 
     int rate_;
     float dopplerFactor_ = 1;
     AudioSink* sink_ = nullptr;
-    std::vector<Voice> voices_;
-    std::vector<int> free_;
+    bool deviceDriven_ = false;
+    std::unique_ptr<MixerDevice> device_;
+    std::vector<Slot> slots_;  // kVoiceCapacity of them, never reallocated
+    int highWater_ = 0;        // slots [0, highWater_) may be in use
+    int used_ = 0;
     std::unordered_map<const AudioSource*, int> bySource_;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const ClipSamples>>> retired_;
     std::vector<float> block_;
 
     // The listener as of the last update.
     bool hasListener_ = false;
     const AudioListener* listenerId_ = nullptr;
     Vec3 listenerPos_, listenerVel_;
-    float listenerYaw_ = 0;
+    Vec3 listenerRight_{1, 0, 0};
 
-    int rampFrames_ = 1;
     double frameCarry_ = 0;
-    float dcPole_;
-    float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
-    float limiterGain_ = 1;
+    long long requested_ = 0;      // output frames asked for so far
+    std::uint64_t published_ = 0;  // snapshots published
+    std::uint64_t deviceSnapshot_ = 0;
+    std::uint32_t nextSerial_ = 1;
+    std::uint64_t updates_ = 0;
     float peak_ = 0;
     int sounding_ = 0;
     long long framesRendered_ = 0;
-    std::uint64_t updates_ = 0;
+    long long underruns_ = 0;
+    long long dropped_ = 0;
 };
 
 }  // namespace rd

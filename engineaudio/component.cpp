@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
@@ -13,7 +14,7 @@
 namespace rd {
 
 EngineSound::EngineSound() = default;
-EngineSound::~EngineSound() { delete voice_; }
+EngineSound::~EngineSound() = default;
 
 void EngineSound::onEnabled() {
     judgeAudibility();
@@ -45,7 +46,7 @@ void EngineSound::buildVoice() {
     // The new sound starts where its inputs are, in this very frame: the load
     // at the pedal, the sources playing (and fading in) before the frame's audio.
     engineLoad = gasPedalPressing ? 1.0f : 0.0f;
-    voice_ = new EngineSoundVoice(*this);
+    voice_ = std::make_unique<EngineSoundVoice>(*this);
     voice_->update(*this, 0);
 }
 
@@ -53,8 +54,7 @@ void EngineSound::tearDownVoice() {
     if (!voice_) return;
     if (maxRPMSource == voice_->maxRPMSource()) maxRPMSource = {};
     voice_->tearDown();
-    delete voice_;
-    voice_ = nullptr;
+    voice_.reset();
 }
 
 void EngineSound::judgeAudibility() {

@@ -125,8 +125,7 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.outputGroup = es.outputMixerGroup;
 }
 
-void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed,
-                             float cycleSeconds) {
+void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
     AudioSource* s = src.get();
     if (!s) return;
     place(es, *s);
@@ -135,15 +134,8 @@ void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
     if (sound) {
-        if (s->isPaused()) {
-            // A layer resumes in step with the engine cycle of the layers still
-            // playing: two loops of the same engine out of step cancel each
-            // other's firing where they crossfade.
-            if (cycleSeconds > 0 && cyclePhase_ >= 0) s->setTime(cyclePhase_ * cycleSeconds);
-            s->unPause();
-        } else if (!s->isPlaying()) {
-            s->play();
-        }
+        if (s->isPaused()) s->unPause();
+        else if (!s->isPlaying()) s->play();
     } else if (s->isPlaying()) {
         s->pause();
     }
@@ -206,20 +198,11 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
     const float rpmShare = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
 
-    // Where in its engine cycle the sound is: any layer still playing tells.
-    cyclePhase_ = -1;
-    for (const Layer& l : layers_)
-        if (const AudioSource* on = l.on.get(); on && on->isPlaying() && l.clips.naturalRPM > 0) {
-            const double cycle = 120.0 / l.clips.naturalRPM;
-            cyclePhase_ = static_cast<float>(on->time() / cycle - std::floor(on->time() / cycle));
-            break;
-        }
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
-        const float cycle = l.clips.naturalRPM > 0 ? 120.0f / l.clips.naturalRPM : 0.0f;
         const float g = engineMaster * layerGain(ranges_, i, heardRPM);
         const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
-        drive(es, l.on, g * onShare, pitch, true, cycle);
+        drive(es, l.on, g * onShare, pitch, true);
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
@@ -229,7 +212,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
                 if (off->isPlaying()) off->play();
             }
             off->lowPassCutoff = useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
-            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true, cycle);
+            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
         }
     }
 

@@ -49,10 +49,7 @@ private:
     };
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
-    /// `cycleSeconds`: the clip time of one engine cycle, for a layer loop that
-    /// must resume in step with the others; 0 for anything else.
-    void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed,
-               float cycleSeconds = 0);
+    void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
     /// A clip of a numbered table ("wind/0" ...), looked up only when the choice changes.
     struct TableChoice {
         int index = -1;
@@ -69,12 +66,10 @@ private:
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds
     Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_, turbo_, blowOff_;
     bool wasPressing_ = false;
-    float cyclePhase_ = -1;  // this frame's engine-cycle phase, 0..1, or -1 when nothing plays
     TableChoice windChoice_, gearChoice_, beepChoice_;
     float rpm_ = -1;  // smoothed; below 0 until the first update
     long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once
     float bounce_ = 0;
-    bool limiterBuiltFor_ = false;
 };
 
 }  // namespace rd

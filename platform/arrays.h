@@ -30,7 +30,6 @@ public:
     auto end() { return items_.end(); }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    const std::vector<T>& items() const { return items_; }
 
 private:
     std::size_t check(int i) const {

@@ -4,6 +4,7 @@
 // A source's playback position advances with unscaled time x pitch, whether or
 // not a mixer renders it, so a non-looping source stops by itself at the clip's
 // end. The mixer (engine/) reads sources and renders what the listener hears.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,24 +13,44 @@
 
 namespace rd {
 
-/// Sound data: interleaved float samples in -1..1.
+/// A clip's sound as the mixer reads it: interleaved 16-bit samples and the
+/// factor that turns them back into -1..1 (the clip's own peak, so quiet clips
+/// keep their resolution). Shared, so that the mixer can hold on to the samples
+/// of a clip that was replaced or unloaded while a voice still reads them.
+struct ClipSamples {
+    int rate = 0;
+    int channels = 1;
+    long frames = 0;
+    float scale = 0;  // sample value = data[i] * scale
+    std::vector<std::int16_t> data;
+};
+
+/// Sound data. It is handed over as float samples in -1..1 and stored as 16-bit
+/// samples, half the memory of floats; a sample that is not a finite number is
+/// stored as 0.
 class AudioClip : public Tracked {
 public:
-    AudioClip(std::string name, int rate, int channels, std::vector<float> samples)
-        : name_(std::move(name)), rate_(rate), channels_(channels), samples_(std::move(samples)) {}
+    AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples);
     const std::string& name() const { return name_; }
-    int rate() const { return rate_; }
-    int channels() const { return channels_; }
-    const std::vector<float>& samples() const { return samples_; }
-    long frames() const { return channels_ > 0 ? static_cast<long>(samples_.size()) / channels_ : 0; }
+    int rate() const { return data_->rate; }
+    int channels() const { return data_->channels; }
+    long frames() const { return data_->frames; }
     /// Length in seconds.
-    double length() const { return rate_ > 0 ? static_cast<double>(frames()) / rate_ : 0; }
+    double length() const { return rate() > 0 ? static_cast<double>(frames()) / rate() : 0; }
+    /// One sample, channel `ch` of frame `frame`, as a float.
+    float sample(long frame, int ch = 0) const {
+        return static_cast<float>(data_->data[static_cast<std::size_t>(frame * channels() + ch)]) * data_->scale;
+    }
+    /// Every sample as floats, interleaved: a copy, for tools and tests.
+    std::vector<float> samples() const;
+    /// The stored samples, shared with whoever plays them.
+    const std::shared_ptr<const ClipSamples>& data() const { return data_; }
+    /// Bytes the samples take.
+    std::size_t bytes() const { return data_->data.size() * sizeof(std::int16_t); }
 
 private:
     std::string name_;
-    int rate_;
-    int channels_;
-    std::vector<float> samples_;
+    std::shared_ptr<const ClipSamples> data_;
 };
 using ClipRef = Ref<const AudioClip>;
 
@@ -87,7 +108,6 @@ public:
     bool isPaused() const { return playing_ && paused_; }
     /// Playback position in seconds.
     double time() const { return position_; }
-    void setTime(double seconds) { position_ = seconds < 0 ? 0 : seconds; }
     /// Moves the position by `seconds` of clip time; stops or wraps at the end.
     void advance(double seconds);
     /// Counts plays, so a mixer can tell a restart from a continued play.

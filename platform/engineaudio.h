@@ -5,6 +5,7 @@
 // how it voices an engine is the package's own business (engineaudio/). It
 // sounds and updates only while enabled and on an active object: disabling tears
 // its sound down, enabling builds it up again.
+#include <memory>
 #include <string>
 
 #include "platform/audio.h"
@@ -150,7 +151,7 @@ private:
     void judgeAudibility();
     void buildVoice();
     void tearDownVoice();
-    EngineSoundVoice* voice_ = nullptr;
+    std::unique_ptr<EngineSoundVoice> voice_;
 };
 
 }  // namespace rd

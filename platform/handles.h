@@ -66,10 +66,4 @@ private:
     std::shared_ptr<Liveness> life_;
 };
 
-/// Downcast of a checked reference; unset when the target is not a T.
-template <class T, class U>
-Ref<T> refCast(const Ref<U>& r) {
-    return Ref<T>(dynamic_cast<T*>(r.get()));
-}
-
 }  // namespace rd

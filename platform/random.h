@@ -8,7 +8,6 @@ namespace rd {
 class Random {
 public:
     explicit Random(std::uint32_t seed = 1) : gen_(seed) {}
-    void seed(std::uint32_t s) { gen_.seed(s); }
     /// Uniform float in [a, b].
     float range(float a, float b) {
         if (!(b > a)) return a;

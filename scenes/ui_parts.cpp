@@ -10,6 +10,30 @@
 
 namespace rd {
 
+Ref<Canvas> addCanvas(SceneObject& object, int sortOrder) {
+    auto canvas = object.addComponent<Canvas>();
+    canvas->setReferenceResolution({1920, 1080});
+    canvas->setScaleRule(ScaleRule::MatchHeight);
+    canvas->setSortOrder(sortOrder);
+    return canvas;
+}
+
+Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout) {
+    auto rect = object.getComponent<WidgetRect>();
+    if (!rect) rect = object.addComponent<WidgetRect>();
+    rect->setLayout(layout);
+    return rect;
+}
+
+Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width) {
+    auto caption = control.createChild("Label");
+    // Along the control's left edge, as tall as the control, a small gap away.
+    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-16, 0}, {width, 0}});
+    auto label = caption->addComponent<TextLabel>();
+    label->text = std::move(text);
+    return label;
+}
+
 ObjectRef addCarObject(SceneObject& parent, int k) {
     char name[8];
     std::snprintf(name, sizeof name, "Car%02d", k);

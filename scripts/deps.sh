@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build needs are there. As root it installs
+# Makes sure the Debian packages a build needs are there. As root it installs
 # the missing ones; otherwise it prints the exact apt-get line and fails.
+#   scripts/deps.sh game   what the game needs to build and run (./play)
+#   scripts/deps.sh test   that and the test and benchmark libraries (./check)
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev)
+# The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
+# it without a GPU and, through SDL's offscreen driver, without a display),
+# libpng for screenshots and the DejaVu fonts the labels are set in.
+game=(cmake g++ make pkg-config libsndfile1-dev
+      libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
+test=(libgtest-dev libgmock-dev libbenchmark-dev)
+case "${1:-test}" in
+    game) packages=("${game[@]}") ;;
+    test) packages=("${game[@]}" "${test[@]}") ;;
+    *)
+        echo "usage: scripts/deps.sh game|test" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "missing packages; run:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
-  exit 1
+    echo "missing packages; run:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
 fi

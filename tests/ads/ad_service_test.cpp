@@ -8,20 +8,20 @@
 #include "ads/AdService.h"
 #include "engine/engine.h"
 #include "platform/ads.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd {
 namespace {
 
 // "boot" holds the initialiser and its interstitial; "other" one more interstitial.
-struct Ads {
-    Engine e;
+struct Ads : rdtest::SceneFixture {
     Ref<InterstitialAd> bootAd, otherAd;
     Ref<AdsInitializer> init;
     bool link = true;
     DevicePlatform platform = DevicePlatform::Android;
 
     Ads() {
-        e.addScene("boot", [this](Engine& en) {
+        engine.addScene("boot", [this](Engine& en) {
             auto o = en.createRoot("Ads");
             bootAd = o->addComponent<InterstitialAd>();
             init = o->addComponent<AdsInitializer>();
@@ -29,24 +29,20 @@ struct Ads {
             init->iosGameId = "i-1";
             if (link) init->interstitial = bootAd;
         });
-        e.addScene("other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
-        e.addScene("plain", [](Engine& en) { en.createRoot("Title"); });
+        engine.addScene("other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
+        engine.addScene("plain", [](Engine& en) { en.createRoot("Title"); });
     }
-    AdService& service() { return AdService::of(e); }
+    AdService& service() { return AdService::of(engine); }
     SimulatedAdProvider& network() { return *service().simulated(); }
-    void seconds(double s) {
-        for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) e.frame(1.0f / 60);
-    }
     void boot() {
         service().platform = platform;
-        e.loadScene("boot");
-        e.frame(1.0f / 60);
+        load("boot");
     }
 };
 
 TEST(Ads, InitialisationLoadsTheFirstAdvertOnTheUnscaledClock) {
     Ads a;
-    a.e.time().setTimeScale(0.3f);  // slow motion must not slow the network
+    a.engine.time().setTimeScale(0.3f);  // slow motion must not slow the network
     a.boot();
     EXPECT_TRUE(a.service().initialised());
     EXPECT_TRUE(a.service().testMode());
@@ -64,7 +60,7 @@ TEST(Ads, TheAdvertOutlivesTheSceneAndTheNextOneLoadsWhenItEnds) {
     a.boot();
     a.seconds(1);
     a.bootAd->ShowAd();
-    a.e.loadScene("other");
+    a.engine.loadScene("other");
     a.seconds(1);
     EXPECT_EQ(a.service().onScreen(), "Interstitial_Android");
     a.otherAd->ShowAd();  // dropped: one is on screen already
@@ -85,7 +81,7 @@ TEST(Ads, TheAdvertOutlivesTheSceneAndTheNextOneLoadsWhenItEnds) {
     EXPECT_TRUE(a.service().ready("Interstitial_Android")) << "a skipped advert loads the next too";
     EXPECT_EQ(a.service().showsRequested(), 3);
     EXPECT_EQ(a.service().failures(), 0);
-    EXPECT_EQ(a.e.errors().count, 0);
+    EXPECT_EQ(a.engine.errors().count, 0);
 }
 
 TEST(Ads, AnAdvertEndsAndTheNextLoadsInASceneWithoutAdvertBehaviours) {
@@ -93,7 +89,7 @@ TEST(Ads, AnAdvertEndsAndTheNextLoadsInASceneWithoutAdvertBehaviours) {
     a.boot();
     a.seconds(1);
     a.bootAd->ShowAd();
-    a.e.loadScene("plain");
+    a.engine.loadScene("plain");
     a.seconds(3.1);
     // Read without asking the service for its news first.
     EXPECT_EQ(a.service().onScreen(), "");
@@ -132,7 +128,7 @@ TEST(Ads, FailuresAreLoggedAndTheLoadIsRetriedUntilTheNetworkRecovers) {
         EXPECT_EQ(s.log().front(), c.logged);
         EXPECT_EQ(s.showsCompleted(), 0);
         EXPECT_EQ(s.onScreen(), "");
-        EXPECT_EQ(a.e.errors().count, 0);
+        EXPECT_EQ(a.engine.errors().count, 0);
 
         a.network().failLoad = false;
         a.network().failShow = false;
@@ -151,8 +147,8 @@ TEST(Ads, RetriesBackOffDoublingUpToTheCeilingAndStartOverAfterASuccess) {
     std::vector<double> failedAt;
     for (int i = 0; i < 40 * 60; ++i) {
         const long before = a.service().failures();
-        a.e.frame(1.0f / 60);
-        if (a.service().failures() > before) failedAt.push_back(a.e.time().unscaledTime());
+        a.engine.frame(1.0f / 60);
+        if (a.service().failures() > before) failedAt.push_back(a.engine.time().unscaledTime());
     }
     ASSERT_GE(failedAt.size(), 6u);
     const double expectedGaps[] = {1.5, 2.5, 4.5, 8.5, 8.5};
@@ -164,16 +160,16 @@ TEST(Ads, RetriesBackOffDoublingUpToTheCeilingAndStartOverAfterASuccess) {
     // Used up by a failed show: the next load waits only the first back-off again.
     a.network().failShow = true;
     a.bootAd->ShowAd();
-    a.e.frame(1.0f / 60);
-    EXPECT_NEAR(a.service().retryAt("Interstitial_Android") - a.e.time().unscaledTime(), 1.0, 0.05);
-    EXPECT_EQ(a.e.errors().count, 0);
+    a.engine.frame(1.0f / 60);
+    EXPECT_NEAR(a.service().retryAt("Interstitial_Android") - a.engine.time().unscaledTime(), 1.0, 0.05);
+    EXPECT_EQ(a.engine.errors().count, 0);
 }
 
 TEST(Ads, TheServiceLoadsThePlacementEvenWhenTheInitialiserIsGone) {
     Ads a;
     a.network().initSeconds = 2;  // a slow network: the title screen is left first
     a.boot();
-    a.e.loadScene("plain");
+    a.engine.loadScene("plain");
     a.seconds(1);
     EXPECT_FALSE(a.service().initialised());
     a.seconds(1.6);
@@ -181,14 +177,14 @@ TEST(Ads, TheServiceLoadsThePlacementEvenWhenTheInitialiserIsGone) {
     EXPECT_TRUE(a.service().ready("Interstitial_Android"));
     EXPECT_EQ(a.service().loadsCompleted(), 1);
     // A show with nothing to show makes sure a load is on its way as well.
-    a.e.loadScene("other");
-    a.e.frame(1.0f / 60);
+    a.engine.loadScene("other");
+    a.engine.frame(1.0f / 60);
     a.otherAd->ShowAd();
     a.service().skip();
     a.otherAd->ShowAd();
     EXPECT_EQ(a.service().log().back(), "show of Interstitial_Android failed: no advert loaded");
     EXPECT_TRUE(a.service().loading("Interstitial_Android")) << "the completed advert's own reload";
-    EXPECT_EQ(a.e.errors().count, 0);
+    EXPECT_EQ(a.engine.errors().count, 0);
 }
 
 TEST(Ads, ThePlacementFollowsThePlatformUnlessTheSceneOverrides) {
@@ -199,10 +195,10 @@ TEST(Ads, ThePlacementFollowsThePlatformUnlessTheSceneOverrides) {
         EXPECT_EQ(a.bootAd->placement(), p == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android");
     }
     Ads a;
-    a.e.addScene("custom", [](Engine& en) { en.createRoot("Ads")->addComponent<InterstitialAd>()->androidPlacement = "Race_Break"; });
-    a.e.loadScene("custom");
-    a.e.frame(1.0f / 60);
-    EXPECT_EQ(a.e.find("Ads")->getComponent<InterstitialAd>()->placement(), "Race_Break");
+    a.engine.addScene("custom", [](Engine& en) { en.createRoot("Ads")->addComponent<InterstitialAd>()->androidPlacement = "Race_Break"; });
+    a.engine.loadScene("custom");
+    a.engine.frame(1.0f / 60);
+    EXPECT_EQ(a.engine.find("Ads")->getComponent<InterstitialAd>()->placement(), "Race_Break");
 }
 
 // Another network plugged in through the provider seam: records what it is asked.
@@ -248,7 +244,7 @@ TEST(Ads, TheInitialiserPassesThePlatformsGameIdAndTestModeToTheNetwork) {
         Ads a;
         a.service().setProvider(std::make_unique<RecordingProvider>(&asked));
         a.service().platform = c.platform;
-        a.e.addScene("live", [&](Engine& en) {
+        a.engine.addScene("live", [&](Engine& en) {
             auto o = en.createRoot("Ads");
             auto ad = o->addComponent<InterstitialAd>();
             auto init = o->addComponent<AdsInitializer>();
@@ -257,9 +253,9 @@ TEST(Ads, TheInitialiserPassesThePlatformsGameIdAndTestModeToTheNetwork) {
             init->testMode = c.testMode;
             init->interstitial = ad;
         });
-        a.e.loadScene("live");
-        a.e.frame(1.0f / 60);
-        a.e.frame(1.0f / 60);
+        a.engine.loadScene("live");
+        a.engine.frame(1.0f / 60);
+        a.engine.frame(1.0f / 60);
         EXPECT_EQ(asked, c.asked);
         EXPECT_TRUE(a.service().ready(c.platform == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android"));
     }
@@ -269,8 +265,8 @@ TEST(Ads, AnInitialiserWithoutItsInterstitialIsAConfigurationFault) {
     Ads a;
     a.link = false;
     a.boot();
-    ASSERT_EQ(a.e.errors().count, 1);
-    EXPECT_NE(a.e.errors().lines[0].find("AdsInitializer.initialised: NullReferenceError"), std::string::npos);
+    ASSERT_EQ(a.engine.errors().count, 1);
+    EXPECT_NE(a.engine.errors().lines[0].find("AdsInitializer.initialised: NullReferenceError"), std::string::npos);
     EXPECT_TRUE(a.service().initialised());
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "carsound/MufflerCrackleRandom.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd::test {
 namespace {
@@ -13,13 +14,13 @@ constexpr float kDt = 0.01f;
 
 /// An engine-sound component fed by the test, with a crackle on a child and a
 /// listener beside it. Clips last 0.1 s.
-struct CrackleRig {
-    rd::Engine engine;
+struct CrackleRig : rdtest::SceneFixture {
     Ref<EngineSound> sound;
     Ref<MufflerCrackleRandom> crackle;
     ObjectRef listener;
 
     explicit CrackleRig(int clips = 2, OptimisationMode mode = OptimisationMode::Pause) {
+        frameTime = kDt;
         AudioSourceOptimiser::resetReady();
         for (int i = 0; i < clips; ++i)
             engine.assets().addClip(std::make_shared<AudioClip>("pop/" + std::to_string(i), 1000, 1, std::vector<float>(100)));
@@ -40,10 +41,6 @@ struct CrackleRig {
         frames(1);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kDt);
-    }
-    void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
     void gas(bool on) { sound->gasPedalPressing = on; }
     double now() { return engine.time().time(); }
     unsigned plays() const { return crackle->crackleSound ? crackle->crackleSound->playCount() : 0; }
@@ -206,12 +203,12 @@ TEST(MufflerCrackleRandom, OptimisationModes) {
         rig.frames(1);
         ASSERT_LT(rig.untilPlayed(), 5);
 
-        rig.listener->transform().localPosition = {0, 0, 1000};
+        rig.listener->transform().setLocalPosition({0, 0, 1000});
         rig.frames(2);  // the component judges audibility in its own frame call
         const Ref<AudioSource>& s = rig.crackle->crackleSound;
         EXPECT_STREQ(!s ? "none" : s->isPlaying() ? "playing" : s->isPaused() ? "paused" : "idle", c.inaudible);
 
-        rig.listener->transform().localPosition = {};
+        rig.listener->transform().setLocalPosition({});
         rig.seconds(2.6);
         EXPECT_EQ(rig.crackle->oneShotController, 0);
         EXPECT_EQ(static_cast<bool>(rig.crackle->crackleSound), c.keptAfterEpisode);

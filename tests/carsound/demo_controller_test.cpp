@@ -10,6 +10,8 @@
 #include "carsound/DemoController.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
+#include "scenes/scenes.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 
@@ -19,23 +21,21 @@ using rd::EngineSound;
 using rd::ObjectRef;
 using rd::Ref;
 
-constexpr float kFrame = 1.0f / 60;
 constexpr rd::Color kGreen{0, 1, 0, 1};
 constexpr rd::Color kWhite{1, 1, 1, 1};
 
 struct LabSetup {
-    int packs = 8;
-    int windClips = 12;
+    int packs = 8;        ///< packs left active under the panel (the scene has 8)
+    int windClips = 12;   ///< clips kept in the panel's tables (the scene's: 12, 12, 8)
     int reverseClips = 12;
     int beepClips = 8;
     bool gasToggle = true;
 };
 
-// A panel with `packs` pairs of engine sounds under it, every control it reads,
-// a simulator on the gas pedal and clip tables named "<family>/<position>".
-// Only the gas-pedal toggle is bound; tests call the other operations directly.
-struct Lab {
-    rd::Engine e;
+// The game's own sound lab (buildSoundLabScene), cut down as a case asks. Its
+// clip tables hold silent stand-ins under the library's names, "<family>/<position>";
+// the engine packs have no clips, so no sound is built from them.
+struct Lab : rdtest::SceneFixture {
     Ref<DemoController> panel;
     Ref<rd::CarSimulator> sim;
     Ref<rd::Slider> rpm, pitch, aggressiveness, speed, accel;
@@ -47,91 +47,63 @@ struct Lab {
     std::vector<Ref<rd::Image>> images;
     std::vector<Ref<rd::Button>> buttons;
     std::vector<Ref<rd::TextLabel>> labels;
-    ClipRef sceneClip;
 
     explicit Lab(LabSetup setup = {}) {
-        sceneClip = addClip("scene");
-        auto table = [&](const std::string& family, int count) {
-            rd::Array<ClipRef> t;
-            for (int i = 0; i < count; ++i) t.push_back(addClip(family + "/" + std::to_string(i)));
-            return t;
-        };
-        e.addScene("lab", [&, setup](rd::Engine& en) {
-            auto panelObject = en.createRoot("Panel");
-            panel = panelObject->addComponent<DemoController>();
-            for (int p = 0; p < setup.packs; ++p) {
-                auto pack = panelObject->createChild("Pack" + std::to_string(p));
-                for (const char* name : {"Exterior", "Interior"}) {
-                    auto s = pack->createChild(name)->addComponent<EngineSound>();
-                    s->windClip = s->reverseGearClip = s->reverseBeepClip = sceneClip;
-                    sounds.push_back(s);
-                }
-            }
-            auto ui = en.createRoot("Canvas");
-            auto widget = [&]<class W>(const char* name) { return ui->createChild(name)->addComponent<W>(); };
-            panel->rpmSlider = rpm = widget.operator()<rd::Slider>("RpmSlider");
-            rpm->maxValue = 7000;
-            panel->pitchSlider = pitch = widget.operator()<rd::Slider>("PitchSlider");
-            pitch->maxValue = 2;
-            pitch->setValueWithoutNotify(1);
-            panel->aggressivenessSlider = aggressiveness = widget.operator()<rd::Slider>("AggressivenessSlider");
-            panel->currentSpeedSlider = speed = widget.operator()<rd::Slider>("SpeedSlider");
-            speed->maxValue = 250;
-            panel->rpmText = rpmText = widget.operator()<rd::TextLabel>("RpmText");
-            panel->pitchText = pitchText = widget.operator()<rd::TextLabel>("PitchText");
-            panel->currentSpeed = speedText = widget.operator()<rd::TextLabel>("SpeedText");
-            gas = widget.operator()<rd::Toggle>("GasToggle");
-            if (setup.gasToggle) panel->gasPedalPressing = gas;
-            gas->onValueChanged.addListener([p = panel, g = gas](bool) { p->UpdateGasPedal(g); });
-            panel->hasReverseGearSound = gear = widget.operator()<rd::Toggle>("ReverseGearToggle");
-            panel->hasReverseBeepSound = beep = widget.operator()<rd::Toggle>("ReverseBeepToggle");
-            panel->hasWindSound = wind = widget.operator()<rd::Toggle>("WindToggle");
-            view = widget.operator()<rd::Toggle>("ViewToggle");
-            reversing = widget.operator()<rd::Toggle>("ReversingToggle");
-            limiter = widget.operator()<rd::Toggle>("LimiterToggle");
-            source = widget.operator()<rd::Dropdown>("SourceDropdown");
-            for (int p = 0; p < setup.packs; ++p) {
-                images.push_back(widget.operator()<rd::Image>(("Pack" + std::to_string(p)).c_str()));
-                panel->carSoundButtons.push_back(images.back());
-            }
-            for (const char* name : {"WindPrev", "WindNext", "GearPrev", "GearNext", "BeepPrev", "BeepNext"}) {
-                buttons.push_back(widget.operator()<rd::Button>(name));
-                panel->nextPreviousButtons.push_back(buttons.back());
-            }
-            for (const char* name : {"WindText", "GearText", "BeepText"}) {
-                labels.push_back(widget.operator()<rd::TextLabel>(name));
-                panel->soundEffectsTexts.push_back(labels.back());
-            }
-            panel->windClips = table("wind", setup.windClips);
-            panel->reverseClips = table("reverse", setup.reverseClips);
-            panel->reverseBeepClips = table("beep", setup.beepClips);
-
-            accelGroup = ui->createChild("AccelerationSpeed");
-            accel = accelGroup->createChild("AccelSlider")->addComponent<rd::Slider>();
-            accel->setValueWithoutNotify(1);
-            panel->accelerationSpeed = accelGroup;
-            pedal = ui->createChild("GasPedalButton");
-            sim = pedal->addComponent<rd::CarSimulator>();
-            sim->accelSlider = accel;
-            panel->gasPedalButton = pedal;
+        for (const auto& [family, count] : {std::pair{"wind", 12}, {"reverse", 12}, {"beep", 8}})
+            for (int i = 0; i < count; ++i) addClip(family + ("/" + std::to_string(i)));
+        engine.addScene("soundlab", [setup](rd::Engine& en) {
+            rd::buildSoundLabScene(en);
+            const ObjectRef packs = en.find("Panel");
+            for (int p = setup.packs; p < packs->childCount(); ++p) packs->child(p)->setActive(false);
+            DemoController& dc = *packs->getComponent<DemoController>();
+            dc.windClips.resize(setup.windClips);
+            dc.reverseClips.resize(setup.reverseClips);
+            dc.reverseBeepClips.resize(setup.beepClips);
+            if (!setup.gasToggle) dc.gasPedalPressing = {};
         });
-        e.loadScene("lab");
-        e.frame(kFrame);
+        load("soundlab");
+
+        panel = at<DemoController>("Panel");
+        const ObjectRef packs = engine.find("Panel");
+        for (int p = 0; p < packs->childCount(); ++p)
+            for (const char* side : {"Exterior", "Interior"})
+                sounds.push_back(packs->child(p)->find(side)->getComponent<EngineSound>());
+        rpm = at<rd::Slider>("Canvas/RpmSlider");
+        pitch = at<rd::Slider>("Canvas/PitchSlider");
+        aggressiveness = at<rd::Slider>("Canvas/AggressivenessSlider");
+        speed = at<rd::Slider>("Canvas/SpeedSlider");
+        rpmText = at<rd::TextLabel>("Canvas/RpmText");
+        pitchText = at<rd::TextLabel>("Canvas/PitchText");
+        speedText = at<rd::TextLabel>("Canvas/SpeedText");
+        gas = at<rd::Toggle>("Canvas/GasToggle");
+        gear = at<rd::Toggle>("Canvas/ReverseGearToggle");
+        beep = at<rd::Toggle>("Canvas/ReverseBeepToggle");
+        wind = at<rd::Toggle>("Canvas/WindToggle");
+        view = at<rd::Toggle>("Canvas/ViewToggle");
+        reversing = at<rd::Toggle>("Canvas/ReversingToggle");
+        limiter = at<rd::Toggle>("Canvas/LimiterToggle");
+        source = at<rd::Dropdown>("Canvas/SourceDropdown");
+        for (int p = 0; p < 8; ++p) images.push_back(at<rd::Image>("Canvas/PackButtons/Pack" + std::to_string(p)));
+        for (const char* name : {"WindPrev", "WindNext", "GearPrev", "GearNext", "BeepPrev", "BeepNext"})
+            buttons.push_back(at<rd::Button>(std::string("Canvas/") + name));
+        for (const char* name : {"WindText", "GearText", "BeepText"})
+            labels.push_back(at<rd::TextLabel>(std::string("Canvas/") + name));
+        accelGroup = engine.find("Canvas/AccelerationSpeed");
+        accel = at<rd::Slider>("Canvas/AccelerationSpeed/AccelSlider");
+        pedal = engine.find("Canvas/GasPedalButton");
+        sim = at<rd::CarSimulator>("Canvas/GasPedalButton");
     }
 
     ClipRef addClip(const std::string& name) {
-        return e.assets().addClip(std::make_shared<rd::AudioClip>(name, 48000, 1, std::vector<float>{0}));
+        return engine.assets().addClip(std::make_shared<rd::AudioClip>(name, 48000, 1, std::vector<float>{0}));
     }
     /// Calls into the panel the way an event does: inside the engine's guard.
     template <class F>
     void call(F&& f) {
-        e.guard(panel.get(), "event", f);
+        engine.guard(panel.get(), "event", f);
     }
-    void run(float seconds) {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i) e.frame(kFrame);
-    }
-    int errors() const { return static_cast<int>(const_cast<rd::Engine&>(e).errors().count); }
-    std::string lastError() { return e.errors().lines.empty() ? "" : e.errors().lines.back(); }
+    int errors() { return static_cast<int>(engine.errors().count); }
+    std::string lastError() { return engine.errors().lines.empty() ? "" : engine.errors().lines.back(); }
 };
 
 std::string nameOf(const ClipRef& c) { return c ? c->name() : "unset"; }
@@ -148,7 +120,7 @@ TEST(DemoController, FreshPanelHearsPackSixFromOutside) {
         EXPECT_EQ(lab.sounds[i]->object().activeSelf(), i % 2 == 0);
         EXPECT_EQ(lab.sounds[i]->maxRoadSpeed, 250);
         EXPECT_EQ(lab.sounds[i]->windClipNumber, 1);
-        EXPECT_EQ(nameOf(lab.sounds[i]->windClip), "scene");
+        EXPECT_EQ(nameOf(lab.sounds[i]->windClip), "unset");
     }
     for (int p = 0; p < 8; ++p) EXPECT_EQ(lab.images[p]->color, p == 6 ? kGreen : kWhite) << p;
     EXPECT_EQ(lab.panel->currentSoundpackID, 12);
@@ -169,7 +141,7 @@ TEST(DemoController, LabelsShowRpmPercentPitchAndSpeed) {
         {7000, 1, 0, "Engine RPM is at: 100%", "1", "0"},
         {6930, 0.5f, 120, "Engine RPM is at: 99%", "0.5", "120"},
         {std::nextafter(7000.0f, 0.0f), 2, 88.25f, "Engine RPM is at: 99%", "2", "88.25"},
-        {69.5f, 1.0f / 3, 250, "Engine RPM is at: 0%", "0.3333333", "250"},
+        {69.5f, 2.0f / 3, 250, "Engine RPM is at: 0%", "0.6666667", "250"},
         {70, 1.25f, 0.5f, "Engine RPM is at: 1%", "1.25", "0.5"},
     };
     Lab lab;
@@ -179,7 +151,7 @@ TEST(DemoController, LabelsShowRpmPercentPitchAndSpeed) {
         lab.rpm->setValue(c.rpm);
         lab.pitch->setValue(c.pitch);
         lab.speed->setValue(c.speed);
-        lab.e.frame(kFrame);
+        lab.frames(1);
         EXPECT_EQ(lab.rpmText->text, c.rpmText);
         EXPECT_EQ(lab.pitchText->text, c.pitchText);
         EXPECT_EQ(lab.speedText->text, c.speedText);
@@ -208,7 +180,7 @@ TEST(DemoController, WindNextAndPreviousPickTheSamePairOfClips) {
     EXPECT_FALSE(lab.buttons[0]->interactable());
     EXPECT_TRUE(lab.buttons[1]->interactable());
     // Other families are untouched.
-    EXPECT_EQ(nameOf(lab.sounds[0]->reverseGearClip), "scene");
+    EXPECT_EQ(nameOf(lab.sounds[0]->reverseGearClip), "unset");
 }
 
 TEST(DemoController, PressAtEachBoundKeepsTheClipsAndLocksThatButton) {
@@ -235,7 +207,7 @@ TEST(DemoController, PressAtEachBoundKeepsTheClipsAndLocksThatButton) {
         auto label = [&](int n) { return f.countedFirst + std::to_string(n) + f.countedLast; };
 
         (dc.*f.step)(false);  // previous at 1
-        EXPECT_EQ((*lab.sounds[0]).*f.clip, lab.sceneClip);
+        EXPECT_FALSE((*lab.sounds[0]).*f.clip) << "no clip before the first step";
         EXPECT_EQ((*lab.sounds[0]).*f.number, 1);
         EXPECT_FALSE(lab.buttons[f.previousButton]->interactable());
         EXPECT_EQ(lab.labels[f.label]->text, label(1));
@@ -318,23 +290,23 @@ TEST(DemoController, SimulatedModeFollowsTheHeldAndReleasedPedal) {
     Lab lab;
     EngineSound& heard = *lab.sounds[12];
     lab.sim->OnPointerDownRaceButton();
-    lab.run(1);
+    lab.seconds(1);
     // The panel reads the simulator once a frame, so it may trail it by one step.
     EXPECT_NEAR(heard.engineRPM, 1900, 20);
     EXPECT_EQ(lab.rpm->value(), heard.engineRPM);
     EXPECT_TRUE(lab.gas->isOn());
     EXPECT_TRUE(heard.gasPedalPressing);
-    lab.run(6.5f);
+    lab.seconds(6.5f);
     EXPECT_EQ(heard.engineRPM, 7000);
     EXPECT_EQ(lab.rpm->value(), 7000);
 
     lab.sim->OnPointerUpRaceButton();
-    lab.run(1);
+    lab.seconds(1);
     EXPECT_NEAR(heard.engineRPM, 5800, 25);
     EXPECT_EQ(lab.rpm->value(), heard.engineRPM);
     EXPECT_FALSE(lab.gas->isOn());
     EXPECT_FALSE(heard.gasPedalPressing);
-    lab.run(6);
+    lab.seconds(6);
     EXPECT_LE(heard.engineRPM, 900);
     EXPECT_GE(heard.engineRPM, 880);
     // Only the heard component is fed.
@@ -344,7 +316,7 @@ TEST(DemoController, SimulatedModeFollowsTheHeldAndReleasedPedal) {
 TEST(DemoController, WithoutAGasToggleTheSimulatorStillDrivesTheSound) {
     Lab lab({.gasToggle = false});
     lab.sim->OnPointerDownRaceButton();
-    lab.run(1);
+    lab.seconds(1);
     EXPECT_EQ(lab.errors(), 0);
     EXPECT_NEAR(lab.sounds[12]->engineRPM, 1900, 20);
     EXPECT_FALSE(lab.gas->isOn());
@@ -359,7 +331,7 @@ TEST(DemoController, ManualModeDrivesTheSimulatorFromTheSlider) {
     EXPECT_FALSE(lab.accelGroup->activeSelf());
     for (float v : {4200.0f, 6100.0f, 1500.0f}) {
         lab.rpm->setValue(v);
-        lab.e.frame(kFrame);
+        lab.frames(1);
         EXPECT_EQ(lab.sim->rpm, v);
         EXPECT_EQ(lab.sounds[12]->engineRPM, v);
     }
@@ -369,7 +341,7 @@ TEST(DemoController, ManualModeDrivesTheSimulatorFromTheSlider) {
     lab.panel->IsSimulated(lab.source);
     EXPECT_TRUE(lab.pedal->activeSelf());
     EXPECT_TRUE(lab.accelGroup->activeSelf());
-    lab.run(0.5f);
+    lab.seconds(0.5f);
     EXPECT_NEAR(lab.sounds[12]->engineRPM, 1500 - 600, 25);
 
     lab.source->setValue(2);  // not an option: nothing changes
@@ -388,7 +360,7 @@ TEST(DemoController, InteriorViewOnPackFourFeedsComponentNine) {
     lab.pitch->setValue(1.5f);
     lab.aggressiveness->setValue(0.75f);
     lab.speed->setValue(100);
-    lab.e.frame(kFrame);
+    lab.frames(1);
 
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
@@ -424,7 +396,7 @@ TEST(DemoController, InteriorViewOnPackFourFeedsComponentNine) {
 TEST(DemoController, TooFewComponentsStopsStartAtThePackChange) {
     Lab lab({.packs = 6});
     ASSERT_GE(lab.errors(), 1);
-    EXPECT_NE(lab.e.errors().lines.front().find("IndexError"), std::string::npos);
+    EXPECT_NE(lab.engine.errors().lines.front().find("IndexError"), std::string::npos);
     for (auto& s : lab.sounds) {
         EXPECT_TRUE(s->isEnabled());
         EXPECT_TRUE(s->object().activeSelf());
@@ -436,7 +408,7 @@ TEST(DemoController, TooFewComponentsStopsStartAtThePackChange) {
     // Every frame the heard index is still past the end: reported, nothing written.
     const int before = lab.errors();
     lab.rpmText->text = "untouched";
-    lab.e.frame(kFrame);
+    lab.frames(1);
     EXPECT_EQ(lab.errors(), before + 1);
     EXPECT_NE(lab.lastError().find("IndexError"), std::string::npos);
     EXPECT_EQ(lab.rpmText->text, "untouched");
@@ -449,7 +421,7 @@ TEST(DemoController, DestroyedHeardComponentStopsTheFrameAfterTheLabels) {
     lab.rpm->setValue(3500);
     lab.pitch->setValue(1.5f);
     lab.speed->setValue(80);
-    lab.e.frame(kFrame);
+    lab.frames(1);
     EXPECT_EQ(lab.errors(), 1);
     EXPECT_NE(lab.lastError().find("DemoController.frame: NullReferenceError"), std::string::npos);
     // The labels come before the first value for the heard component and stay done.
@@ -494,7 +466,7 @@ TEST(DemoController, ShortClipTableStopsBeforeTheMissingClip) {
     lab.call([&] { dc.ChangeReversingBeepClip(true); });
     EXPECT_EQ(lab.errors(), 2);
     EXPECT_EQ(dc.reverseBeepID, 1);
-    EXPECT_EQ(nameOf(lab.sounds[0]->reverseBeepClip), "scene");
+    EXPECT_EQ(nameOf(lab.sounds[0]->reverseBeepClip), "unset");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd::test {
 
@@ -37,11 +38,10 @@ struct Car {
     ObjectRef engineSource;
 };
 
-struct Rig {
+struct Rig : rdtest::SceneFixture {
     bool cameraController = true;
     bool cameraListener = true;
 
-    rd::Engine engine;
     ObjectRef camera;
     Ref<VehicleCamera> vehicleCamera;
     std::vector<Car> cars;
@@ -89,15 +89,6 @@ struct Rig {
             for (std::size_t i = 0; i < options.size(); ++i) addCar(e, "Car" + std::to_string(i + 1), options[i]);
         });
         engine.loadScene("rig");
-    }
-
-    void frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i) engine.frame(dt);
-    }
-    /// Runs frames until at least `seconds` of game time have passed.
-    void seconds(double s, float dt = 1.0f / 60) {
-        const double end = engine.time().time() + s - 1e-6;
-        while (engine.time().time() < end) engine.frame(dt);
     }
 };
 

@@ -74,7 +74,7 @@ struct Rig {
     }
     rd::Ref<rd::AudioSource> add(std::shared_ptr<rd::AudioClip> clip, rd::Vec3 at = {}, bool loop = true) {
         auto o = e.createRoot("Source" + std::to_string(sources.size()));
-        o->transform().localPosition = at;
+        o->transform().setLocalPosition(at);
         auto s = o->addComponent<rd::AudioSource>();
         s->clip = e.assets().addClip(std::move(clip));
         s->loop = loop;
@@ -221,7 +221,7 @@ TEST(Mixer, PlacesSourcesAgainstTheListener) {
     };
     for (const Case& c : cases) {
         Rig r([&](Rig& rig) {
-            rig.listener->transform().localYaw = c.listenerYaw;
+            rig.listener->transform().setLocalYaw(c.listenerYaw);
             auto s = rig.add(sine(440, 1.0), c.at);
             s->spatialBlend = c.blend;
             s->rolloff = c.law;
@@ -261,7 +261,10 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
         });
         r.mixer.setDopplerFactor(k.factor);
         for (int i = 0; i < 30; ++i) {
-            r.sources[0]->object().transform().localPosition.z += k.velocityZ * kFrame;
+            {
+                rd::Transform& t = r.sources[0]->object().transform();
+                t.setLocalPosition(t.localPosition() + rd::Vec3{0, 0, k.velocityZ * kFrame});
+            }
             r.e.frame(kFrame);
         }
         EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.1, 0.5)) / 500, k.ratio, 0.003) << k.what;
@@ -391,13 +394,15 @@ TEST(Mixer, MixAllocatesNothing) {
         }
     });
     r.run(0.2);
-    std::vector<float> buffer(2 * rd::Mixer::kBlockFrames);
-    const int frames = r.mixer.update(r.e, 0.1);
-    ASSERT_EQ(frames, 4800) << "the loop below must have something to mix";
+    // A device pulls from here on: a frame only hands its parameters over.
+    r.mixer.setDeviceDriven(true);
+    r.e.frame(0.1f);
+    std::vector<float> buffer(2 * rd::MixerDevice::kMaxBlock);
     const long before = gAllocations.load();
-    for (int left = frames; left > 0; left -= rd::Mixer::kBlockFrames)
-        r.mixer.mix(buffer.data(), std::min(left, rd::Mixer::kBlockFrames));
+    for (int left = 4800; left > 0; left -= rd::MixerDevice::kMaxBlock)
+        r.mixer.device().render(buffer.data(), std::min(left, rd::MixerDevice::kMaxBlock));
     EXPECT_EQ(gAllocations.load(), before);
+    r.e.frame(0);  // reads the device's report
     EXPECT_EQ(r.mixer.soundingVoices(), 8);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/engine/recorder.h"
 
 namespace rd::test {
@@ -34,6 +36,9 @@ private:
 struct ScaleCase {
     float scale;
     long expectedFrame;  // -1: never within the frames run
+    friend std::ostream& operator<<(std::ostream& o, const ScaleCase& c) {
+        return o << "scale " << c.scale << ", due in frame " << c.expectedFrame;
+    }
 };
 
 class RoutineTiming : public ::testing::TestWithParam<ScaleCase> {};

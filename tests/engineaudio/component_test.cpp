@@ -37,7 +37,7 @@ struct Car {
             listener = en.createRoot("Camera");
             auto heard = listener->addComponent<rd::AudioListener>();
             car = en.createRoot("Car");
-            car->transform().localPosition = {0, 0, distance};
+            car->transform().setLocalPosition({0, 0, distance});
             es = car->addComponent<rd::EngineSound>();
             es->packName = pack;
             es->interior = interior;
@@ -145,7 +145,7 @@ TEST(EngineSound, BeyondMaximumDistanceItIsSilentAndNotAudible) {
             EXPECT_EQ(c.mixer.soundingVoices(), 0);
         }
         // Driving up to the listener brings it back.
-        c.car->transform().localPosition.z = 20;
+        c.car->transform().setLocalPosition({0, 0, 20});
         const auto near = c.steady(4000);
         EXPECT_TRUE(c.es->isAudible);
         EXPECT_GT(rdtest::rms(near), 0.01);

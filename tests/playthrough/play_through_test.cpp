@@ -10,34 +10,31 @@
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd {
 namespace {
 
 using Ints = std::vector<int>;
 
-struct Game {
-    Engine e;
+struct Game : rdtest::SceneFixture {
     Game() {
         GameStatsSc::car.fill(false);
         GameStatsSc::ccar.fill(false);
         GameStatsSc::car[1] = true;
         GameStatsSc::ccar[1] = true;
         AdBreakController::reklamSayisi = 0;
-        registerGameScenes(e);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(1.0f / 60);
+        registerGameScenes(engine);
     }
     void click(const char* path) {
-        auto button = e.find(path)->getComponent<Button>();
+        auto button = engine.find(path)->getComponent<Button>();
         ASSERT_TRUE(button) << path;
         EXPECT_TRUE(button->click()) << path;
     }
     // Indices of the children of `bank` that are switched on.
     Ints active(const char* bank) {
         Ints out;
-        auto parent = e.find(bank);
+        auto parent = engine.find(bank);
         for (int i = 0; i < parent->childCount(); ++i)
             if (parent->child(i)->activeSelf()) out.push_back(parent->child(i)->getComponent<CarModel>()->index);
         return out;
@@ -53,12 +50,12 @@ Ints flags(const GameStatsSc::Bank& bank) {
 
 TEST(PlayThrough, TheChoiceOutlivesRestartsAndTheMenuStartsAfresh) {
     Game g;
-    g.e.loadScene("race");  // straight in, without the menu: the defaults
+    g.engine.loadScene("race");  // straight in, without the menu: the defaults
     g.frames(1);
     EXPECT_EQ(g.active("PlayerCars"), Ints{1});
     EXPECT_EQ(g.active("OpponentStart/Opponents"), Ints{1});
 
-    g.e.loadScene("m");
+    g.engine.loadScene("m");
     g.frames(1);
     for (int i = 0; i < 4; ++i) g.click("Canvas/NextCarButton");
     for (int i = 0; i < 2; ++i) g.click("Canvas/PrevOpponentButton");
@@ -70,35 +67,35 @@ TEST(PlayThrough, TheChoiceOutlivesRestartsAndTheMenuStartsAfresh) {
 
     g.click("Canvas/RaceButton");
     g.frames(1);
-    EXPECT_EQ(g.e.activeSceneName(), "race");
+    EXPECT_EQ(g.engine.activeSceneName(), "race");
     for (int restart = 0; restart < 3; ++restart) {
         SCOPED_TRACE(restart);
         EXPECT_EQ(g.active("PlayerCars"), Ints{5});
         EXPECT_EQ(g.active("OpponentStart/Opponents"), Ints{60});
-        EXPECT_FALSE(g.e.find("OpponentStart/Opponents")->activeSelf());
+        EXPECT_FALSE(g.engine.find("OpponentStart/Opponents")->activeSelf());
         g.frames(60);  // one second: the opponent comes alive
-        EXPECT_TRUE(g.e.find("OpponentStart/Opponents/Car60")->activeInHierarchy());
-        g.e.loadScene(g.e.activeSceneBuildIndex());
+        EXPECT_TRUE(g.engine.find("OpponentStart/Opponents/Car60")->activeInHierarchy());
+        g.engine.loadScene(g.engine.activeSceneBuildIndex());
         g.frames(1);
     }
 
     g.click("Canvas/Navigation/MenuButton");
     g.frames(1);
-    EXPECT_EQ(g.e.activeSceneName(), "m");
+    EXPECT_EQ(g.engine.activeSceneName(), "m");
     EXPECT_EQ(flags(GameStatsSc::car), Ints{1});
     EXPECT_EQ(flags(GameStatsSc::ccar), Ints{1});
-    EXPECT_EQ(g.e.errors().count, 0) << g.e.errors().lines.front();
+    EXPECT_EQ(g.engine.errors().count, 0) << g.engine.errors().lines.front();
 }
 
 TEST(PlayThrough, ScenesWireTheirButtonsAndMusic) {
     Game g;
-    g.e.loadScene("boot");
+    g.engine.loadScene("boot");
     g.frames(1);
     g.click("Canvas/PlayButton");
     g.frames(1);
-    ASSERT_EQ(g.e.activeSceneName(), "m");
+    ASSERT_EQ(g.engine.activeSceneName(), "m");
     // Build index 1: the music is playing at once, from playlist position 1.
-    auto menuMusic = g.e.find("Music")->getComponent<SoundtrackManager>();
+    auto menuMusic = g.engine.find("Music")->getComponent<SoundtrackManager>();
     EXPECT_FALSE(menuMusic->isMuted);
     EXPECT_EQ(menuMusic->audioSource->clip->name(), "music/1");
     EXPECT_TRUE(menuMusic->audioSource->isPlaying());
@@ -107,24 +104,24 @@ TEST(PlayThrough, ScenesWireTheirButtonsAndMusic) {
 
     g.click("Canvas/SoundLabButton");
     g.frames(1);
-    EXPECT_EQ(g.e.activeSceneName(), "soundlab");
-    g.e.loadScene("race");
+    EXPECT_EQ(g.engine.activeSceneName(), "soundlab");
+    g.engine.loadScene("race");
     g.frames(1);
     // Elsewhere the music waits for the mute button.
-    auto raceMusic = g.e.find("Canvas/Music")->getComponent<SoundtrackManager>();
+    auto raceMusic = g.engine.find("Canvas/Music")->getComponent<SoundtrackManager>();
     EXPECT_TRUE(raceMusic->isMuted);
-    EXPECT_FALSE(g.e.find("Canvas/Music/MusicVolume")->activeSelf());
+    EXPECT_FALSE(g.engine.find("Canvas/Music/MusicVolume")->activeSelf());
     g.click("Canvas/Music/MuteButton");
     EXPECT_TRUE(raceMusic->audioSource->isPlaying());
-    EXPECT_TRUE(g.e.find("Canvas/Music/MusicVolume")->activeSelf());
+    EXPECT_TRUE(g.engine.find("Canvas/Music/MusicVolume")->activeSelf());
 
     g.click("Canvas/Speed/SlowButton");
-    EXPECT_FLOAT_EQ(g.e.time().timeScale(), 0.3f);
+    EXPECT_FLOAT_EQ(g.engine.time().timeScale(), 0.3f);
     g.click("Canvas/Speed/FastButton");
-    EXPECT_FLOAT_EQ(g.e.time().timeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(g.engine.time().timeScale(), 1.0f);
     for (const char* control : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
-        EXPECT_TRUE(g.e.find(std::string("Canvas/DrivingControls/") + control)) << control;
-    EXPECT_EQ(g.e.errors().count, 0) << g.e.errors().lines.front();
+        EXPECT_TRUE(g.engine.find(std::string("Canvas/DrivingControls/") + control)) << control;
+    EXPECT_EQ(g.engine.errors().count, 0) << g.engine.errors().lines.front();
 }
 
 }  // namespace

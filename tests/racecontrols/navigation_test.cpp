@@ -9,13 +9,13 @@
 #include "platform/ui.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/LevelManager.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd {
 namespace {
 
 // Build list: 0 "boot" (the ads set-up), 1 "m", 2 "race" with the four buttons.
-struct Nav {
-    Engine e;
+struct Nav : rdtest::SceneFixture {
     Ref<AdBreakController> breaks;
     Ref<LevelManager> plainRestart, plainMenu;
     Ref<Button> menuAds;
@@ -23,16 +23,16 @@ struct Nav {
 
     Nav() {
         AdBreakController::reklamSayisi = 0;
-        e.addScene("boot", [](Engine& en) {
+        engine.addScene("boot", [](Engine& en) {
             auto ads = en.createRoot("Ads");
             auto interstitial = ads->addComponent<InterstitialAd>();
             ads->addComponent<AdsInitializer>()->interstitial = interstitial;
         });
-        e.addScene("m", [this](Engine& en) {
+        engine.addScene("m", [](Engine& en) {
             auto race = en.createRoot("RaceButton")->addComponent<LevelManager>();
             race->gidilecekLevel = "race";
         });
-        e.addScene("race", [this](Engine& en) {
+        engine.addScene("race", [this](Engine& en) {
             auto holder = en.createRoot("Navigation");
             breaks = holder->addComponent<AdBreakController>();
             if (linkAds) breaks->adloader = holder->addComponent<InterstitialAd>();
@@ -48,13 +48,7 @@ struct Nav {
             menuAds->onClick.addListener([b = breaks] { b->menuWithAdsMethod(); });
         });
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(1.0f / 60);
-    }
-    void go(const char* scene) {
-        e.loadScene(scene);
-        frames(1);
-    }
+    void go(const char* scene) { load(scene); }
     bool advertButtonsShown() {
         const bool ads = breaks->restartBtnAds->activeSelf();
         EXPECT_EQ(breaks->menuBtnAds->activeSelf(), ads);
@@ -89,7 +83,7 @@ TEST(AdBreakController, EverySecondStartOffersTheAdvertButtons) {
         } else if (how == "plain menu and back") {
             n.plainMenu->LevelGit();
             n.frames(1);
-            EXPECT_EQ(n.e.activeSceneName(), "m");
+            EXPECT_EQ(n.engine.activeSceneName(), "m");
             n.go("race");
         } else if (how == "advert restart") {
             n.breaks->restartWithsAdsMethods();
@@ -99,15 +93,15 @@ TEST(AdBreakController, EverySecondStartOffersTheAdvertButtons) {
             n.breaks->menuWithAdsMethod();
             EXPECT_EQ(AdBreakController::reklamSayisi, 0);
             n.frames(1);
-            EXPECT_EQ(n.e.activeSceneName(), "m");
+            EXPECT_EQ(n.engine.activeSceneName(), "m");
             n.go("race");
         }
-        EXPECT_EQ(n.e.activeSceneName(), "race");
+        EXPECT_EQ(n.engine.activeSceneName(), "race");
         EXPECT_EQ(AdBreakController::reklamSayisi, s.counter);
         EXPECT_EQ(n.advertButtonsShown(), s.adverts);
     }
-    EXPECT_EQ(AdService::of(n.e).showsRequested(), 2);
-    EXPECT_EQ(n.e.errors().count, 0);
+    EXPECT_EQ(AdService::of(n.engine).showsRequested(), 2);
+    EXPECT_EQ(n.engine.errors().count, 0);
 }
 
 TEST(AdBreakController, AnAdBreakShowsThenResetsThenReloadsByBuildIndex) {
@@ -116,12 +110,12 @@ TEST(AdBreakController, AnAdBreakShowsThenResetsThenReloadsByBuildIndex) {
     n.frames(60);
     n.go("race");
     n.go("race");
-    AdService& ads = AdService::of(n.e);
+    AdService& ads = AdService::of(n.engine);
     n.breaks->restartWithsAdsMethods();
     EXPECT_EQ(ads.onScreen(), "Interstitial_Android");
     EXPECT_EQ(AdBreakController::reklamSayisi, 0);
     n.frames(1);
-    EXPECT_EQ(n.e.activeSceneBuildIndex(), 2);
+    EXPECT_EQ(n.engine.activeSceneBuildIndex(), 2);
     EXPECT_EQ(ads.onScreen(), "Interstitial_Android") << "the advert stays over the reloaded scene";
 
     // Without an interstitial the break stops at its first step: no reset, no load.
@@ -129,10 +123,10 @@ TEST(AdBreakController, AnAdBreakShowsThenResetsThenReloadsByBuildIndex) {
     n.go("race");
     ASSERT_EQ(AdBreakController::reklamSayisi, 2);
     n.menuAds->click();
-    EXPECT_EQ(n.e.errors().count, 1);
+    EXPECT_EQ(n.engine.errors().count, 1);
     EXPECT_EQ(AdBreakController::reklamSayisi, 2);
     n.frames(1);
-    EXPECT_EQ(n.e.activeSceneName(), "race");
+    EXPECT_EQ(n.engine.activeSceneName(), "race");
     EXPECT_EQ(AdBreakController::reklamSayisi, 2) << "no scene start happened";
 }
 
@@ -142,22 +136,22 @@ TEST(AdBreakController, WithNothingLoadedTheBreakStillNavigatesAndResets) {
     n.go("race");
     n.breaks->menuWithAdsMethod();
     n.frames(1);
-    EXPECT_EQ(n.e.activeSceneName(), "m");
+    EXPECT_EQ(n.engine.activeSceneName(), "m");
     EXPECT_EQ(AdBreakController::reklamSayisi, 0);
-    AdService& ads = AdService::of(n.e);
+    AdService& ads = AdService::of(n.engine);
     EXPECT_EQ(ads.showsRequested(), 1);
     EXPECT_EQ(ads.failures(), 1);
     EXPECT_EQ(ads.onScreen(), "");
-    EXPECT_EQ(n.e.errors().count, 0) << "advertising failures are the service's log only";
+    EXPECT_EQ(n.engine.errors().count, 0) << "advertising failures are the service's log only";
 }
 
 TEST(LevelManager, GoesToItsSceneAndLeavesTheCounterAlone) {
     Nav n;
     n.go("race");
     n.plainMenu->LevelGit();
-    EXPECT_EQ(n.e.activeSceneName(), "race") << "complete by the next frame";
+    EXPECT_EQ(n.engine.activeSceneName(), "race") << "complete by the next frame";
     n.frames(1);
-    EXPECT_EQ(n.e.activeSceneName(), "m");
+    EXPECT_EQ(n.engine.activeSceneName(), "m");
     EXPECT_EQ(AdBreakController::reklamSayisi, 1);
 }
 

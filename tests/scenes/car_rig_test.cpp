@@ -10,14 +10,14 @@
 #include "scenes/scenes.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
+#include "tests/support/scene_fixture.h"
 
 namespace rd {
 namespace {
 
 /// The race scene's shape: the track, the driving buttons, three cars a bank of
 /// which car 2 of the player's and car 3 of the opponent's are switched on.
-struct RaceRig {
-    Engine engine;
+struct RaceRig : rdtest::SceneFixture {
     explicit RaceRig(bool drivingControls = true) {
         engine.addScene("race", [drivingControls](Engine& e) {
             addRaceTrack(e);
@@ -39,16 +39,7 @@ struct RaceRig {
                 o->setActive(k == 3);
             }
         });
-        engine.loadScene("race");
-        engine.frame(1.0f / 60);
-    }
-    void seconds(double s) {
-        for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) engine.frame(1.0f / 60);
-    }
-    template <class T>
-    Ref<T> at(const std::string& path) {
-        const ObjectRef o = engine.find(path);
-        return o ? o->getComponent<T>() : Ref<T>();
+        load("race");
     }
 };
 

@@ -40,7 +40,7 @@ struct Race {
             const char* packs[2] = {"v8", "four"};
             for (int i = 0; i < 2; ++i) {
                 auto car = en.createRoot(std::string("Car") + packs[i]);
-                car->transform().localPosition = {i ? 2.0f : -2.0f, 0, 4};
+                car->transform().setLocalPosition({i ? 2.0f : -2.0f, 0, 4});
                 auto es = car->addComponent<rd::EngineSound>();
                 es->packName = packs[i];
                 es->maxRPM = 7000;

@@ -1,0 +1,471 @@
+#include "engine/mixer_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+// The four-wide steps use the compilers' portable vector types, which become
+// SSE on x86 and NEON on ARM; elsewhere a plain loop does the same sums.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define RD_VECTOR 1
+#endif
+
+namespace rd {
+
+namespace {
+
+/// Fade applied when a voice stops, pauses or is cut off: long enough not to
+/// click, short enough not to be heard as a tail.
+constexpr int kFadeFrames = 240;
+/// Pitch (including doppler) beyond which resampling would only alias.
+constexpr double kMaxStep = 8.0;
+/// No gain the game can ask for goes above this, so that no sum of voices
+/// overflows whatever the game's numbers.
+constexpr float kMaxGain = 64.0f;
+constexpr float kLimiterThreshold = 0.8f;
+constexpr float kClipKnee = 0.9f;
+/// Corner of the master's DC blocker: far below anything musical, quick enough
+/// that a held level is gone within a fraction of a second.
+constexpr float kDcBlockHz = 1;
+/// Once nothing sounds, what the DC blocker still holds dies away with this
+/// time constant (in frames) instead of trailing off for a second, and is let
+/// go below kDcRest.
+constexpr float kDcSettleFrames = 96;
+constexpr float kDcRest = 1e-7f;
+constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
+
+float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
+
+/// A tap of the clip with the edges handled: looping clips wrap, others are silent outside.
+inline std::int16_t tapAt(const std::int16_t* d, long len, int channels, int ch, long i, bool loop) {
+    if (i < 0 || i >= len) {
+        if (!loop) return 0;
+        i %= len;
+        if (i < 0) i += len;
+    }
+    return d[i * channels + ch];
+}
+
+/// Never reaches 1: linear below the knee, then bends towards 0.999.
+inline float softClip(float x) {
+    const float a = std::fabs(x);
+    if (a <= kClipKnee) return x;
+    const float t = (a - kClipKnee) / (1 - kClipKnee);
+    const float y = kClipKnee + (0.999f - kClipKnee) * (t / (1 + t));
+    return x < 0 ? -y : y;
+}
+
+#ifdef RD_VECTOR
+using f4 = float __attribute__((vector_size(16)));
+using s4 = std::int16_t __attribute__((vector_size(8)));
+
+inline f4 load4(const float* p) {
+    f4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+inline f4 tapsOf(const std::int16_t* t) {
+    s4 s;
+    std::memcpy(&s, t, sizeof s);
+    return __builtin_convertvector(s, f4);
+}
+#endif
+
+/// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way.
+template <class T>
+inline T cubic(T xm1, T x0, T x1, T x2, T f) {
+    return x0 + 0.5f * f * (x1 - xm1 + f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
+}
+
+/// `count` (a multiple of 4) resampled frames of one clip channel: taps[k] are
+/// frame k's four neighbours, frac[k] its position between the middle two.
+void interpolate(const std::int16_t (*taps)[4], const float* frac, float scale, float* y, int count) {
+#ifdef RD_VECTOR
+    for (int k = 0; k < count; k += 4) {
+        // Four frames' neighbourhoods, turned into one vector per tap.
+        const f4 a = tapsOf(taps[k]), b = tapsOf(taps[k + 1]), c = tapsOf(taps[k + 2]), d = tapsOf(taps[k + 3]);
+        const f4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+        const f4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        const f4 xm1 = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), x0 = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+        const f4 x1 = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), x2 = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+        store4(y + k, cubic(xm1, x0, x1, x2, load4(frac + k)) * scale);
+    }
+#else
+    for (int k = 0; k < count; ++k) {
+        const auto t = [&](int j) { return static_cast<float>(taps[k][j]); };
+        y[k] = cubic(t(0), t(1), t(2), t(3), frac[k]) * scale;
+    }
+#endif
+}
+
+/// Adds `count` (a multiple of 4) frames of `y` into `out`, at a gain that moves
+/// from g by dg a frame, times an envelope from e by de a frame.
+void accumulate(float* out, const float* y, float g, float dg, float e, float de, int count) {
+#ifdef RD_VECTOR
+    const f4 ramp = {0, 1, 2, 3};
+    for (int k = 0; k < count; k += 4) {
+        const f4 kk = ramp + static_cast<float>(k);
+        const f4 gain = (g + kk * dg) * (e + kk * de);
+        store4(out + k, load4(out + k) + gain * load4(y + k));
+    }
+#else
+    for (int k = 0; k < count; ++k) {
+        const float kk = static_cast<float>(k);
+        out[k] += (g + kk * dg) * (e + kk * de) * y[k];
+    }
+#endif
+}
+
+}  // namespace
+
+MixerDevice::MixerDevice(int rate)
+    : rate_(rate),
+      dcPole_(1 - 2 * std::numbers::pi_v<float> * kDcBlockHz / static_cast<float>(rate)),
+      dcSettle_(std::exp(-1.0f / kDcSettleFrames)) {}
+
+void MixerDevice::render(float* out, int frames) {
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(frames - done, kMaxBlock);
+        takeSnapshot();
+        std::fill(std::begin(left_), std::end(left_), 0.0f);
+        std::fill(std::begin(right_), std::end(right_), 0.0f);
+        sounding_ = 0;
+        for (int i = 0; i < count_; ++i)
+            if (voices_[i].active) mixVoice(voices_[i], n);
+        blockDc(left_, 0, n);
+        blockDc(right_, 1, n);
+        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n);
+        framesRendered_ += n;
+        done += n;
+    }
+    // Running ahead of the game's frames by more than a frame and a block
+    // means the game fell behind: the sound goes on with stale parameters.
+    if (params_) {
+        const long long behind = framesRendered_ - params_->endFrame;
+        lag_ = std::min(lag_, std::max(0LL, behind));
+        if (behind > lag_ + params_->rampFrames + kMaxBlock) {
+            ++underruns_;
+            lag_ = behind;
+        }
+    }
+    report();
+}
+
+void MixerDevice::takeSnapshot() {
+    if (!snapshots_.acquire()) return;
+    const MixSnapshot& s = snapshots_.front();
+    params_ = &s;
+    peak_ = 0;
+    const int count = std::clamp(s.count, 0, kVoiceCapacity);
+    for (int i = count; i < count_; ++i) voices_[i] = Voice{};
+    count_ = count;
+    // Voices that take over another's sound first, while that one still has it.
+    for (int i = 0; i < count_; ++i) {
+        const VoiceParams& p = s.voices[i];
+        Voice& v = voices_[i];
+        if (p.serial == v.serial || p.inheritFrom < 0 || p.inheritFrom >= count_ || p.inheritFrom == i) continue;
+        const Voice& from = voices_[p.inheritFrom];
+        if (from.serial == p.inheritSerial && from.active && from.clip == p.clip) {
+            v = from;
+        } else {
+            v = Voice{};  // it never got to be heard: nothing to carry on
+        }
+        v.serial = p.serial;
+    }
+    for (int i = 0; i < count_; ++i) {
+        const VoiceParams& p = s.voices[i];
+        Voice& v = voices_[i];
+        if (p.serial == 0 || !p.clip) {
+            v = Voice{};
+        } else if (p.serial != v.serial) {
+            startVoice(v, p);
+        } else {
+            follow(v, p, std::max(1, s.rampFrames), false);
+        }
+    }
+}
+
+void MixerDevice::startVoice(Voice& v, const VoiceParams& p) {
+    v = Voice{};
+    v.serial = p.serial;
+    const ClipSamples& c = *p.clip;
+    if (c.channels < 1 || c.channels > 2 || c.frames <= 0 || c.data.empty()) return;
+    v.clip = &c;
+    const double start = std::isfinite(p.startFrame) ? std::clamp(p.startFrame, 0.0, static_cast<double>(c.frames)) : 0.0;
+    v.pos = static_cast<std::int64_t>(start * kOne);
+    follow(v, p, 1, true);
+    for (int k = 0; k < 4; ++k) {
+        v.gain[k] = v.gainTarget[k];
+        v.gainDelta[k] = 0;
+    }
+    v.step = v.stepTarget;
+    v.stepDelta = 0;
+    v.gainLeft = 0;
+    if (p.fadeInFrames > 0) {
+        v.env = 0;
+        v.envDelta = 1.0f / static_cast<float>(p.fadeInFrames);
+        v.envLeft = p.fadeInFrames;
+    }
+    v.playing = v.active = p.playing;
+}
+
+void MixerDevice::follow(Voice& v, const VoiceParams& p, int rampFrames, bool fresh) {
+    if (!v.clip) return;
+    v.loop = p.loop;
+    const float* g = &p.gain[0][0];
+    for (int k = 0; k < 4; ++k) {
+        v.gainTarget[k] = saneGain(g[k]);
+        v.gainDelta[k] = (v.gainTarget[k] - v.gain[k]) / static_cast<float>(rampFrames);
+    }
+    v.stepTarget = p.step > 0 ? std::min(p.step, kMaxStep) : 0.0;
+    v.stepDelta = (v.stepTarget - v.step) / rampFrames;
+    v.gainLeft = rampFrames;
+    if (p.filter && !v.filter)
+        for (int ch = 0; ch < 2; ++ch) v.ic1[ch] = v.ic2[ch] = 0;
+    v.filter = p.filter && std::isfinite(p.a1) && std::isfinite(p.a2) && std::isfinite(p.a3);
+    v.a1 = p.a1;
+    v.a2 = p.a2;
+    v.a3 = p.a3;
+    if (fresh) return;
+    if (p.playing && !v.playing && !v.ended) {
+        // Resumed: rises again over the frame.
+        v.active = true;
+        v.envDelta = (1 - v.env) / static_cast<float>(rampFrames);
+        v.envLeft = rampFrames;
+    } else if (!p.playing && v.playing) {
+        v.envDelta = -v.env / kFadeFrames;
+        v.envLeft = kFadeFrames;
+    }
+    v.playing = p.playing;
+}
+
+void MixerDevice::mixVoice(Voice& v, int frames) {
+    int done = 0;
+    bool heard = false;
+    while (done < frames && v.active) {
+        if (!v.playing && v.envLeft == 0) {
+            v.active = false;  // the fade-out is over
+            break;
+        }
+        int m = frames - done;
+        if (v.gainLeft > 0) m = std::min(m, v.gainLeft);
+        if (v.envLeft > 0) m = std::min(m, v.envLeft);
+        const bool quiet = v.gainLeft == 0 && v.gain[0] == 0 && v.gain[1] == 0 && v.gain[2] == 0 && v.gain[3] == 0;
+        if (quiet || (v.envLeft == 0 && v.env == 0)) {
+            skip(v, m);
+        } else {
+            segment(v, done, m);
+            heard = true;
+        }
+        const float fm = static_cast<float>(m);
+        if (v.gainLeft > 0) {
+            v.gainLeft -= m;
+            for (int k = 0; k < 4; ++k) v.gain[k] = v.gainLeft == 0 ? v.gainTarget[k] : v.gain[k] + fm * v.gainDelta[k];
+            v.step = v.gainLeft == 0 ? v.stepTarget : v.step + m * v.stepDelta;
+        }
+        if (v.envLeft > 0) {
+            v.envLeft -= m;
+            v.env = v.envLeft == 0 ? (v.envDelta < 0 ? 0.0f : 1.0f) : v.env + fm * v.envDelta;
+        }
+        if (v.ended) v.active = false;
+        done += m;
+    }
+    if (heard) ++sounding_;
+}
+
+void MixerDevice::skip(Voice& v, int count) {
+    const double ramp = v.gainLeft > 0 ? v.stepDelta : 0.0;
+    const double frames = v.step * count + ramp * count * (count - 1) / 2;
+    const std::int64_t end = static_cast<std::int64_t>(v.clip->frames) << 32;
+    std::int64_t pos = v.pos + static_cast<std::int64_t>(frames * kOne);
+    if (pos >= end) {
+        if (v.loop) {
+            pos %= end;
+        } else {
+            pos = end;
+            v.ended = true;
+        }
+    }
+    v.pos = pos;
+}
+
+void MixerDevice::segment(Voice& v, int first, int count) {
+    const ClipSamples& c = *v.clip;
+    const int channels = c.channels;
+    const long len = c.frames;
+    const std::int16_t* d = c.data.data();
+    const std::int64_t end = static_cast<std::int64_t>(len) << 32;
+    const bool loop = v.loop;
+    std::int64_t pos = v.pos;
+    std::int64_t step = static_cast<std::int64_t>(v.step * kOne);
+    const std::int64_t dstep = v.gainLeft > 0 ? static_cast<std::int64_t>(v.stepDelta * kOne) : 0;
+
+    // Positions, one add a frame in fixed point, and each frame's four taps.
+    int n = 0;
+    for (; n < count; ++n) {
+        if (pos >= end) {
+            if (!loop) {
+                v.ended = true;
+                break;
+            }
+            pos %= end;
+        }
+        const long i0 = static_cast<long>(pos >> 32);
+        frac_[n] = static_cast<float>((pos >> 8) & 0xffffff) * (1.0f / 16777216.0f);
+        const bool inside = i0 >= 1 && i0 + 2 < len;
+        if (channels == 1) {
+            if (inside) {
+                std::memcpy(taps_[0][n], d + i0 - 1, sizeof taps_[0][n]);
+            } else {
+                for (int j = 0; j < 4; ++j) taps_[0][n][j] = tapAt(d, len, 1, 0, i0 - 1 + j, loop);
+            }
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int j = 0; j < 4; ++j)
+                    taps_[ch][n][j] = inside ? d[(i0 - 1 + j) * 2 + ch] : tapAt(d, len, 2, ch, i0 - 1 + j, loop);
+        }
+        pos += step;
+        step += dstep;
+    }
+    if (!loop && pos >= end) {
+        pos = end;
+        v.ended = true;
+    }
+    v.pos = pos;
+    if (n == 0) return;
+    const int padded = (n + 3) & ~3;
+    for (int k = n; k < padded; ++k) {
+        frac_[k] = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int j = 0; j < 4; ++j) taps_[ch][k][j] = 0;
+    }
+
+    for (int ch = 0; ch < channels; ++ch) {
+        float* y = y_[ch];
+        interpolate(taps_[ch], frac_, c.scale, y, padded);
+        if (v.filter) {
+            // A two-pole state-variable low-pass: one frame needs the last, so it stays a plain loop.
+            float ic1 = v.ic1[ch], ic2 = v.ic2[ch];
+            const float a1 = v.a1, a2 = v.a2, a3 = v.a3;
+            for (int k = 0; k < n; ++k) {
+                const float v3 = y[k] - ic2;
+                const float v1 = a1 * ic1 + a2 * v3;
+                const float v2 = ic2 + a2 * ic1 + a3 * v3;
+                ic1 = 2 * v1 - ic1;
+                ic2 = 2 * v2 - ic2;
+                y[k] = v2;
+            }
+            v.ic1[ch] = ic1;
+            v.ic2[ch] = ic2;
+        }
+    }
+
+    // Gains [out][in], flattened: 0 = L from in 0, 1 = L from in 1, 2 = R from in 0, 3 = R from in 1.
+    const bool ramp = v.gainLeft > 0;
+    const float de = v.envLeft > 0 ? v.envDelta : 0.0f;
+    auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
+    float* l = left_ + first;
+    float* r = right_ + first;
+    accumulate(l, y_[0], v.gain[0], dg(0), v.env, de, padded);
+    accumulate(r, y_[0], v.gain[2], dg(2), v.env, de, padded);
+    if (channels == 2) {
+        accumulate(l, y_[1], v.gain[1], dg(1), v.env, de, padded);
+        accumulate(r, y_[1], v.gain[3], dg(3), v.env, de, padded);
+    }
+}
+
+void MixerDevice::blockDc(float* x, int ch, int frames) {
+    // One-pole high-pass: a source held on one sample (a stalled pitch, an
+    // offset recording) must not push the speakers off centre.
+    float x1 = dcIn_[ch], y1 = dcOut_[ch];
+    if (sounding_ == 0) {
+        if (std::fabs(y1) < kDcRest) {
+            dcIn_[ch] = dcOut_[ch] = 0;
+            return;  // silence in, silence out
+        }
+        for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
+        dcOut_[ch] = y1;
+        dcIn_[ch] = 0;
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        const float y = x[i] - x1 + dcPole_ * y1;
+        x1 = x[i];
+        y1 = y;
+        x[i] = y;
+    }
+    dcIn_[ch] = x1;
+    dcOut_[ch] = y1;
+}
+
+void MixerDevice::limit(float* out, int frames) {
+    // Most blocks need nothing: under the threshold with the gain fully back.
+    // Eight running maxima keep the scan free of a chain from frame to frame.
+    float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int whole = frames & ~3;
+    for (int i = 0; i < whole; i += 4)
+        for (int j = 0; j < 4; ++j) {
+            lanes[j] = std::max(lanes[j], std::fabs(left_[i + j]));
+            lanes[4 + j] = std::max(lanes[4 + j], std::fabs(right_[i + j]));
+        }
+    float level = 0;
+    for (float x : lanes) level = std::max(level, x);
+    for (int i = whole; i < frames; ++i) level = std::max({level, std::fabs(left_[i]), std::fabs(right_[i])});
+    if (limiterGain_ > 0.9999f && level <= kLimiterThreshold) {
+        limiterGain_ = 1;
+        limiterHold_ = 0;
+        peak_ = std::max(peak_, level);
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = left_[i];
+            out[2 * i + 1] = right_[i];
+        }
+        return;
+    }
+    // Peak-following gain: quick to pull down, held while peaks keep coming
+    // (so a loud periodic sound is not let through again each cycle), slow to
+    // let go; the soft clip catches what the attack lets through.
+    const float attack = 1 - std::exp(-1.0f / (0.0005f * static_cast<float>(rate_)));
+    const float release = 1 - std::exp(-1.0f / (0.15f * static_cast<float>(rate_)));
+    const int hold = rate_ / 80;
+    float g = limiterGain_;
+    float peak = peak_;
+    for (int i = 0; i < frames; ++i) {
+        const float l = left_[i], r = right_[i];
+        const float m = std::max(std::fabs(l), std::fabs(r));
+        const float target = m > kLimiterThreshold ? kLimiterThreshold / m : 1.0f;
+        if (target < g) {
+            g += (target - g) * attack;
+            limiterHold_ = hold;
+        } else if (limiterHold_ > 0) {
+            --limiterHold_;
+        } else {
+            g += (target - g) * release;
+        }
+        const float ol = softClip(l * g), orr = softClip(r * g);
+        out[2 * i] = ol;
+        out[2 * i + 1] = orr;
+        peak = std::max(peak, std::max(std::fabs(ol), std::fabs(orr)));
+    }
+    limiterGain_ = g;
+    peak_ = peak;
+}
+
+void MixerDevice::report() {
+    MixReport& r = reports_.back();
+    r.snapshot = params_ ? params_->serial : 0;
+    r.framesRendered = framesRendered_;
+    r.underruns = underruns_;
+    r.peak = peak_;
+    r.sounding = sounding_;
+    r.count = count_;
+    for (int i = 0; i < count_; ++i) {
+        const Voice& v = voices_[i];
+        r.voices[i] = {v.serial, v.active, v.ended, static_cast<double>(v.pos) / kOne};
+    }
+    reports_.publish();
+}
+
+}  // namespace rd

@@ -1,0 +1,141 @@
+#pragma once
+// The mixer's device side: what a sound device's callback runs. It owns the
+// voices' playback positions, their smoothing and the master limiter, and
+// talks to the game thread only through two triple buffers: the game's voice
+// parameters come in, a report of what was played goes out. render() takes no
+// lock, allocates nothing and makes no system call, so it may run on a
+// real-time thread.
+//
+// A voice slot is started afresh whenever its serial changes (a new sound in
+// the slot: a new source, a restart, a new clip); a slot whose serial stays
+// carries on from where the device has it, and every change of level or pitch
+// is ramped per sample over the frame that brought it. A slot can take over
+// the sound another slot is playing (`inheritFrom`), which is how a cut-off
+// sound fades out on a voice of its own while its slot starts the new one.
+#include <cstdint>
+#include <limits>
+
+#include "engine/handover.h"
+#include "platform/audio.h"
+
+namespace rd {
+
+/// Voices the mixer holds at once, sounding or fading. One more is refused
+/// (the quietest of all is dropped) and counted.
+inline constexpr int kVoiceCapacity = 128;
+
+/// One voice's parameters, as the game thread last set them.
+struct VoiceParams {
+    std::uint32_t serial = 0;              // 0: the slot is empty
+    const ClipSamples* clip = nullptr;     // kept alive by the game side until the device lets go
+    double startFrame = 0;                 // where a new serial starts, in clip frames
+    int fadeInFrames = 0;                  // a new serial rises from silence over this many frames
+    int inheritFrom = -1;                  // a new serial carries on the sound of this slot...
+    std::uint32_t inheritSerial = 0;       // ...if that slot still plays this serial
+    bool loop = false;
+    bool playing = false;                  // false: fade out and hold
+    float gain[2][2] = {{0, 0}, {0, 0}};   // [out][in]; mono clips use [o][0]
+    double step = 0;                       // clip frames per output frame
+    bool filter = false;                   // a two-pole low-pass with these coefficients
+    float a1 = 0, a2 = 0, a3 = 0;
+};
+
+/// What the game publishes once a frame.
+struct MixSnapshot {
+    std::uint64_t serial = 0;   // counts publishes
+    int rampFrames = 1;         // the frame's length: changes ramp over it
+    long long endFrame = 0;     // output frames the game has asked for so far
+    int count = 0;              // slots [0, count) are described
+    VoiceParams voices[kVoiceCapacity];
+};
+
+/// What the device reports after every render.
+struct MixReport {
+    std::uint64_t snapshot = 0;  // the snapshot it plays: never an older one again
+    long long framesRendered = 0;
+    long long underruns = 0;
+    float peak = 0;              // largest output sample since it took that snapshot
+    int sounding = 0;            // voices heard in the last render
+    int count = 0;
+    struct Voice {
+        std::uint32_t serial = 0;
+        bool active = false;  // rendering, or fading out
+        bool ended = false;   // a one-shot ran off its end
+        double position = 0;  // in clip frames
+    } voices[kVoiceCapacity];
+};
+
+class MixerDevice {
+public:
+    /// Frames mixed in one pass; render() takes the game's newest parameters
+    /// before each pass.
+    static constexpr int kMaxBlock = 256;
+
+    explicit MixerDevice(int rate);
+    MixerDevice(const MixerDevice&) = delete;
+    MixerDevice& operator=(const MixerDevice&) = delete;
+
+    int rate() const { return rate_; }
+
+    /// Fills `out` with `frames` interleaved stereo frames. Real-time safe.
+    void render(float* out, int frames);
+
+    /// The game thread's ends of the two hand-overs.
+    TripleBuffer<MixSnapshot>& snapshots() { return snapshots_; }
+    TripleBuffer<MixReport>& reports() { return reports_; }
+
+private:
+    struct Voice {
+        std::uint32_t serial = 0;
+        const ClipSamples* clip = nullptr;
+        bool active = false;
+        bool ended = false;
+        bool loop = false;
+        bool playing = false;
+        std::int64_t pos = 0;  // 32.32 fixed point, clip frames
+        // Per-sample ramps: gain and pitch towards the game's values, and an
+        // envelope for fades in and out.
+        float gain[4] = {0, 0, 0, 0}, gainTarget[4] = {0, 0, 0, 0}, gainDelta[4] = {0, 0, 0, 0};
+        int gainLeft = 0;
+        double step = 0, stepTarget = 0, stepDelta = 0;
+        float env = 1, envDelta = 0;
+        int envLeft = 0;
+        bool filter = false;
+        float a1 = 0, a2 = 0, a3 = 0;
+        float ic1[2] = {0, 0}, ic2[2] = {0, 0};
+    };
+    void takeSnapshot();
+    void startVoice(Voice& v, const VoiceParams& p);
+    void follow(Voice& v, const VoiceParams& p, int rampFrames, bool fresh);
+    void mixVoice(Voice& v, int frames);
+    void segment(Voice& v, int first, int count);
+    void skip(Voice& v, int count);
+    void blockDc(float* x, int ch, int frames);
+    void limit(float* out, int frames);
+    void report();
+
+    int rate_;
+    TripleBuffer<MixSnapshot> snapshots_;
+    TripleBuffer<MixReport> reports_;
+    const MixSnapshot* params_ = nullptr;
+    Voice voices_[kVoiceCapacity];
+    int count_ = 0;
+    float dcPole_, dcSettle_;
+    float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
+    float limiterGain_ = 1;
+    int limiterHold_ = 0;  // frames the limiter's gain stays down before it lets go
+    float peak_ = 0;
+    int sounding_ = 0;
+    long long framesRendered_ = 0;
+    long long underruns_ = 0;
+    long long lag_ = 0;  // how far behind the game's frames the device may run before it counts
+
+    // Scratch for one pass, planar; a few frames of room for the four-wide steps.
+    static constexpr int kRoom = kMaxBlock + 8;
+    alignas(32) float left_[kRoom], right_[kRoom];
+    alignas(32) std::int16_t taps_[2][kRoom][4];
+    alignas(32) float frac_[kRoom];
+    alignas(32) float y_[2][kRoom];
+};
+
+}  // namespace rd
