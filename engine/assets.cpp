@@ -20,6 +20,12 @@ ClipRef Assets::addClip(std::shared_ptr<AudioClip> clip) {
 
 ClipRef Assets::clip(const std::string& name) const {
     auto it = clips_.find(name);
+    if (it == clips_.end() && maker_ && !making_) {
+        making_ = true;  // the maker's own lookups do not ask it again
+        maker_(const_cast<Assets&>(*this), name);
+        making_ = false;
+        it = clips_.find(name);
+    }
     return it == clips_.end() ? ClipRef() : ClipRef(it->second.get());
 }
 

@@ -64,6 +64,13 @@ EngineSoundVoice::EngineSoundVoice(EngineSound& es) : fadeIn_(std::max(0.0f, es.
         ranges_.push_back(l);
     }
     if (es.aggressivenessClip) aggressiveness_ = addSource(es.aggressivenessClip);
+    if (es.turboClip) turbo_ = addSource(es.turboClip);
+    if (es.blowOffClip) {
+        blowOff_ = addSource(es.blowOffClip);
+        blowOff_->loop = false;
+        blowOff_->fadeInSeconds = 0;  // a valve opens sharply
+    }
+    wasPressing_ = es.gasPedalPressing;
     rebuildLimiter(es);
 }
 
@@ -81,7 +88,7 @@ void EngineSoundVoice::tearDown() {
     holder_ = {};
     layers_.clear();
     ranges_.clear();
-    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = {};
+    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = {};
 }
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
@@ -139,6 +146,29 @@ void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float
     }
 }
 
+void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor) {
+    // Boost needs exhaust flow: load, and enough RPM to drive the turbine.
+    const float load = clamp01(es.engineLoad);
+    const float target = es.gasPedalPressing ? load * clamp01((rpmShare - 0.2f) / 0.45f) : 0.0f;
+    const float tau = target > es.turboBoost ? es.turboSpoolUp : es.turboSpoolDown;
+    es.turboBoost += (target - es.turboBoost) * follow(dt, tau);
+    // Letting go with boost built up opens the blow-off valve: the boost vents at once.
+    const bool lifted = wasPressing_ && !es.gasPedalPressing;
+    wasPressing_ = es.gasPedalPressing;
+    if (lifted && blowOff_ && es.turboBoost > 0.33f) {
+        blowOff_->volume = engineMaster * es.blowOffVolume * es.turboBoost;
+        blowOff_->pitch = 0.9f + 0.2f * es.turboBoost;
+        place(es, *blowOff_);
+        blowOff_->play();
+        es.turboBoost *= 0.25f;
+    }
+    if (turbo_) {
+        const float b = clamp01(es.turboBoost);
+        // The shaft's speed, and so the whistle's pitch, rises with the boost.
+        drive(es, turbo_, engineMaster * es.turboVolume * b * std::sqrt(b), (0.55f + 0.75f * b) * pitchFactor, true);
+    }
+}
+
 void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (!holder_) return;
     const float maxRPM = std::max(0.0f, es.maxRPM);
@@ -164,7 +194,9 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float heardRPM = std::max(rpm_, floorRPM);
 
     const float master = std::max(0.0f, es.masterVolume);
-    const float engineMaster = master * running * running;
+    const float rpmShareForLoudness = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
+    const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShareForLoudness;
+    const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
     const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
@@ -194,6 +226,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
               engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
               es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
               es.aggressivenessVolume > 0);
+
+    updateTurbo(es, dt, engineMaster, rpmShare, pitchFactor);
 
     rebuildLimiter(es);
     if (limiter_) {

@@ -90,9 +90,9 @@ TEST(EngineSound, EveryPackFiresAtItsFiringFrequency) {
 TEST(EngineSound, RpmSweepRisesSmoothlyWithoutClicks) {
     for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
         Car c(pack.name, false, 1, [](rd::EngineSound& es) { es.maxRPM = 8000; });
-        // The natural roughness of the sound at three steady speeds is the yardstick.
+        // The natural roughness of the sound at steady speeds from the sweep's start up is the yardstick.
         double roughest = 0;
-        for (float rpm : {1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
+        for (float rpm : {1000.0f, 1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
         c.out.clear();
         c.es->engineRPM = 1000;
         c.run(0.3);
