@@ -32,10 +32,11 @@ public:
         for (auto& [name, c] : clips_) f(*c);
     }
 
+    /// The group every other group feeds.
     MixerGroup& master() { return *master_; }
-    MixerGroup& music() { return *music_; }
-    MixerGroup& engines() { return *engines_; }
-    MixerGroup& effects() { return *effects_; }
+    /// The group of that name under the master, made on first use. The game
+    /// names its own groups (scenes/).
+    MixerGroup& mixerGroup(const std::string& name);
 
 private:
     // A lookup may make a clip on demand, so the map changes under const calls.
@@ -43,7 +44,8 @@ private:
     std::vector<std::shared_ptr<AudioClip>> replaced_;
     ClipMaker maker_;
     mutable bool making_ = false;
-    std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;
+    std::unique_ptr<MixerGroup> master_;
+    std::map<std::string, std::unique_ptr<MixerGroup>, std::less<>> groups_;
 };
 
 }  // namespace rd

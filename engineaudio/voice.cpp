@@ -104,13 +104,18 @@ void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     }
 }
 
-const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half,
+const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const EngineSoundClipTables::Table& table, int number,
                                            TableChoice& choice) const {
+    if (table.family.empty() || table.perVariant < 1) {
+        choice = {};
+        return choice.clip;
+    }
+    const int half = table.perVariant;
     const int index = std::clamp(number, 1, half) - 1 + (es.interior ? half : 0);
     // A clip that was found and has since been destroyed is looked up afresh.
     if (index != choice.index || (choice.found && !choice.clip)) {
         choice.index = index;
-        choice.clip = es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+        choice.clip = es.engine().assets().clip(table.family + "/" + std::to_string(index));
         choice.found = static_cast<bool>(choice.clip);
     }
     return choice.clip;
@@ -234,9 +239,11 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
               true);
     }
 
+    const EngineSoundClipTables& tables = es.engine().service<EngineSoundClipTables>();
+
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;
-    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6, windChoice_);
+    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, tables.wind, es.windClipNumber, windChoice_);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
         followClip(*wind_, windClip);
@@ -247,7 +254,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     // The reverse gear's whine, following the road speed, and the beep.
     const bool whine = es.isReversing && es.reverseGearSound;
     const ClipRef& gearClip =
-        es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6, gearChoice_);
+        es.reverseGearClip ? es.reverseGearClip : tableClip(es, tables.reverseGear, es.reverseGearClipNumber, gearChoice_);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
@@ -256,7 +263,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     }
     const bool beeping = es.isReversing && es.reverseBeep;
     const ClipRef& beepClip =
-        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4, beepChoice_);
+        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, tables.reverseBeep, es.reverseBeepClipNumber, beepChoice_);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
         followClip(*beep_, beepClip);

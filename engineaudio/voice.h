@@ -50,13 +50,14 @@ private:
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
     void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
-    /// A clip of a numbered table ("wind/0" ...), looked up only when the choice changes.
+    /// A clip of a numbered table (EngineSoundClipTables), looked up only when the choice changes.
     struct TableChoice {
         int index = -1;
         bool found = false;
         ClipRef clip;
     };
-    const ClipRef& tableClip(EngineSound& es, const char* family, int number, int half, TableChoice& choice) const;
+    const ClipRef& tableClip(EngineSound& es, const EngineSoundClipTables::Table& table, int number,
+                             TableChoice& choice) const;
     void rebuildLimiter(EngineSound& es);
     void updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor);
 

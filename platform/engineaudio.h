@@ -19,6 +19,20 @@ enum class WindNoise { Off = 0, On = 1 };
 
 class EngineSoundVoice;  // the package's sound generator, built while enabled
 
+/// Package settings, one per process: `engine.service<EngineSoundClipTables>()`.
+/// Where a component finds its wind, reverse-gear and reverse-beep clips by
+/// number when none is set on it: clip `number` (1-based, held to 1..perVariant)
+/// of a table whose clips are named "<family>/<i>", the exterior variants at
+/// 0 .. perVariant-1 and the interior ones after them. The game's scenes name
+/// their tables; a table with no family finds nothing.
+struct EngineSoundClipTables {
+    struct Table {
+        std::string family;
+        int perVariant = 0;
+    };
+    Table wind, reverseGear, reverseBeep;
+};
+
 /// One RPM-keyed pair of loops: on load and off load, recorded at naturalRPM and
 /// heard from minRPM to maxRPM, crossfaded with the next layer where they overlap.
 struct EngineSoundLayer {

@@ -48,7 +48,7 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
-    sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
+    sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
     if (interior) sound->spatialBlend = 0.3f;
     // Heard from the chase camera (about 7 m behind and above) the engine is at
     // full level, as it is from the cockpit: the distance law starts beyond it.
@@ -129,7 +129,7 @@ void addRaceTrack(Engine& engine) {
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
-    addGameClips(engine.assets());
+    useGameSounds(engine);
     car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
@@ -156,7 +156,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     hum->loop = true;
     hum->playOnEnable = true;
     hum->spatialBlend = 1;
-    hum->outputGroup = MixerGroupRef(&engine.assets().effects());
+    hum->outputGroup = MixerGroupRef(&effectsGroup(engine));
 
     const ObjectRef sounds = car.createChild("EngineSounds");
     if (playerCar) {
