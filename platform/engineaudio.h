@@ -127,8 +127,8 @@ public:
     float reverseGearTopSpeed = 35;
     float reverseBeepVolume = 0.45f;
     /// The engine's loudness at idle and at the maximum RPM, in between by RPM.
-    float idleLoudness = 0.55f;
-    float maxRPMLoudness = 0.9f;
+    float idleLoudness = 0.65f;
+    float maxRPMLoudness = 1.0f;
     /// The turbo: how fast the boost builds under load and falls off it (time
     /// constants, game seconds), the whistle's volume at full boost, and the
     /// blow-off's on a lift-off from full boost (none below a third of it).
