@@ -465,7 +465,9 @@ RunnerCommands coreRunnerCommands() {
                      screenSize});
     table.push_back({"slider", "PATH VALUE", "moves a slider", 2, 2, [](const RunnerCall& call) {
                          auto v = number(call.args[1]);
-                         if (!v) return std::string("usage: slider PATH VALUE");
+                         // A slider holds a float: a value beyond its range would not survive the conversion.
+                         if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
+                             return std::string("slider: VALUE must be a number within +-3.4028235e38");
                          queueWidget<Slider>(call, "slider",
                                              [v = static_cast<float>(*v)](Slider& s) { s.setValue(v); });
                          return std::string();
