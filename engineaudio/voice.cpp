@@ -234,7 +234,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         // The engine at the limit is there even while it bounces a little under it.
         const float atRPM = std::min(std::max(0.0f, es.engineRPM), maxRPM > 0 ? maxRPM : 0.0f);
         const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
-        drive(es, limiter_, engineMaster * curve * load,
+        // The limiter's stutter is as loud as the limit itself, whatever the RPM loudness.
+        drive(es, limiter_, master * running * running * curve * load,
               es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0,
               true);
     }
