@@ -4,6 +4,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/options.h"
 #include "app/runner.h"
@@ -36,6 +39,11 @@ int main(int argc, char** argv) {
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+#if defined(__GLIBC__)
+    // The clips were synthesized on worker threads, whose heaps keep the pages
+    // of every scratch buffer; hand those back before the game begins.
+    malloc_trim(0);
+#endif
 
     std::unique_ptr<rd::WavRecording> recording;
     if (!wav.empty()) {
