@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <istream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -32,6 +34,9 @@ public:
         const float dt = 1.0f / static_cast<float>(options.fps);
         for (long i = 0; i < n && !eventProblem_; ++i) engine_.frame(dt);
     }
+    void runFrame(float seconds) {
+        if (!eventProblem_) engine_.frame(seconds);
+    }
 
     void queueEvent(std::function<std::string()> deliver) {
         engine_.queueEvent([this, alive = alive_, line = lineNo, deliver = std::move(deliver)] {
@@ -39,6 +44,16 @@ public:
             std::string problem = deliver();
             if (!problem.empty()) eventProblem_.emplace(line, std::move(problem));
         });
+    }
+
+    /// The pointer the runner aims at one path with: each path its own, a
+    /// hovering one, so that a held `down` on one control and a `click` on
+    /// another are two fingers. Negative ids, apart from the script's own.
+    int pathPointer(const std::string& path) {
+        auto it = pathPointers_.find(path);
+        if (it == pathPointers_.end())
+            it = pathPointers_.emplace(path, -1 - static_cast<int>(pathPointers_.size())).first;
+        return it->second;
     }
 
     int lineNo = 0;
@@ -49,9 +64,11 @@ public:
 private:
     Engine& engine_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::map<std::string, int> pathPointers_;
 };
 
 void RunnerCall::runFrames(long n) const { session.runFrames(n); }
+void RunnerCall::runFrame(float seconds) const { session.runFrame(seconds); }
 void RunnerCall::setFps(int fps) const { session.options.fps = fps; }
 void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
     session.queueEvent(std::move(deliver));
@@ -129,12 +146,22 @@ std::optional<long long> integer(const std::string& s) {
     return integerIn(s, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
 }
 
+/// A widget's rectangle is its placement, shown as `rect=` beside the active
+/// flags rather than among the components, as the transform is not listed either.
+bool isPlacement(const Component& c) { return c.typeName() == WidgetRect::kTypeName; }
+
 /// The `print` line of one object.
 std::string describeObject(const SceneObject& o) {
     std::string line = o.path() + " active=" + (o.activeSelf() ? "1" : "0") +
                        " inHierarchy=" + (o.activeInHierarchy() ? "1" : "0");
+    if (const auto rect = o.getComponent<WidgetRect>()) {
+        Fields f;
+        rect->describe(f);
+        line += ' ' + f.str();
+    }
     for (int i = 0; i < o.componentCount(); ++i) {
         const Component& c = o.component(i);
+        if (isPlacement(c)) continue;
         Fields f;
         c.describe(f);
         line += ' ';
@@ -147,8 +174,10 @@ std::string describeObject(const SceneObject& o) {
 void printTree(const SceneObject& o, int depth, std::ostream& out) {
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << o.name()
         << " active=" << (o.activeSelf() ? 1 : 0);
-    for (int i = 0; i < o.componentCount(); ++i) out << (i == 0 ? " [" : " ") << o.component(i).typeName();
-    if (o.componentCount() > 0) out << ']';
+    int listed = 0;
+    for (int i = 0; i < o.componentCount(); ++i)
+        if (!isPlacement(o.component(i))) out << (listed++ == 0 ? " [" : " ") << o.component(i).typeName();
+    if (listed > 0) out << ']';
     out << '\n';
     for (int i = 0; i < o.childCount(); ++i) printTree(*o.child(i), depth + 1, out);
 }
@@ -188,40 +217,105 @@ std::string loadScene(const RunnerCall& call) {
     return "";
 }
 
-/// `click`, `down`, `up`, `enter`, `exit`: a pointer event on a control.
+/// The finger `tap` and `click` use: down and up in one go, so one id serves all.
+constexpr int kTapPointer = -1000000;
+
+/// `click`, `down`, `up`, `enter`, `exit`: through the pointer event system, at
+/// the centre of the control's rectangle.
 RunnerCommand pointerCommand(const std::string& name, const std::string& help) {
     return {name, "PATH", help, 1, 1, [name](const RunnerCall& call) {
-                call.queueEvent([name, &engine = call.engine, &out = call.out, path = call.args[0]] {
+                call.queueEvent([name, &engine = call.engine, &out = call.out, &session = call.session,
+                                 path = call.args[0]] {
                     std::string problem;
                     Selectable* s = resolve<Selectable>(engine, path, "button or other control", problem);
                     if (!s) return problem;
+                    PointerEvents& pointers = engine.pointers();
+                    const int id = session.pathPointer(path);
+                    const auto rect = s->object().getComponent<WidgetRect>();
+                    const Canvas* canvas = rect ? rect->canvas() : nullptr;
+                    const Vec2 centre = rect ? rect->rect().centre() : Vec2{-1, -1};
+                    const Vec2 at = canvas ? canvas->toScreen(centre) : centre;
                     if (!s->isActiveAndEnabled()) {
+                        // A press still ends with its pointer, whatever became of the widget.
+                        if (name == "up" && pointers.pressedBy(id).get() == s) {
+                            pointers.dispatch({id, PointerPhase::Up, at, true});
+                            out << "up " << path << ": not active, its press ends\n";
+                            return problem;
+                        }
                         out << name << ' ' << path << ": not active, nothing happens\n";
                         return problem;
                     }
-                    if (name == "enter")
-                        s->onPointerEnter();
-                    else if (name == "exit")
-                        s->onPointerExit();
-                    else if (name == "down")
-                        s->onPointerDown();
-                    else if (name == "up")
-                        s->onPointerUp();
-                    else {
-                        auto* b = dynamic_cast<Button*>(s);
-                        if (!b) return path + " is not a button";
-                        if (!b->isInteractable()) {
-                            out << "click " << path << ": not interactable, no click\n";
-                            return problem;
-                        }
-                        b->onPointerDown();
-                        b->onPointerUp();
-                        b->click();
+                    if (name == "click" && !s->isInteractable()) {
+                        out << "click " << path << ": not interactable, no click\n";
+                        return problem;
                     }
+                    if (!rect) return path + " has no rectangle to aim at";
+                    PointerEvents::Hit hit;
+                    if (name == "enter") {
+                        hit = pointers.dispatch({id, PointerPhase::Move, at, true});
+                    } else if (name == "exit") {
+                        // Off every canvas: nothing is there.
+                        pointers.dispatch({id, PointerPhase::Move, {-1, -1}, true});
+                        return problem;
+                    } else if (name == "down") {
+                        hit = pointers.dispatch({id, PointerPhase::Down, at, true});
+                    } else if (name == "up") {
+                        hit = pointers.dispatch({id, PointerPhase::Up, at, true});
+                    } else {
+                        // A tap of a finger of its own.
+                        hit = pointers.dispatch({kTapPointer, PointerPhase::Down, at, false});
+                        pointers.dispatch({kTapPointer, PointerPhase::Up, at, false});
+                    }
+                    if (hit.widget.get() != s)
+                        out << name << ' ' << path << ": "
+                            << (hit ? hit.widget->object().path() : std::string("nothing"))
+                            << " is on top at its centre\n";
                     return problem;
                 });
                 return std::string();
             }};
+}
+
+/// `pointer down|move|up|cancel ID X Y`: one finger at a position.
+std::string pointerAt(const RunnerCall& call) {
+    static const std::pair<const char*, PointerPhase> phases[] = {{"down", PointerPhase::Down},
+                                                                  {"move", PointerPhase::Move},
+                                                                  {"up", PointerPhase::Up},
+                                                                  {"cancel", PointerPhase::Cancel}};
+    const auto phase = std::find_if(std::begin(phases), std::end(phases),
+                                    [&](const auto& p) { return call.args[0] == p.first; });
+    const auto id = integerIn(call.args[1], 0, 1000000);
+    const auto x = number(call.args[2]), y = number(call.args[3]);
+    if (phase == std::end(phases) || !id || !x || !y)
+        return std::string("usage: pointer down|move|up|cancel ID X Y (ID in 0..1000000)");
+    const PointerEvent event{static_cast<int>(*id), phase->second,
+                             {static_cast<float>(*x), static_cast<float>(*y)}, false};
+    call.queueEvent([event, &engine = call.engine, &out = call.out, said = "pointer " + call.text] {
+        PointerEvents& pointers = engine.pointers();
+        if (event.phase != PointerPhase::Down && !pointers.isDown(event.id)) {
+            out << said << ": pointer " << event.id << " is not down, nothing happens\n";
+            return std::string();
+        }
+        const PointerEvents::Hit hit = pointers.dispatch(event);
+        if (event.phase == PointerPhase::Down && !hit) out << said << ": nothing there\n";
+        return std::string();
+    });
+    return std::string();
+}
+
+/// `tap X Y`: a finger down and up at a position.
+std::string tapAt(const RunnerCall& call) {
+    const auto x = number(call.args[0]), y = number(call.args[1]);
+    if (!x || !y) return std::string("usage: tap X Y");
+    const Vec2 at{static_cast<float>(*x), static_cast<float>(*y)};
+    call.queueEvent([at, &engine = call.engine, &out = call.out, said = "tap " + call.text] {
+        PointerEvents& pointers = engine.pointers();
+        const PointerEvents::Hit hit = pointers.dispatch({kTapPointer, PointerPhase::Down, at, false});
+        pointers.dispatch({kTapPointer, PointerPhase::Up, at, false});
+        if (!hit) out << said << ": nothing there\n";
+        return std::string();
+    });
+    return std::string();
 }
 
 /// Queues a change of a widget's value, made only if the widget is live and interactable.
@@ -308,6 +402,19 @@ RunnerCommands coreRunnerCommands() {
                          call.runFrames(std::lround(*s * fps));
                          return std::string();
                      }});
+    // What a recording of the window replays with: its seed and each frame as long as it was.
+    table.push_back({"frame", "S", "runs one frame of S unscaled seconds (0..10)", 1, 1, [](const RunnerCall& call) {
+                         auto s = number(call.args[0]);
+                         if (!s || *s < 0 || *s > 10) return std::string("frame: S must be a number of seconds in 0..10");
+                         call.runFrame(static_cast<float>(*s));
+                         return std::string();
+                     }});
+    table.push_back({"seed", "N", "seeds the random numbers afresh, as --seed N does", 1, 1, [](const RunnerCall& call) {
+                         auto n = integerIn(call.args[0], 0, 4294967295LL);
+                         if (!n) return std::string("seed: N must be a whole number in 0..4294967295");
+                         call.engine.random() = Random(static_cast<std::uint32_t>(*n));
+                         return std::string();
+                     }});
     table.push_back({"fps", "N", "the frame rate of the frames that follow (1..1000)", 1, 1,
                      [](const RunnerCall& call) {
                          auto n = integerIn(call.args[0], 1, 1000);
@@ -315,14 +422,23 @@ RunnerCommands coreRunnerCommands() {
                          call.setFps(static_cast<int>(*n));
                          return std::string();
                      }});
-    table.push_back(pointerCommand("click", "clicks a button: pointer down, up and the click"));
-    table.push_back(pointerCommand("down", "pointer down on a control (a held button)"));
-    table.push_back(pointerCommand("up", "pointer up on a control"));
-    table.push_back(pointerCommand("enter", "the pointer comes over a control"));
-    table.push_back(pointerCommand("exit", "the pointer leaves a control"));
+    // The path words aim at the centre of the control's rectangle through the
+    // pointer event system, each path with a pointer of its own.
+    table.push_back(pointerCommand("click", "taps a control at its centre: down, up and the click"));
+    table.push_back(pointerCommand("down", "pointer down at a control's centre (a held button)"));
+    table.push_back(pointerCommand("up", "pointer up at a control's centre, ending its press"));
+    table.push_back(pointerCommand("enter", "the pointer comes over a control's centre"));
+    table.push_back(pointerCommand("exit", "the pointer leaves a control, to nowhere"));
+    table.push_back({"pointer", "down|move|up|cancel ID X Y",
+                     "finger ID at a position, reference pixels from the top left (the space of `rect=`)", 4, 4,
+                     pointerAt});
+    table.push_back({"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2,
+                     tapAt});
     table.push_back({"slider", "PATH VALUE", "moves a slider", 2, 2, [](const RunnerCall& call) {
                          auto v = number(call.args[1]);
-                         if (!v) return std::string("usage: slider PATH VALUE");
+                         // A slider holds a float: a value beyond its range would not survive the conversion.
+                         if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
+                             return std::string("slider: VALUE must be a number within +-3.4028235e38");
                          queueWidget<Slider>(call, "slider",
                                              [v = static_cast<float>(*v)](Slider& s) { s.setValue(v); });
                          return std::string();
@@ -364,7 +480,9 @@ RunnerCommands coreRunnerCommands() {
                          return std::string();
                      }});
     table.push_back({"print", "PATH",
-                     "one object: its path, `active=` `inHierarchy=`, each component's state", 1, 1,
+                     "one object: its path, `active=` `inHierarchy=`, a widget's `rect=x,y,w,h`, each "
+                     "component's state",
+                     1, 1,
                      [](const RunnerCall& call) {
                          auto o = call.engine.find(call.args[0]);
                          if (!o) return "no object at " + call.args[0];

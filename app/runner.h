@@ -42,6 +42,8 @@ struct RunnerCall {
 
     /// Runs N frames of 1/fps unscaled seconds; stops early when a queued event failed.
     void runFrames(long n) const;
+    /// Runs one frame of `seconds` unscaled seconds (unless a queued event failed).
+    void runFrame(float seconds) const;
     /// The frame rate of the frames that follow, for the rest of the run.
     void setFps(int fps) const;
     /// Queues `deliver` for the next frame's event step, as the real UI would.

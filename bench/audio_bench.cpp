@@ -33,7 +33,7 @@ struct Scene {
             camera->addComponent<rd::AudioListener>();
             for (int i = 0; i < cars; ++i) {
                 auto car = en.createRoot("Car" + std::to_string(i));
-                car->transform().localPosition = {2.0f * static_cast<float>(i), 0, 5};
+                car->transform().setLocalPosition({2.0f * static_cast<float>(i), 0, 5});
                 auto es = car->addComponent<rd::EngineSound>();
                 es->packName = i ? "four" : "v8";
                 es->maxRPM = 7000;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui.h"
+
 namespace rd {
 
 Engine::Engine(std::uint32_t seed) : random_(seed), root_(std::make_unique<SceneObject>(*this, "")) {}
@@ -84,7 +86,7 @@ void Engine::unloadScene() {
 void Engine::creationPass(SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (int i = 0; i < o.componentCount(); ++i)
-        if (auto* b = o.component(i).asBehaviour()) sync(*b);
+        if (auto* b = o.component(i).asBehaviour()) updateLifecycle(*b);
     for (int i = 0; i < o.childCount(); ++i) {
         SceneObject* child = o.children_[static_cast<std::size_t>(i)].get();
         creationPass(*child);
@@ -93,7 +95,7 @@ void Engine::creationPass(SceneObject& o) {
 
 // --- the dispatcher ---------------------------------------------------------
 
-void Engine::sync(Behaviour& b) {
+void Engine::updateLifecycle(Behaviour& b) {
     sceneChanged();
     if (building_ || !b.alive()) return;
     SceneObject& o = b.object();
@@ -112,6 +114,7 @@ void Engine::sync(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
+    if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
     if (live) {
         if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
         if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
@@ -144,7 +147,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
         for (int i = 0; i < o.componentCount(); ++i) {
             if (auto* b = o.component(i).asBehaviour()) {
                 if (!now) dropRoutines(*b);
-                sync(*b);
+                updateLifecycle(*b);
             }
         }
     }
@@ -157,7 +160,9 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
-    if (auto* b = c.asBehaviour()) sync(*b);
+    // A new rectangle or canvas can change the parent of any rectangle below it.
+    screen_.layoutChanged();
+    if (auto* b = c.asBehaviour()) updateLifecycle(*b);
 }
 
 void Engine::runStartPass() {
@@ -247,7 +252,7 @@ void Engine::frame(float unscaledDelta) {
 
     std::vector<std::function<void()>> events;
     events.swap(events_);
-    for (auto& e : events) e();
+    for (auto& e : events) guard(nullptr, "event", e);
     // By index: a tick may add another, which runs from the next frame on.
     for (std::size_t i = 0, n = serviceTicks_.size(); i < n; ++i) {
         const std::function<void()> tick = serviceTicks_[i];
@@ -326,7 +331,7 @@ void Engine::runRoutinePass() {
             owner->routines_ -= 1;
         }
     }
-    std::erase_if(routines_, [](const Scheduled& s) { return !s.handle; });
+    std::erase_if(routines_, [](const WaitingRoutine& s) { return !s.handle; });
 }
 
 void Engine::dropRoutines(Behaviour& b) {
@@ -338,7 +343,7 @@ void Engine::dropRoutines(Behaviour& b) {
     for (auto& r : routines_) {
         if (r.owner != &b || !r.handle) continue;
         const bool executing =
-            std::any_of(running_.begin(), running_.end(), [&](const Running& x) { return x.handle == r.handle; });
+            std::any_of(running_.begin(), running_.end(), [&](const ResumedRoutine& x) { return x.handle == r.handle; });
         if (!executing) r.handle.destroy();
         r.handle = {};
         b.routines_ -= 1;
@@ -362,6 +367,7 @@ void Engine::markDestroyed(SceneObject& o) {
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
     sceneChanged();
+    screen_.layoutChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -391,6 +397,7 @@ void Engine::destroyObject(SceneObject& o) {
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
     sceneChanged();
+    screen_.layoutChanged();
     if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/pointers.h"
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/routines.h"
 #include "platform/scenes.h"
+#include "platform/screen.h"
 #include "platform/time.h"
 
 namespace rd {
@@ -78,13 +80,22 @@ public:
 
     // --- the frame ----------------------------------------------------------
     void frame(float unscaledDelta);
-    /// Queues a UI or input event for the next frame's event step.
+    /// Queues a UI or input event for the next frame's event step. It runs
+    /// inside the engine's guard.
     void queueEvent(std::function<void()> event) { events_.push_back(std::move(event)); }
+    /// Queues a pointer event for the next frame's event step, where the
+    /// pointer event system delivers it. This is the front end's way in.
+    void queuePointer(const PointerEvent& event) {
+        queueEvent([this, event] { pointers_.dispatch(event); });
+    }
 
     Time& time() { return time_; }
     Keyboard& keyboard() { return keyboard_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    PointerEvents& pointers() { return pointers_; }
     void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
     AudioOutput* audioOutput() const { return audioOutput_; }
     /// Every audio source that is enabled on an active object, in the order they came alive.
@@ -130,7 +141,9 @@ public:
     long frameIndex() const override { return time_.frameCount(); }
 
     // --- used by the platform implementations --------------------------------
-    void sync(Behaviour& b);
+    /// Gives a behaviour whatever creation, enabled or disabled call its enabled
+    /// flag and its object's activity now call for (none while a scene is built).
+    void updateLifecycle(Behaviour& b);
     void objectActivated(SceneObject& o, bool active);
     void startRoutine(Behaviour& owner, Routine routine);
     void destroyObject(SceneObject& o);
@@ -150,7 +163,8 @@ private:
         std::string name;
         SceneBuilder build;
     };
-    struct Scheduled {
+    /// A routine that waits for the routine pass to resume it.
+    struct WaitingRoutine {
         Routine::Handle handle;
         Behaviour* owner;
     };
@@ -174,6 +188,8 @@ private:
     Keyboard keyboard_;
     Random random_;
     Assets assets_;
+    Screen screen_;
+    PointerEvents pointers_{*this};
     ErrorLog errors_;
     AudioOutput* audioOutput_ = nullptr;
 
@@ -201,13 +217,14 @@ private:
     template <bool After>
     void runCalls(CallList& list);
     CallList frameCalls_, afterFrameCalls_;
-    struct Running {
+    /// A routine executing now; `dropped` when its owner went away meanwhile.
+    struct ResumedRoutine {
         Routine::Handle handle;
         Behaviour* owner;
         bool dropped;
     };
-    std::vector<Scheduled> routines_;
-    std::vector<Running> running_;  // routines executing now, innermost last
+    std::vector<WaitingRoutine> routines_;
+    std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
     unsigned long sceneVersion_ = 0;

@@ -18,8 +18,6 @@ constexpr double kFadeDeadlineSeconds = 0.25;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 /// A clip the mixer can play: mono or stereo, with at least one frame.
 bool playable(const AudioClip* c) { return c && c->channels() >= 1 && c->channels() <= 2 && c->frames() > 0; }
 
@@ -81,7 +79,7 @@ int Mixer::update(Engine& engine, double seconds) {
         const bool same = hasListener_ && listenerId_ == listener;
         listenerVel_ = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
         listenerPos_ = p;
-        listenerYaw_ = listener->object().worldYaw();
+        listenerRight_ = listener->object().transform().right();
     }
     hasListener_ = listener != nullptr;
     listenerId_ = listener;
@@ -106,14 +104,14 @@ int Mixer::update(Engine& engine, double seconds) {
             highWater_ = std::max(highWater_, i + 1);
             Slot& slot = slots_[static_cast<std::size_t>(i)];
             slot.source = Ref<AudioSource>(s);
-            slot.id = s;
+            slot.sourceAddress = s;
             bySource_[s] = i;
             // A source just started starts at its level (or over its fade-in); one
             // that comes in mid-way rises over the frame.
             startSound(slot, *s, s->time() > 0 ? rampFrames : fadeInFrames(*s));
         } else {
             Slot& was = slots_[static_cast<std::size_t>(i)];
-            const bool clipChanged = clip != was.clipId;
+            const bool clipChanged = clip != was.clipAddress;
             const bool restarted = s->playCount() != was.playCount;
             if (clipChanged || restarted) {
                 // What a restart or a new clip cuts off fades out on a voice of its own.
@@ -144,9 +142,9 @@ int Mixer::update(Engine& engine, double seconds) {
     // Sources that went away fade out from where they were.
     for (int i = 0; i < highWater_; ++i) {
         Slot& slot = slots_[static_cast<std::size_t>(i)];
-        if (!slot.used || !slot.id || slot.seen == updates_) continue;
-        bySource_.erase(slot.id);
-        slot.id = nullptr;
+        if (!slot.used || !slot.sourceAddress || slot.seen == updates_) continue;
+        bySource_.erase(slot.sourceAddress);
+        slot.sourceAddress = nullptr;
         slot.source = {};
         if (!slot.fading) startFading(slot);
     }
@@ -188,7 +186,7 @@ int Mixer::findSlot(const AudioSource* s) {
     Slot& slot = slots_[static_cast<std::size_t>(it->second)];
     if (slot.source.get() == s) return it->second;
     // A new source where a destroyed one used to be: the old voice fades on its own.
-    slot.id = nullptr;
+    slot.sourceAddress = nullptr;
     slot.source = {};
     if (!slot.fading) startFading(slot);
     bySource_.erase(it);
@@ -214,9 +212,10 @@ int Mixer::allocate(float wanted) {
             quietest = i;
         }
     }
-    ++dropped_;
+    // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
+    if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
-    if (const AudioSource* id = slots_[static_cast<std::size_t>(quietest)].id) bySource_.erase(id);
+    if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress) bySource_.erase(address);
     release(quietest);
     return quietest;
 }
@@ -228,7 +227,7 @@ void Mixer::startSound(Slot& slot, AudioSource& s, int fadeInFrames) {
     slot.used = true;
     slot.fading = false;
     slot.samples = clip->data();
-    slot.clipId = clip;
+    slot.clipAddress = clip;
     slot.playCount = s.playCount();
     VoiceParams& p = slot.params;
     p.serial = nextSerial_++;
@@ -257,7 +256,7 @@ void Mixer::leaveTail(int index) {
     tail = Slot{};
     tail.used = true;
     tail.samples = from.samples;
-    tail.clipId = from.clipId;
+    tail.clipAddress = from.clipAddress;
     tail.params = from.params;
     tail.params.serial = nextSerial_++;
     if (nextSerial_ == 0) nextSerial_ = 1;
@@ -277,7 +276,7 @@ void Mixer::startFading(Slot& slot) {
 void Mixer::release(int index) {
     Slot& slot = slots_[static_cast<std::size_t>(index)];
     if (!slot.used) return;
-    if (slot.id) bySource_.erase(slot.id);
+    if (slot.sourceAddress) bySource_.erase(slot.sourceAddress);
     if (slot.samples) retired_.emplace_back(published_ + 1, std::move(slot.samples));
     slot = Slot{};
     --used_;
@@ -311,8 +310,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
         att = rolloffGain(s.rolloff, d, std::max(0.0f, s.minDistance), s.maxDistance);
         if (d > 1e-4f) {
             const Vec3 u = rel * (1 / d);
-            const Vec3 right{std::cos(listenerYaw_), 0, -std::sin(listenerYaw_)};
-            const float pan = std::clamp(dot(u, right), -1.0f, 1.0f) * kPanWidth;
+            const float pan = std::clamp(dot(u, listenerRight_), -1.0f, 1.0f) * kPanWidth;
             const float theta = (pan + 1) * std::numbers::pi_v<float> / 4;
             panL = std::numbers::sqrt2_v<float> * std::cos(theta);
             panR = std::numbers::sqrt2_v<float> * std::sin(theta);

@@ -109,9 +109,11 @@ private:
         bool used = false;
         bool fading = false;  // no source to follow (gone, stopped, a cut-off tail): freed once silent
         Ref<AudioSource> source;
-        const AudioSource* id = nullptr;  // unset for a tail or an orphan
+        // Which source and clip it plays, as addresses to compare, never followed:
+        // the source's is the key of bySource_, unset for a tail or an orphan.
+        const AudioSource* sourceAddress = nullptr;
         std::shared_ptr<const ClipSamples> samples;
-        const AudioClip* clipId = nullptr;
+        const AudioClip* clipAddress = nullptr;
         unsigned playCount = 0;
         VoiceParams params;
         std::uint64_t fadeSnapshot = 0;  // the first snapshot that had it fading
@@ -153,7 +155,7 @@ private:
     bool hasListener_ = false;
     const AudioListener* listenerId_ = nullptr;
     Vec3 listenerPos_, listenerVel_;
-    float listenerYaw_ = 0;
+    Vec3 listenerRight_{1, 0, 0};
 
     double frameCarry_ = 0;
     long long requested_ = 0;      // output frames asked for so far

@@ -1,5 +1,6 @@
 // Scene objects, components and behaviours: the parts of the platform API that
 // reach into the engine.
+#include <cmath>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -42,17 +43,75 @@ std::string SceneObject::path() const {
     return above.empty() ? name_ : above + '/' + name_;
 }
 
-Vec3 SceneObject::worldPosition() const {
-    if (!parent_) return transform_.localPosition;
-    const Vec3 p = transform_.localPosition;
-    const float yaw = parent_->worldYaw();
-    const float c = std::cos(yaw), s = std::sin(yaw);
-    // Rotate the local offset by the parent's heading (0 faces +z).
-    const Vec3 rotated{p.x * c + p.z * s, p.y, -p.x * s + p.z * c};
-    return parent_->worldPosition() + rotated;
+void Transform::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    changed();
 }
 
-float SceneObject::worldYaw() const { return parent_ ? parent_->worldYaw() + transform_.localYaw : transform_.localYaw; }
+void Transform::setLocalOrientation(Orientation o) {
+    localOrientation_ = o;
+    changed();
+}
+
+void Transform::setLocalYaw(float yaw) {
+    localOrientation_.yaw = yaw;
+    changed();
+}
+
+void Transform::setLocal(Vec3 position, Orientation orientation) {
+    localPosition_ = position;
+    localOrientation_ = orientation;
+    changed();
+}
+
+void Transform::changed() {
+    // A dirty object's subtree is dirty already: a clean object has clean
+    // ancestors, because computing it computed them first.
+    if (dirty_) return;
+    dirty_ = true;
+    for (auto& child : owner_->children_) child->transform_.changed();
+}
+
+void Transform::recompute() const {
+    const Basis local = Basis::from(localOrientation_);
+    const SceneObject* parent = owner_->parent_;
+    if (!parent) {
+        worldPosition_ = localPosition_;
+        worldRotation_ = local;
+        worldYaw_ = localOrientation_.yaw;
+    } else {
+        const Transform& p = parent->transform_;
+        if (p.dirty_) p.recompute();
+        worldPosition_ = p.worldPosition_ + p.worldRotation_.apply(localPosition_);
+        worldRotation_ = p.worldRotation_ * local;
+        // Below an upright parent the heading is the sum of the yaws, exactly;
+        // below a tilted one it is read off the axes.
+        if (p.worldRotation_.upright()) {
+            worldYaw_ = p.worldYaw_ + localOrientation_.yaw;
+        } else {
+            const Basis& r = worldRotation_;
+            const bool vertical = std::fabs(r.forward.y) > 0.9999f;
+            const Vec3 ahead = vertical ? r.up * (r.forward.y < 0 ? 1.0f : -1.0f) : r.forward;
+            worldYaw_ = std::atan2(ahead.x, ahead.z);
+        }
+    }
+    dirty_ = false;
+}
+
+Vec3 Transform::position() const {
+    if (dirty_) recompute();
+    return worldPosition_;
+}
+
+const Basis& Transform::rotation() const {
+    if (dirty_) recompute();
+    return worldRotation_;
+}
+
+float Transform::yaw() const {
+    if (dirty_) recompute();
+    return worldYaw_;
+}
 
 void SceneObject::setActive(bool active) { engine_->objectActivated(*this, active); }
 
@@ -106,7 +165,7 @@ void destroy(Component& component) { component.engine().destroyComponent(compone
 void Behaviour::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    engine().sync(*this);
+    engine().updateLifecycle(*this);
 }
 
 bool Behaviour::isActiveAndEnabled() const { return alive() && enabled_ && object().activeInHierarchy(); }

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/engine.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -35,12 +37,17 @@ bool Button::click() {
 
 void Button::onPointerDown() {
     Selectable::onPointerDown();
-    if (isActiveAndEnabled() && isInteractable()) onPointerDownEvent.raise(*this, "pointer down");
+    if (isActiveAndEnabled() && isInteractable()) {
+        downRaised_ = true;
+        onPointerDownEvent.raise(*this, "pointer down");
+    }
 }
 
 void Button::onPointerUp() {
     Selectable::onPointerUp();
-    if (isActiveAndEnabled() && isInteractable()) onPointerUpEvent.raise(*this, "pointer up");
+    // The press it reported ends whatever has become of the button since.
+    if (std::exchange(downRaised_, false) || (isActiveAndEnabled() && isInteractable()))
+        onPointerUpEvent.raise(*this, "pointer up");
 }
 
 void Button::describe(Fields& f) const {
@@ -59,6 +66,15 @@ void Slider::setValue(float v) {
     if (next == value_) return;
     value_ = next;
     onValueChanged.raise(*this, "value changed", value_);
+}
+
+void Slider::onPointerDrag(Vec2 at) {
+    if (!isActiveAndEnabled() || !isInteractable()) return;
+    const auto rect = object().getComponent<WidgetRect>();
+    if (!rect) return;
+    const Rect r = rect->rect();
+    const float t = r.w > 0 ? std::clamp((at.x - r.x) / r.w, 0.0f, 1.0f) : 0.0f;
+    setValue(minValue + (maxValue - minValue) * t);
 }
 
 void Slider::describe(Fields& f) const {
@@ -83,6 +99,23 @@ void Dropdown::setValue(int index) {
     if (index == value_) return;
     value_ = index;
     onValueChanged.raise(*this, "value changed", value_);
+}
+
+Rect Dropdown::optionRect(int index) const {
+    const auto rect = object().getComponent<WidgetRect>();
+    if (!rect) return {};
+    const Rect r = rect->rect();
+    const float rows = static_cast<float>(options.size());
+    const Canvas* canvas = rect->canvas();
+    const float bottom = canvas ? canvas->rect().h : 1080;
+    const bool below = r.y + r.h * (rows + 1) <= bottom;
+    const float top = below ? r.y + r.h : r.y - r.h * rows;
+    return {r.x, top + r.h * static_cast<float>(index), r.w, r.h};
+}
+
+void Dropdown::pick(int index) {
+    expanded_ = false;
+    if (index >= 0 && index < static_cast<int>(options.size())) setValue(index);
 }
 
 void Dropdown::describe(Fields& f) const {

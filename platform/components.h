@@ -82,11 +82,30 @@ Ref<T> Behaviour::findFirstObjectOfType() const {
     return Ref<T>(static_cast<T*>(firstActiveOfType([](Component& c) { return dynamic_cast<T*>(&c) != nullptr; })));
 }
 
-/// The scene's view point. One camera of a scene is the main one.
+/// The scene's view point: its object's world placement, looking along the
+/// object's forward axis with its up axis up. One camera of a scene is the main one.
+///
+/// View space has x right, y up and z forward (the depth in front of the camera).
+/// The projection maps the view volume to normalised device coordinates x and y
+/// in -1..1 (y up) and z from -1 at the near plane to 1 at the far plane; clip w
+/// is the depth. Matrices are for column vectors, stored column by column.
 class Camera : public Behaviour {
     RD_COMPONENT(Camera)
 public:
     bool isMain = true;
+    /// Vertical field of view, degrees.
+    float fieldOfView = 60;
+    /// Distances of the near and far clipping planes, metres.
+    float nearPlane = 0.1f;
+    float farPlane = 2000;
+
+    /// World to view space.
+    Mat4 view() const;
+    /// View space to clip space for a viewport `aspect` = width / height.
+    Mat4 projection(float aspect) const;
+    /// A world point in normalised device coordinates (x, y) with its depth in
+    /// front of the camera as z; a depth at or below 0 lies behind the camera.
+    Vec3 project(Vec3 world, float aspect) const;
 };
 
 }  // namespace rd

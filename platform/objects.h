@@ -13,6 +13,7 @@
 
 #include "platform/arrays.h"
 #include "platform/handles.h"
+#include "platform/maths.h"
 
 namespace rd {
 
@@ -23,19 +24,55 @@ class Component;
 class Behaviour;
 using ObjectRef = Ref<SceneObject>;
 
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-    friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-    friend Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-    friend Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-    float length() const { return std::sqrt(x * x + y * y + z * z); }
-};
+/// Placement of an object relative to its parent: a position and an orientation,
+/// with the world placement they imply. The world values are cached: a change to
+/// an object's local values marks it and its subtree for recomputation, and the
+/// next world read recomputes only the chain that asked.
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-/// Placement of an object relative to its parent: a position and a heading
-/// (yaw, radians, about the vertical y axis; 0 faces +z).
-struct Transform {
-    Vec3 localPosition;
-    float localYaw = 0;
+    // --- local, relative to the parent ----------------------------------------
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p);
+    Orientation localOrientation() const { return localOrientation_; }
+    void setLocalOrientation(Orientation o);
+    /// The heading alone (radians about the vertical axis; 0 faces +z).
+    float localYaw() const { return localOrientation_.yaw; }
+    void setLocalYaw(float yaw);
+    void setLocal(Vec3 position, Orientation orientation);
+
+    // --- world, cached -----------------------------------------------------------
+    Vec3 position() const;
+    const Basis& rotation() const;
+    Vec3 right() const { return rotation().right; }
+    Vec3 up() const { return rotation().up; }
+    Vec3 forward() const { return rotation().forward; }
+    /// The world heading. While every ancestor is upright (no pitch or roll) it
+    /// is the exact sum of the local yaws, unwrapped; otherwise it is read off
+    /// the world axes, in -pi..pi.
+    float yaw() const;
+    /// A point given in this object's frame, in world coordinates.
+    Vec3 transformPoint(Vec3 local) const { return position() + rotation().apply(local); }
+    Vec3 transformDirection(Vec3 local) const { return rotation().apply(local); }
+    /// A world point in this object's frame.
+    Vec3 inverseTransformPoint(Vec3 world) const { return rotation().applyInverse(world - position()); }
+    Mat4 localToWorld() const { return Mat4::placement(rotation(), position()); }
+
+private:
+    friend class SceneObject;
+    void changed();
+    void recompute() const;
+
+    SceneObject* owner_;
+    Vec3 localPosition_;
+    Orientation localOrientation_;
+    mutable bool dirty_ = true;
+    mutable Vec3 worldPosition_;
+    mutable Basis worldRotation_;
+    mutable float worldYaw_ = 0;
 };
 
 /// Collects a component's observable state as `key=value` pairs, for the
@@ -95,8 +132,8 @@ public:
     std::string path() const;
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
-    Vec3 worldPosition() const;
-    float worldYaw() const;
+    Vec3 worldPosition() const { return transform_.position(); }
+    float worldYaw() const { return transform_.yaw(); }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -166,6 +203,7 @@ public:
 
 private:
     friend class Engine;
+    friend class Transform;
     void attach(std::unique_ptr<Component> c);
     /// Visits this object and its active descendants in hierarchy order while
     /// `visit` returns true. Skips this object itself when it is inactive.
@@ -180,7 +218,7 @@ private:
 
     Engine* engine_;
     std::string name_;
-    Transform transform_;
+    Transform transform_{*this};
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     SceneObject* parent_ = nullptr;

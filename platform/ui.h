@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/components.h"
+#include "platform/maths.h"
 
 namespace rd {
 
@@ -55,12 +56,20 @@ public:
     /// Its own flag and those of enclosing interaction groups.
     bool isInteractable() const;
 
-    /// Pointer handlers, called by the event system. Derived widgets override
-    /// them and call the base first.
+    /// Pointer handlers, called by the event system (engine/pointers.h) inside
+    /// the engine's guard. Derived widgets override them and call the base first.
+    /// Up and exit also reach a widget that has become inactive since its down
+    /// or enter, so that a press or a hover always ends.
     virtual void onPointerEnter() { pointerInside_ = true; }
     virtual void onPointerExit() { pointerInside_ = false; }
     virtual void onPointerDown() { pointerDown_ = true; }
     virtual void onPointerUp() { pointerDown_ = false; }
+    /// A down and an up on this widget, after the up; only while it is active
+    /// and interactable.
+    virtual void onPointerClick() {}
+    /// The pressing pointer's position, in reference pixels of the widget's
+    /// canvas: at the press and at every move while it is held.
+    virtual void onPointerDrag(Vec2 at) { (void)at; }
 
 protected:
     /// Active, interactable and with a pointer down on it.
@@ -79,11 +88,18 @@ public:
     /// A click as the event system delivers it: only on an active, interactable button.
     /// Returns whether the click was raised.
     bool click();
+    /// Raised on a down while active and interactable; the up event follows
+    /// every raised down exactly once, even when the button has become inactive
+    /// in between, so a held control is always let go.
     Event<> onPointerDownEvent;
     Event<> onPointerUpEvent;
     void onPointerDown() override;
     void onPointerUp() override;
+    void onPointerClick() override { click(); }
     void describe(Fields& f) const override;
+
+private:
+    bool downRaised_ = false;
 };
 
 class Slider : public Selectable {
@@ -98,6 +114,8 @@ public:
     /// Clamps to the range; raises onValueChanged only when the value changes.
     void setValue(float v);
     void setValueWithoutNotify(float v) { value_ = clamp(v); }
+    /// Follows the pointer along its rectangle, minimum at the left edge.
+    void onPointerDrag(Vec2 at) override;
     void describe(Fields& f) const override;
 
 private:
@@ -113,6 +131,8 @@ public:
     /// Raises onValueChanged only when the on-state changes.
     void setIsOn(bool on);
     void setIsOnWithoutNotify(bool on) { isOn_ = on; }
+    /// Flips it.
+    void onPointerClick() override { setIsOn(!isOn_); }
     void describe(Fields& f) const override;
 
 private:
@@ -127,10 +147,23 @@ public:
     int value() const { return value_; }
     /// Raises onValueChanged only when the selected index changes.
     void setValue(int index);
+
+    /// Whether its list of options is open. A click opens or closes it; while
+    /// it is open the event system offers the options above every other widget.
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool open) { expanded_ = open && !options.empty(); }
+    void onPointerClick() override { setExpanded(!expanded_); }
+    /// Where option `index` of the open list lies, reference pixels: one row
+    /// of the dropdown's own size each, below it, or above it when the list
+    /// would leave the canvas at the bottom.
+    Rect optionRect(int index) const;
+    /// The option a pointer picked from the list: selects it and closes the list.
+    void pick(int index);
     void describe(Fields& f) const override;
 
 private:
     int value_ = 0;
+    bool expanded_ = false;
 };
 
 class TextLabel : public Behaviour {

@@ -145,6 +145,12 @@ struct ChassisSettings {
     float boostFactor = 1.35f;        // drive torque factor while boosting
 };
 
+/// Where a car stands: a position and a heading (radians, 0 faces +z).
+struct VehiclePose {
+    Vec3 position;
+    float yaw = 0;
+};
+
 class VehicleController : public Behaviour {
     RD_COMPONENT(VehicleController)
 public:
@@ -168,6 +174,25 @@ public:
     /// Road speed in km/h, or mph when the package is set to miles.
     float speedPerHour() const;
     Ref<ControlSource> controlSource() const { return source_; }
+    /// The front wheels' angle, radians: positive turns right.
+    float steerAngle() const { return steerAngle_; }
+    /// How far the wheels have rolled, radians in 0..2π, for drawing them turn.
+    float wheelRoll() const { return wheelRoll_; }
+
+    // --- smooth drawing -----------------------------------------------------
+    // The physics steps at `fixedStep` of game time while a front end draws at
+    // its own rate: at 60 frames a second and 0.01 s steps a frame holds 1 or 2
+    // steps. Drawing the pose between the last two steps moves the car by the
+    // same amount every frame, one step behind the simulation.
+    /// The pose after the last physics step, in the parent's frame.
+    VehiclePose currentPose() const;
+    /// The pose before the last physics step (the current one before the first step).
+    VehiclePose previousPose() const { return previous_; }
+    /// How far game time has gone from the last physics step towards the next,
+    /// 0..1, in steps.
+    float interpolationFraction() const;
+    /// The previous and current poses blended by the fraction, in world coordinates.
+    VehiclePose interpolatedPose() const;
 
     void setControlSource(Ref<ControlSource> source) { source_ = std::move(source); }
     void describe(Fields& f) const override;
@@ -183,33 +208,39 @@ private:
     float gearRatio(int gear) const;
 
     Ref<ControlSource> source_;
+    VehiclePose previous_;
     double accumulator_ = 0;
     float speed_ = 0;  // m/s along the heading, negative backwards
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;
+    float wheelRoll_ = 0;
     int gear_ = 0;
     int pendingGear_ = 0;
     float shiftTimer_ = 0;
     float limiterTimer_ = 0;
 };
 
-/// A preset of the driving camera: an offset in the car's frame, and whether it
-/// is a first-person view.
+/// A preset of the driving camera: where it sits and the point it looks at,
+/// both in the car's frame (x right, y up, z forward), and whether it is a
+/// first-person view. A camera straight above its point looks down with the
+/// car's nose at the top of the picture.
 struct CameraPreset {
     std::string name;
     Vec3 offset;
     bool firstPerson = false;
+    Vec3 lookAt;
 };
 
 /// The driving camera: sits on the main camera's object and moves it with the
-/// followed car each frame. `cycleKey` steps through the presets.
+/// followed car each frame, following the car's drawn (interpolated) pose.
+/// `cycleKey` steps through the presets.
 class VehicleCamera : public Behaviour {
     RD_COMPONENT(VehicleCamera)
 public:
-    Array<CameraPreset> presets = {{"chase", {0, 2.2f, -6.5f}, false},
-                                         {"topdown", {0, 45, 0}, false},
-                                         {"cockpit", {-0.35f, 1.1f, 0.15f}, true}};
+    Array<CameraPreset> presets = {{"chase", {0, 2.2f, -6.5f}, false, {0, 1, 2}},
+                                   {"topdown", {0, 45, 0}, false, {0, 0, 0}},
+                                   {"cockpit", {-0.35f, 1.1f, 0.15f}, true, {-0.35f, 1.1f, 20}}};
     int activePreset = 0;
     Key cycleKey = Key::C;
     /// The car followed; while unset or inactive the camera takes the first

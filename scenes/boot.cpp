@@ -1,7 +1,14 @@
 // The title screen "boot" (build index 0):
-//   Title          TextLabel
 //   Ads            InterstitialAd, AdsInitializer (linked to it)
-//   Canvas/PlayButton   LevelManager "m"
+//   Canvas         Canvas
+//     Title        TextLabel
+//     PlayButton   LevelManager "m"
+//
+// On screen (reference 1920 x 1080, landscape):
+//   +--------------------------------------+
+//   |               revduel                |
+//   |            [    PLAY    ]            |
+//   +--------------------------------------+
 #include "engine/engine.h"
 #include "platform/ads.h"
 #include "scenes/scenes.h"
@@ -10,8 +17,6 @@
 namespace rd {
 
 void buildBootScene(Engine& engine) {
-    engine.createRoot("Title")->addComponent<TextLabel>()->text = "revduel";
-
     // The interstitial comes first on the object, so its placement is picked
     // before the initialiser starts the service.
     auto ads = engine.createRoot("Ads");
@@ -21,7 +26,13 @@ void buildBootScene(Engine& engine) {
     initializer->iosGameId = "5000002";
     initializer->interstitial = interstitial;
 
-    addLevelButton(*engine.createRoot("Canvas"), "PlayButton", "m");
+    auto canvas = engine.createRoot("Canvas");
+    addCanvas(*canvas);
+    auto title = canvas->createChild("Title");
+    title->addComponent<TextLabel>()->text = "revduel";
+    place(*title, RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
+    auto play = addLevelButton(*canvas, "PlayButton", "m");
+    place(*play, RectLayout::at({0.5f, 0.62f}, edge::centre, {}, {520, 170}));
 }
 
 }  // namespace rd

@@ -10,6 +10,7 @@
 #include "carsound/VehicleSoundBridge.h"
 #include "platform/vehicle.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_parts.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
@@ -25,6 +26,8 @@ constexpr int kTurnWaypoints = 12;
 // Where the grid is: on the first straight, the player left of the opponent.
 constexpr float kGridZ = -kStraight / 2 + 12;
 constexpr float kLaneOffset = 3;
+// How far the chase camera sits from the car it follows, metres.
+constexpr float kChaseDistance = 7;
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -45,8 +48,11 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
-    sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
+    sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
     if (interior) sound->spatialBlend = 0.3f;
+    // Heard from the chase camera (about 7 m behind and above) the engine is at
+    // full level, as it is from the cockpit: the distance law starts beyond it.
+    else sound->minDistance = kChaseDistance;
 
     // An electric motor has no exhaust to pop.
     if (!findEnginePack(sound->packName)->hasExhaust) return sound;
@@ -55,6 +61,7 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
     crackle->isDelayRandom = packIndex % 2 == 1;
     crackle->masterVolume = interior ? 0.6f : 1.0f;
+    if (!interior) crackle->minDistance = kChaseDistance / 2;
     return sound;
 }
 
@@ -67,18 +74,29 @@ Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const 
     return bridge;
 }
 
+/// The sound panel is the player car's own: a canvas of its own above the race
+/// controls, in one row along the top under the navigation, out of the thumbs'
+/// way (the race controls' drawing shows where).
 void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switcher) {
     const ObjectRef panel = car.createChild("SoundPanel");
-    for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p) {
+    addCanvas(*panel, 1);
+    constexpr float kRow = 80, kGap = 8;
+    const int packs = static_cast<int>(kEnginePackNames.size());
+    const float packsWidth = packs * (kRow + kGap) - kGap;
+    place(*panel, pinned(edge::top, {0, 148}, {packsWidth + 24 + 240 + 24 + 220, kRow}));
+    for (int p = 0; p < packs; ++p) {
         const ObjectRef o = panel->createChild("Pack" + std::to_string(p));
         const Ref<Button> button = o->addComponent<Button>();
         switcher->carSoundButtons.push_back(o->addComponent<Image>());
         button->onClick.addListener([switcher, p] { switcher->ChangeCarSound(2 * p); });
+        place(*o, box({static_cast<float>(p) * (kRow + kGap), 0}, {kRow, kRow}));
     }
     const Ref<Slider> slider = panel->createChild("Aggressiveness")->addComponent<Slider>();
     slider->setValueWithoutNotify(0.5f);
+    place(slider->object(), box({packsWidth + 24, 0}, {240, kRow}));
     switcher->aggressivenessSlider = slider;
     const Ref<Dropdown> offload = panel->createChild("Offload")->addComponent<Dropdown>();
+    place(offload->object(), box({packsWidth + 24 + 240 + 24, 0}, {220, kRow}));
     offload->options = {"Prerecorded", "Simulated"};
     offload->onValueChanged.addListener([switcher, offload](int) { switcher->ChangeOffload(offload); });
 }
@@ -89,7 +107,7 @@ void addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     int n = 0;
-    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().localPosition = {x, 0, z}; };
+    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z}); };
     const int straightPoints = static_cast<int>(kStraight / kWaypointSpacing);
     const float pi = std::numbers::pi_v<float>;
     for (int i = 0; i < straightPoints; ++i) waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
@@ -104,16 +122,15 @@ void addRaceTrack(Engine& engine) {
     }
 
     const ObjectRef camera = engine.createRoot("MainCamera");
-    camera->transform().localPosition = {kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f};
+    camera->transform().setLocalPosition({kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f});
     camera->addComponent<Camera>()->isMain = true;
     camera->addComponent<VehicleCamera>();
     camera->addComponent<AudioListener>();
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
-    addGameClips(engine.assets());
-    car.transform().localPosition = {kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ};
-    car.transform().localYaw = 0;
+    useGameSounds(engine);
+    car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
     tuneCar(*vc, index);
@@ -139,7 +156,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     hum->loop = true;
     hum->playOnEnable = true;
     hum->spatialBlend = 1;
-    hum->outputGroup = MixerGroupRef(&engine.assets().effects());
+    hum->outputGroup = MixerGroupRef(&effectsGroup(engine));
 
     const ObjectRef sounds = car.createChild("EngineSounds");
     if (playerCar) {

@@ -3,11 +3,22 @@
 //   Garage          MenuMAnager
 //   ClickSound      AudioSource (clip "click")
 //   Music           SoundtrackManager, AudioSource (music group)
-//   Canvas/NextCarButton        -> MenuMAnager.BirinciArabarakamArttir
-//   Canvas/PrevOpponentButton   -> MenuMAnager.ikinciArabaraRakamAzalt
-//   Canvas/RaceButton           LevelManager "race"
-//   Canvas/SoundLabButton       LevelManager "soundlab"
-//   Canvas/MusicControls/MuteButton (with its Image), NextTrackButton, PrevTrackButton
+//   Canvas          Canvas
+//     PlayerStage, OpponentStage  where the chosen cars are shown (rectangles only)
+//     NextCarButton        -> MenuMAnager.BirinciArabarakamArttir
+//     PrevOpponentButton   -> MenuMAnager.ikinciArabaraRakamAzalt
+//     RaceButton           LevelManager "race"
+//     SoundLabButton       LevelManager "soundlab"
+//     MusicControls/PrevTrackButton, MuteButton (with its Image), NextTrackButton
+//
+// On screen (reference 1920 x 1080; a wider screen adds room at the sides):
+//   +-----------------------------------------------+
+//   |                               [<] [mute] [>]  |
+//   |    +--------+  [>]    [<]  +--------+         |
+//   |    | player |              |opponent|         |
+//   |    +--------+              +--------+         |
+//   | [sound lab]       [    RACE    ]              |
+//   +-----------------------------------------------+
 #include "engine/engine.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "scenes/ui_parts.h"
@@ -30,22 +41,34 @@ void buildMenuScene(Engine& engine) {
 
     auto click = engine.createRoot("ClickSound")->addComponent<AudioSource>();
     click->clip = engine.assets().clip("click");
-    click->outputGroup = MixerGroupRef(&engine.assets().effects());
+    click->outputGroup = MixerGroupRef(&effectsGroup(engine));
     menu->clickSounds = click;
 
     auto canvas = engine.createRoot("Canvas");
+    addCanvas(*canvas);
+    // Each car stands in a quarter of the screen's width; its arrow beside it,
+    // towards the middle, so both stay clear of each other on a 4:3 screen too.
+    const Vec2 playerSpot{0.25f, 0.45f}, opponentSpot{0.75f, 0.45f};
+    place(*canvas->createChild("PlayerStage"), RectLayout::at(playerSpot, edge::centre, {}, {440, 360}));
+    place(*canvas->createChild("OpponentStage"), RectLayout::at(opponentSpot, edge::centre, {}, {440, 360}));
     auto next = addButton(*canvas, "NextCarButton");
     next->onClick.addListener([menu] { menu->BirinciArabarakamArttir(); });
+    place(next->object(), RectLayout::at(playerSpot, edge::left, {232, 0}, {100, 160}));
     auto prev = addButton(*canvas, "PrevOpponentButton");
     prev->onClick.addListener([menu] { menu->ikinciArabaraRakamAzalt(); });
-    addLevelButton(*canvas, "RaceButton", "race");
-    addLevelButton(*canvas, "SoundLabButton", "soundlab");
+    place(prev->object(), RectLayout::at(opponentSpot, edge::right, {-232, 0}, {100, 160}));
+    place(*addLevelButton(*canvas, "RaceButton", "race"), pinned(edge::bottom, {0, -48}, {560, 160}));
+    place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"), pinned(edge::bottomLeft, {40, -48}, {280, 110}));
 
     auto musicUi = canvas->createChild("MusicControls");
+    place(*musicUi, pinned(edge::topRight, {-24, 24}, {340, 100}));
     auto music = addSoundtrack(engine, *engine.createRoot("Music"));
     music->muteButton = addMuteButton(*musicUi);
     music->nextButton = addButton(*musicUi, "NextTrackButton");
     music->previousButton = addButton(*musicUi, "PrevTrackButton");
+    place(music->previousButton->object(), box({0, 0}, {100, 100}));
+    place(music->muteButton->object(), box({120, 0}, {100, 100}));
+    place(music->nextButton->object(), box({240, 0}, {100, 100}));
 }
 
 }  // namespace rd

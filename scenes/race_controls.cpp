@@ -11,6 +11,21 @@
 //   Music/MusicVolume, Music/MuteButton (with its Image), Music/NextTrackButton, Music/PrevTrackButton
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
+//
+// On screen (reference 1920 x 1080, matched by height: a 4:3 screen is 1440
+// wide, a 20:9 one 2400; the corners keep their distances):
+//   +------------------------------------------------------+
+//   | [restart][menu]        [slow]     [<][mute][>][vol==] |
+//   |          (the player car's sound panel, car_rig.cpp)  |
+//   |                                          [boost]      |
+//   |                                 [hand]               |
+//   | [left][right]                    [brake]  [ gas ]     |
+//   +------------------------------------------------------+
+// Both thumbs rest in the bottom corners: steering under the left, the pedals
+// under the right, with boost and hand brake a short reach above the pedals.
+// What a stray thumb should not hit (slow motion, navigation, the sound panel)
+// sits along the top. Alternates (restart / restart with an advert, slow /
+// fast) share one place: only one of each pair is ever active.
 #include "engine/engine.h"
 #include "platform/ads.h"
 #include "racecontrols/AdBreakController.h"
@@ -26,17 +41,21 @@ namespace {
 
 void addSpeedSwitch(SceneObject& canvas) {
     auto holder = canvas.createChild("Speed");
+    place(*holder, pinned(edge::top, {0, 24}, {150, 100}));
     auto speed = holder->addComponent<SpeedSc>();
     auto slow = addButton(*holder, "SlowButton");
     slow->onClick.addListener([speed] { speed->SpeedDown(); });
     auto fast = addButton(*holder, "FastButton");
     fast->onClick.addListener([speed] { speed->SpeedUP(); });
+    place(slow->object(), RectLayout::fill());
+    place(fast->object(), RectLayout::fill());
     speed->slowBtn = ObjectRef(&slow->object());
     speed->fastBtn = ObjectRef(&fast->object());
 }
 
 void addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
+    place(*holder, pinned(edge::topLeft, {24, 24}, {290, 100}));
     auto ads = holder->addComponent<AdBreakController>();
     ads->adloader = holder->addComponent<InterstitialAd>();
     ads->restartBtn = addLevelButton(*holder, "RestartButton", "race");
@@ -47,33 +66,47 @@ void addNavigation(SceneObject& canvas) {
     menuAds->onClick.addListener([ads] { ads->menuWithAdsMethod(); });
     ads->restartBtnAds = ObjectRef(&restartAds->object());
     ads->menuBtnAds = ObjectRef(&menuAds->object());
+    for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds}) place(*restart, box({0, 0}, {140, 100}));
+    for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds}) place(*menu, box({150, 0}, {140, 100}));
 }
 
 void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     auto holder = canvas.createChild("Music");
+    place(*holder, pinned(edge::topRight, {-24, 24}, {580, 100}));
     auto music = addSoundtrack(engine, *holder);
     music->volumeSlider = holder->createChild("MusicVolume")->addComponent<Slider>();
     music->muteButton = addMuteButton(*holder);
     music->nextButton = addButton(*holder, "NextTrackButton");
     music->previousButton = addButton(*holder, "PrevTrackButton");
+    place(music->previousButton->object(), box({0, 0}, {100, 100}));
+    place(music->muteButton->object(), box({110, 0}, {100, 100}));
+    place(music->nextButton->object(), box({220, 0}, {100, 100}));
+    place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
 }
 
 DrivingControls addDrivingControls(SceneObject& canvas) {
     auto holder = canvas.createChild("DrivingControls");
-    auto add = [&](const char* name) { return Ref<HeldControl>(holder->createChild(name)->addComponent<CustomButton>()); };
+    place(*holder, RectLayout::fill());
+    // Each keeps its distance to a screen corner.
+    auto add = [&](const char* name, Vec2 corner, Vec2 offset, Vec2 size) {
+        auto button = holder->createChild(name);
+        place(*button, pinned(corner, offset, size));
+        return Ref<HeldControl>(button->addComponent<CustomButton>());
+    };
     DrivingControls controls;
-    controls.gas = add("GasButton");
-    controls.brake = add("BrakeButton");
-    controls.left = add("LeftButton");
-    controls.right = add("RightButton");
-    controls.handbrake = add("HandbrakeButton");
-    controls.boost = add("BoostButton");
+    controls.gas = add("GasButton", edge::bottomRight, {-40, -40}, {200, 280});
+    controls.brake = add("BrakeButton", edge::bottomRight, {-260, -40}, {200, 200});
+    controls.left = add("LeftButton", edge::bottomLeft, {40, -40}, {200, 200});
+    controls.right = add("RightButton", edge::bottomLeft, {260, -40}, {200, 200});
+    controls.handbrake = add("HandbrakeButton", edge::bottomRight, {-260, -262}, {200, 140});
+    controls.boost = add("BoostButton", edge::bottomRight, {-40, -342}, {200, 140});
     return controls;
 }
 
 }  // namespace
 
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
+    addCanvas(canvas);
     addSpeedSwitch(canvas);
     addNavigation(canvas);
     addMusicPlayer(engine, canvas);

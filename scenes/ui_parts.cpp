@@ -6,9 +6,34 @@
 #include "racecontrols/LevelManager.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "scenes/carmodel.h"
+#include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
 namespace rd {
+
+Ref<Canvas> addCanvas(SceneObject& object, int sortOrder) {
+    auto canvas = object.addComponent<Canvas>();
+    canvas->setReferenceResolution({1920, 1080});
+    canvas->setScaleRule(ScaleRule::MatchHeight);
+    canvas->setSortOrder(sortOrder);
+    return canvas;
+}
+
+Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout) {
+    auto rect = object.getComponent<WidgetRect>();
+    if (!rect) rect = object.addComponent<WidgetRect>();
+    rect->setLayout(layout);
+    return rect;
+}
+
+Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width) {
+    auto caption = control.createChild("Label");
+    // Along the control's left edge, as tall as the control, a small gap away.
+    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-16, 0}, {width, 0}});
+    auto label = caption->addComponent<TextLabel>();
+    label->text = std::move(text);
+    return label;
+}
 
 ObjectRef addCarObject(SceneObject& parent, int k) {
     char name[8];
@@ -38,7 +63,7 @@ Ref<Button> addMuteButton(SceneObject& parent) {
 
 Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder) {
     auto source = holder.addComponent<AudioSource>();
-    source->outputGroup = MixerGroupRef(&engine.assets().music());
+    source->outputGroup = MixerGroupRef(&musicGroup(engine));
     auto music = holder.addComponent<SoundtrackManager>();
     for (int i = 0; i < kMusicTrackCount; ++i) music->audioClips.push_back(engine.assets().clip("music/" + std::to_string(i)));
     return music;

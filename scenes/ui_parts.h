@@ -3,12 +3,33 @@
 #include <string>
 
 #include "platform/objects.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
 
 namespace rd {
 
 class Engine;
 class SoundtrackManager;
+
+/// The game's canvas on `object`: a 1920 x 1080 landscape reference, matched by
+/// height, so a wider phone shows more at the sides and the thumb zones at the
+/// bottom corners keep their size.
+Ref<Canvas> addCanvas(SceneObject& object, int sortOrder = 0);
+/// Gives `object` its screen rectangle.
+Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout);
+/// Corners and edges of the parent, for RectLayout::at as anchor and pivot alike.
+namespace edge {
+inline constexpr Vec2 topLeft{0, 0}, top{0.5f, 0}, topRight{1, 0};
+inline constexpr Vec2 left{0, 0.5f}, centre{0.5f, 0.5f}, right{1, 0.5f};
+inline constexpr Vec2 bottomLeft{0, 1}, bottom{0.5f, 1}, bottomRight{1, 1};
+}  // namespace edge
+/// A box of `size` whose corner or edge `at` sits `offset` from the same
+/// corner or edge of its parent.
+inline RectLayout pinned(Vec2 at, Vec2 offset, Vec2 size) { return RectLayout::at(at, at, offset, size); }
+/// A box of `size` with its top-left corner at `topLeft` in its parent.
+inline RectLayout box(Vec2 topLeft, Vec2 size) { return RectLayout::at(edge::topLeft, edge::topLeft, topLeft, size); }
+/// A caption "Label" to the left of a control, filling the control's height.
+Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width = 240);
 
 /// A child "CarNN" (two digits) of `parent` carrying the CarModel of index k.
 ObjectRef addCarObject(SceneObject& parent, int k);

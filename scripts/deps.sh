@@ -4,7 +4,11 @@
 #   scripts/deps.sh game   what the game needs to build and run (./play)
 #   scripts/deps.sh test   that and the test and benchmark libraries (./check)
 set -euo pipefail
-game=(cmake g++ make pkg-config libsndfile1-dev)
+# The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
+# it without a GPU and, through SDL's offscreen driver, without a display),
+# libpng for screenshots and the DejaVu fonts the labels are set in.
+game=(cmake g++ make pkg-config libsndfile1-dev
+      libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev)
 case "${1:-test}" in
     game) packages=("${game[@]}") ;;

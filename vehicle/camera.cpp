@@ -23,12 +23,20 @@ void VehicleCamera::onAfterFrame() {
     }
     if (!target || presets.empty()) return;
     const CameraPreset& p = presets[activePreset];
-    const float yaw = target->worldYaw();
-    const float c = std::cos(yaw), s = std::sin(yaw);
-    const Vec3 offset{p.offset.x * c + p.offset.z * s, p.offset.y, -p.offset.x * s + p.offset.z * c};
+    // Cars stay upright, so the car's frame is its position and heading; the
+    // drawn pose keeps the camera as smooth as the car it shows.
+    Vec3 at = target->worldPosition();
+    float heading = target->worldYaw();
+    if (const Ref<VehicleController> car = target->getComponent<VehicleController>()) {
+        const VehiclePose drawn = car->interpolatedPose();
+        at = drawn.position;
+        heading = drawn.yaw;
+    }
+    const Basis carFrame = Basis::from({heading, 0, 0});
+    Orientation look = lookAlong(p.lookAt - p.offset);
+    look.yaw += heading;
     // The camera is a root object: its local placement is its world placement.
-    transform().localPosition = target->worldPosition() + offset;
-    transform().localYaw = yaw;
+    transform().setLocal(at + carFrame.apply(p.offset), look);
 }
 
 void VehicleCamera::describe(Fields& f) const {

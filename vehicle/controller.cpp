@@ -27,7 +27,10 @@ float VehicleController::gearRatio(int gear) const {
     return gearbox.forwardRatios[static_cast<std::size_t>(gear - 1)];
 }
 
-void VehicleController::onStart() { rpm_ = engineSettings.idleRPM; }
+void VehicleController::onStart() {
+    rpm_ = engineSettings.idleRPM;
+    previous_ = currentPose();
+}
 
 void VehicleController::onFrame() {
     if (!(fixedStep > 0)) return;
@@ -37,6 +40,7 @@ void VehicleController::onFrame() {
     accumulator_ += time().deltaTime();
     // The slack keeps 1/60 s frames from drifting a step late through rounding.
     while (accumulator_ + 1e-6 >= fixedStep) {
+        previous_ = currentPose();
         step(fixedStep);
         accumulator_ -= fixedStep;
     }
@@ -167,9 +171,34 @@ void VehicleController::step(float dt) {
     if (lateral > maxLateral) yawRate *= maxLateral / lateral;
 
     Transform& t = transform();
-    t.localYaw += yawRate * dt;
-    t.localPosition.x += std::sin(t.localYaw) * speed_ * dt;
-    t.localPosition.z += std::cos(t.localYaw) * speed_ * dt;
+    Orientation heading = t.localOrientation();
+    heading.yaw += yawRate * dt;
+    Vec3 at = t.localPosition();
+    at.x += std::sin(heading.yaw) * speed_ * dt;
+    at.z += std::cos(heading.yaw) * speed_ * dt;
+    t.setLocal(at, heading);
+    wheelRoll_ = std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
+    if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
+}
+
+VehiclePose VehicleController::currentPose() const {
+    return {transform().localPosition(), transform().localYaw()};
+}
+
+float VehicleController::interpolationFraction() const {
+    if (!(fixedStep > 0)) return 1;
+    return std::clamp(static_cast<float>(accumulator_ / fixedStep), 0.0f, 1.0f);
+}
+
+VehiclePose VehicleController::interpolatedPose() const {
+    const VehiclePose now = currentPose();
+    const float f = interpolationFraction();
+    VehiclePose drawn{lerp(previous_.position, now.position, f), previous_.yaw + (now.yaw - previous_.yaw) * f};
+    if (const ObjectRef parent = object().parent()) {
+        drawn.position = parent->transform().transformPoint(drawn.position);
+        drawn.yaw += parent->worldYaw();
+    }
+    return drawn;
 }
 
 void VehicleController::describe(Fields& f) const {

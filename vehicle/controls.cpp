@@ -58,8 +58,7 @@ void TrackDriver::onStart() {
     }
     // Behind the car already: go for the one after it.
     const Vec3 to = waypoints->child(current_)->worldPosition() - at;
-    const float yaw = object().worldYaw();
-    if (to.x * std::sin(yaw) + to.z * std::cos(yaw) < 0) current_ = (current_ + 1) % count;
+    if (dot(to, object().transform().forward()) < 0) current_ = (current_ + 1) % count;
 }
 
 DriverInputs TrackDriver::read(const VehicleController& car) {

@@ -5,12 +5,14 @@
 
 #include "app/runner.h"
 #include "engine/engine.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
 
 namespace rd {
 namespace {
 
-/// A little scene: a counter button, a slider and a hidden button.
+/// A little scene on a canvas: a counter button, a slider (0..1, 200..400
+/// across), a hidden and a locked button, and a button without a rectangle.
 struct RunnerFixture : ::testing::Test {
     Engine engine;
     int clicks = 0;
@@ -19,14 +21,21 @@ struct RunnerFixture : ::testing::Test {
     RunnerFixture() {
         engine.addScene("panel", [this](Engine& e) {
             auto ui = e.createRoot("UI");
+            ui->addComponent<Canvas>();
+            auto at = [](Ref<Selectable> w, float x) {
+                w->object().addComponent<WidgetRect>()->setLayout(RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
+            };
             auto b = ui->createChild("Count")->addComponent<Button>();
             b->onClick.addListener([this] { ++clicks; });
-            ui->createChild("Volume")->addComponent<Slider>();
+            at(b, 0);
+            at(ui->createChild("Volume")->addComponent<Slider>(), 200);
             auto hidden = ui->createChild("Hidden");
-            hidden->addComponent<Button>();
+            at(hidden->addComponent<Button>(), 500);
             hidden->setActive(false);
             auto locked = ui->createChild("Locked")->addComponent<Button>();
             locked->setInteractable(false);
+            at(locked, 700);
+            ui->createChild("Nowhere")->addComponent<Button>();
         });
         engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
     }
@@ -44,8 +53,8 @@ TEST_F(RunnerFixture, EventsAreDeliveredInTheNextFrameAndAllClicksCount) {
         << err.str();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(out.str(),
-              "UI/Count active=1 inHierarchy=1 Button(enabled=1 interactable=1)\n"
-              "UI/Volume active=1 inHierarchy=1 Slider(enabled=1 interactable=1 value=0.25)\n"
+              "UI/Count active=1 inHierarchy=1 rect=0,100,200,100 Button(enabled=1 interactable=1)\n"
+              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.25)\n"
               "scene name=panel index=0\n");
 }
 
@@ -54,6 +63,24 @@ TEST_F(RunnerFixture, AClickOnAnInactiveOrLockedButtonSaysSoAndRaisesNothing) {
     EXPECT_EQ(out.str(),
               "click UI/Hidden: not active, nothing happens\n"
               "click //Locked: not interactable, no click\n");
+}
+
+TEST_F(RunnerFixture, PositionsReachTheWidgetThereAndSayWhenNothingIs) {
+    EXPECT_EQ(run("load panel\nframes 1\n"
+                  "tap 50 150\ntap 50 250\ntap 750 150  # locked: not hit\n"
+                  "pointer down 3 200 150\npointer move 3 350 150\nframes 1\nprint UI/Volume\n"
+                  "pointer move 3 900 150  # dragged past the end\npointer up 3 900 150\npointer up 3 0 0\n"
+                  "pointer down 4 1000 1000\nframes 1\nprint UI/Volume\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(out.str(),
+              "tap 50 250: nothing there\n"
+              "tap 750 150: nothing there\n"
+              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.75)\n"
+              "pointer up 3 0 0: pointer 3 is not down, nothing happens\n"
+              "pointer down 4 1000 1000: nothing there\n"
+              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=1)\n");
 }
 
 TEST_F(RunnerFixture, TimeAndTree) {
@@ -97,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"SecondsNegative", "seconds -0.5\n",
                 "t.rds:1: seconds: S must be a number of seconds in 0..166666.7 (10000000 frames at 60 per "
                 "second)"},
-        BadLine{"SliderValueOverflowing", "slider UI/Volume 1e999\n", "t.rds:1: usage: slider PATH VALUE"},
+        BadLine{"SliderValueOverflowing", "slider UI/Volume 1e999\n",
+                "t.rds:1: slider: VALUE must be a number within +-3.4028235e38"},
+        BadLine{"SliderValueBeyondAFloat", "slider UI/Volume -3.5e38\n",
+                "t.rds:1: slider: VALUE must be a number within +-3.4028235e38"},
         BadLine{"DropdownIndexOverflowing", "dropdown UI/D 4294967297\n",
                 "t.rds:1: dropdown: INDEX must be a whole number in -2147483648..2147483647"},
         BadLine{"FpsZero", "fps 0\n", "t.rds:1: fps: N must be a whole number in 1..1000"},
@@ -116,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.rds:3: UI/Count has no slider"},
         BadLine{"ToggleNeitherOnNorOff", "toggle UI/A maybe\n", "t.rds:1: usage: toggle PATH on|off"},
         BadLine{"UnknownKey", "key Banana\n", "t.rds:1: unknown key Banana"},
+        BadLine{"ClickWithoutARectangle", "load panel\nframes 1\nclick UI/Nowhere\nframes 1\n",
+                "t.rds:3: UI/Nowhere has no rectangle to aim at"},
+        BadLine{"PointerUnknownPhase", "pointer press 1 0 0\n",
+                "t.rds:1: usage: pointer down|move|up|cancel ID X Y (ID in 0..1000000)"},
+        BadLine{"PointerNegativeId", "pointer down -2 0 0\n",
+                "t.rds:1: usage: pointer down|move|up|cancel ID X Y (ID in 0..1000000)"},
+        BadLine{"TapOneNumber", "tap 10\n", "t.rds:1: usage: tap X Y"},
         // The table checks the argument count before any handler runs.
         BadLine{"TreeTooManyArgs", "tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
         BadLine{"PrintNoArgs", "print\n", "t.rds:1: usage: print PATH"},

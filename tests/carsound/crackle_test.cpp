@@ -203,12 +203,12 @@ TEST(MufflerCrackleRandom, OptimisationModes) {
         rig.frames(1);
         ASSERT_LT(rig.untilPlayed(), 5);
 
-        rig.listener->transform().localPosition = {0, 0, 1000};
+        rig.listener->transform().setLocalPosition({0, 0, 1000});
         rig.frames(2);  // the component judges audibility in its own frame call
         const Ref<AudioSource>& s = rig.crackle->crackleSound;
         EXPECT_STREQ(!s ? "none" : s->isPlaying() ? "playing" : s->isPaused() ? "paused" : "idle", c.inaudible);
 
-        rig.listener->transform().localPosition = {};
+        rig.listener->transform().setLocalPosition({});
         rig.seconds(2.6);
         EXPECT_EQ(rig.crackle->oneShotController, 0);
         EXPECT_EQ(static_cast<bool>(rig.crackle->crackleSound), c.keptAfterEpisode);

@@ -74,7 +74,7 @@ struct Rig {
     }
     rd::Ref<rd::AudioSource> add(std::shared_ptr<rd::AudioClip> clip, rd::Vec3 at = {}, bool loop = true) {
         auto o = e.createRoot("Source" + std::to_string(sources.size()));
-        o->transform().localPosition = at;
+        o->transform().setLocalPosition(at);
         auto s = o->addComponent<rd::AudioSource>();
         s->clip = e.assets().addClip(std::move(clip));
         s->loop = loop;
@@ -167,13 +167,13 @@ TEST(Mixer, VolumeMutePauseAndGroupsSetTheLevel) {
         {"disabled", [](rd::Engine&, rd::AudioSource& s) { s.setEnabled(false); }, 0.0},
         {"master", [](rd::Engine& e, rd::AudioSource&) { e.assets().master().volume = 0.5f; }, 0.5},
         {"group", [](rd::Engine& e, rd::AudioSource& s) {
-             s.outputGroup = rd::MixerGroupRef(&e.assets().music());
-             e.assets().music().volume = 0.25f;
+             s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Music"));
+             e.assets().mixerGroup("Music").volume = 0.25f;
              e.assets().master().volume = 0.5f;
          }, 0.125},
         {"other group", [](rd::Engine& e, rd::AudioSource& s) {
-             s.outputGroup = rd::MixerGroupRef(&e.assets().effects());
-             e.assets().music().volume = 0.25f;
+             s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Effects"));
+             e.assets().mixerGroup("Music").volume = 0.25f;
          }, 1.0},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST(Mixer, PlacesSourcesAgainstTheListener) {
     };
     for (const Case& c : cases) {
         Rig r([&](Rig& rig) {
-            rig.listener->transform().localYaw = c.listenerYaw;
+            rig.listener->transform().setLocalYaw(c.listenerYaw);
             auto s = rig.add(sine(440, 1.0), c.at);
             s->spatialBlend = c.blend;
             s->rolloff = c.law;
@@ -261,7 +261,10 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
         });
         r.mixer.setDopplerFactor(k.factor);
         for (int i = 0; i < 30; ++i) {
-            r.sources[0]->object().transform().localPosition.z += k.velocityZ * kFrame;
+            {
+                rd::Transform& t = r.sources[0]->object().transform();
+                t.setLocalPosition(t.localPosition() + rd::Vec3{0, 0, k.velocityZ * kFrame});
+            }
             r.e.frame(kFrame);
         }
         EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.1, 0.5)) / 500, k.ratio, 0.003) << k.what;

@@ -20,8 +20,7 @@ TEST(VehicleCamera, CyclesPresetsAndRidesWithThePlayersCar) {
         parked = en.createRoot("Parked");
         parked->addComponent<VehicleController>();
         player = en.createRoot("Player");
-        player->transform().localPosition = {10, 0, 20};
-        player->transform().localYaw = 3.14159265f / 2;  // facing +x
+        player->transform().setLocal({10, 0, 20}, {3.14159265f / 2, 0, 0});  // facing +x
         player->addComponent<VehicleController>()->setControlSource(player->addComponent<PlayerInput>());
     });
     e.loadScene("t");

@@ -99,7 +99,7 @@ TEST(TrackDriver, LapsTheClosedTrackWithoutLeavingIt) {
     e.addScene("t", [&](Engine& en) {
         addRaceTrack(en);
         const ObjectRef o = en.createRoot("Opponent");
-        o->transform().localPosition = {83, 0, -145};
+        o->transform().setLocalPosition({83, 0, -145});
         car = o->addComponent<VehicleController>();
         driver = o->addComponent<TrackDriver>();
         driver->waypoints = en.find("Track/Waypoints");

@@ -1,0 +1,38 @@
+#pragma once
+// The drawing's view of one frame, shared by the renderer's parts.
+#include "desktop/mat.h"
+#include "desktop/renderer.h"
+#include "engine/engine.h"
+#include "platform/vehicle.h"
+
+namespace rd::desk {
+
+struct Renderer::Frame {
+    Engine& engine;
+    int width, height;
+    /// Pixels per reference pixel of a 1280 x 720 screen, by height: text and
+    /// HUD parts keep their size relative to the window.
+    float ui;
+    Mat4 viewProjection;
+    Vec3 eye;
+    /// The car the camera follows and its controller, when there is one.
+    const SceneObject* playerCar = nullptr;
+    const VehicleController* player = nullptr;
+    const VehicleCamera* camera = nullptr;
+    bool firstPerson = false;
+
+    /// A world point on screen in pixels; false when behind the camera.
+    bool toScreen(Vec3 p, float& x, float& y) const {
+        float c[4];
+        viewProjection.project(p, c);
+        if (c[3] <= 0.01f) return false;
+        x = (c[0] / c[3] * 0.5f + 0.5f) * static_cast<float>(width);
+        y = (0.5f - c[1] / c[3] * 0.5f) * static_cast<float>(height);
+        return true;
+    }
+};
+
+Color withAlpha(Color c, float a);
+Color mixColor(Color a, Color b, float t);
+
+}  // namespace rd::desk

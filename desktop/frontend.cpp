@@ -1,0 +1,23 @@
+#include "desktop/frontend.h"
+
+
+#include "engine/engine.h"
+
+namespace rd::desk {
+
+Desktop::Desktop(Engine& engine, int width, int height)
+    : screenshots_(std::make_unique<Screenshots>(width, height, &observer_)) {
+    observer_.attach(engine);
+}
+
+Desktop::~Desktop() = default;
+
+void Desktop::addRunnerCommands(RunnerCommands& table) {
+    table.push_back({"screenshot", "FILE", "draws the frame as the window would and writes it as a PNG", 1, 1,
+                     [this](const RunnerCall& call) {
+                         const std::string error = screenshots_->write(call.engine, call.args[0]);
+                         return error.empty() ? error : "screenshot " + call.args[0] + ": " + error;
+                     }});
+}
+
+}  // namespace rd::desk

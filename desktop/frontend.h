@@ -1,0 +1,42 @@
+#pragma once
+// What the program asks of the desktop front end: the window with its frame
+// loop, and the runner's `screenshot FILE`.
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/runner.h"
+#include "desktop/observer.h"
+#include "desktop/screenshot.h"
+
+namespace rd::desk {
+
+struct DesktopOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    /// Writes what the player does as a runner script ("" for none).
+    std::string record;
+};
+
+/// The desktop front end's share of a run: what it observes of the scene and
+/// its offscreen screenshots. Attach before the first frame.
+class Desktop {
+public:
+    Desktop(Engine& engine, int width, int height);
+    ~Desktop();
+    SceneObserver& observer() { return observer_; }
+    Screenshots& screenshots() { return *screenshots_; }
+    /// Adds `screenshot FILE` to the runner's commands.
+    void addRunnerCommands(RunnerCommands& table);
+
+private:
+    SceneObserver observer_;
+    std::unique_ptr<Screenshots> screenshots_;
+};
+
+/// The game in a window until the player quits: returns the exit status, or -1
+/// without touching the engine when no display can be opened.
+int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
+              const RunnerCommands& table, std::ostream& out, std::ostream& err);
+
+}  // namespace rd::desk

@@ -1,0 +1,316 @@
+#include "desktop/gpu.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace rd::desk {
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        throw std::runtime_error(std::string("shader: ") + log);
+    }
+    return shader;
+}
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform vec3 uPaint;
+out vec3 vNormal;
+out vec3 vColor;
+out vec3 vWorld;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(uModel) * aNormal;
+    vColor = mix(aColor.rgb, uPaint, aColor.a);
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uFog;
+uniform float uFogDensity;
+out vec4 outColor;
+void main() {
+    vec3 color = vColor;
+    float len = length(vNormal);
+    if (len > 0.001) {
+        vec3 n = vNormal / len;
+        vec3 sun = normalize(vec3(0.45, 0.8, 0.35));
+        float diffuse = max(dot(n, sun), 0.0);
+        float sky = 0.5 + 0.5 * n.y;
+        vec3 toEye = normalize(uEye - vWorld);
+        float shine = pow(max(dot(reflect(-sun, n), toEye), 0.0), 24.0) * 0.35;
+        color = color * (0.32 + 0.28 * sky + 0.62 * diffuse) + vec3(shine);
+    }
+    float d = length(uEye - vWorld) * uFogDensity;
+    float fog = 1.0 - exp(-d * d);
+    outColor = vec4(mix(color, uFog, fog), 1.0);
+}
+)";
+
+const char* k2dVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProjection * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* k2dFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 outColor;
+void main() { outColor = texture(uTexture, vUv) * vColor; }
+)";
+
+}  // namespace
+
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        throw std::runtime_error(std::string("program: ") + log);
+    }
+    return program;
+}
+
+// --- meshes ------------------------------------------------------------------
+
+Mesh::Mesh(const std::vector<Vertex3>& vertices) : count_(static_cast<int>(vertices.size())) {
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex3)), vertices.data(),
+                 GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex3));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+Mesh::~Mesh() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+Mesh::Mesh(Mesh&& other) noexcept
+    : vao_(std::exchange(other.vao_, 0)), vbo_(std::exchange(other.vbo_, 0)), count_(std::exchange(other.count_, 0)) {}
+
+Mesh& Mesh::operator=(Mesh&& other) noexcept {
+    if (this != &other) {
+        this->~Mesh();
+        vao_ = std::exchange(other.vao_, 0);
+        vbo_ = std::exchange(other.vbo_, 0);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+void Mesh::draw() const {
+    if (!count_) return;
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, count_);
+}
+
+MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
+    viewProjection_ = glGetUniformLocation(program_, "uViewProjection");
+    model_ = glGetUniformLocation(program_, "uModel");
+    paint_ = glGetUniformLocation(program_, "uPaint");
+    eye_ = glGetUniformLocation(program_, "uEye");
+    fog_ = glGetUniformLocation(program_, "uFog");
+    fogDensity_ = glGetUniformLocation(program_, "uFogDensity");
+}
+
+MeshProgram::~MeshProgram() { glDeleteProgram(program_); }
+
+void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const {
+    glUseProgram(program_);
+    glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, viewProjection.m);
+    glUniform3f(eye_, eye.x, eye.y, eye.z);
+    glUniform3f(fog_, fog.r, fog.g, fog.b);
+    glUniform1f(fogDensity_, fogDensity);
+}
+
+void MeshProgram::setModel(const Mat4& model, Color paint) const {
+    glUniformMatrix4fv(model_, 1, GL_FALSE, model.m);
+    glUniform3f(paint_, paint.r, paint.g, paint.b);
+}
+
+// --- 2D ----------------------------------------------------------------------
+
+Batch2D::Batch2D() : program_(linkProgram(k2dVertex, k2dFragment)) {
+    projection_ = glGetUniformLocation(program_, "uProjection");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(V));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    vertices_.reserve(8192);
+}
+
+Batch2D::~Batch2D() {
+    glDeleteTextures(1, &white_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+}
+
+void Batch2D::begin(int width, int height) {
+    glUseProgram(program_);
+    const Mat4 p = Mat4::ortho(0, static_cast<float>(width), static_cast<float>(height), 0);
+    glUniformMatrix4fv(projection_, 1, GL_FALSE, p.m);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    current_ = white_;
+    vertices_.clear();
+}
+
+void Batch2D::use(GLuint texture) {
+    if (texture == current_) return;
+    flush();
+    current_ = texture;
+}
+
+void Batch2D::flush() {
+    if (vertices_.empty()) return;
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, current_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(V)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    vertices_.clear();
+}
+
+void Batch2D::triangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c) {
+    use(white_);
+    push(x0, y0, 0, 0, c);
+    push(x1, y1, 0, 0, c);
+    push(x2, y2, 0, 0, c);
+}
+
+void Batch2D::rect(float x, float y, float w, float h, Color c) {
+    triangle(x, y, x + w, y, x + w, y + h, c);
+    triangle(x, y, x + w, y + h, x, y + h, c);
+}
+
+void Batch2D::gradient(float x, float y, float w, float h, Color top, Color bottom) {
+    use(white_);
+    push(x, y, 0, 0, top);
+    push(x + w, y, 0, 0, top);
+    push(x + w, y + h, 0, 0, bottom);
+    push(x, y, 0, 0, top);
+    push(x + w, y + h, 0, 0, bottom);
+    push(x, y + h, 0, 0, bottom);
+}
+
+void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Color c) {
+    radius = std::min(radius, std::min(w, h) / 2);
+    if (radius < 1) return rect(x, y, w, h, c);
+    rect(x + radius, y, w - 2 * radius, h, c);
+    rect(x, y + radius, radius, h - 2 * radius, c);
+    rect(x + w - radius, y + radius, radius, h - 2 * radius, c);
+    const float pi = 3.14159265f;
+    arc(x + radius, y + radius, 0, radius, pi, 1.5f * pi, c, 8);
+    arc(x + w - radius, y + radius, 0, radius, 1.5f * pi, 2 * pi, c, 8);
+    arc(x + w - radius, y + h - radius, 0, radius, 0, 0.5f * pi, c, 8);
+    arc(x + radius, y + h - radius, 0, radius, 0.5f * pi, pi, c, 8);
+}
+
+void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments) {
+    use(white_);
+    for (int i = 0; i < segments; ++i) {
+        const float t0 = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(segments);
+        const float t1 = a0 + (a1 - a0) * static_cast<float>(i + 1) / static_cast<float>(segments);
+        const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
+        push(cx + c0 * outer, cy + s0 * outer, 0, 0, c);
+        push(cx + c1 * outer, cy + s1 * outer, 0, 0, c);
+        push(cx + c1 * inner, cy + s1 * inner, 0, 0, c);
+        if (inner > 0) {
+            push(cx + c0 * outer, cy + s0 * outer, 0, 0, c);
+            push(cx + c1 * inner, cy + s1 * inner, 0, 0, c);
+            push(cx + c0 * inner, cy + s0 * inner, 0, 0, c);
+        }
+    }
+}
+
+void Batch2D::line(float x0, float y0, float x1, float y1, float width, Color c) {
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) return;
+    const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    triangle(x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, c);
+    triangle(x0 + nx, y0 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny, c);
+}
+
+void Batch2D::image(const Texture& t, float x, float y, float w, float h, Color tint) {
+    if (!t.id) return;
+    use(t.id);
+    push(x, y, 0, 0, tint);
+    push(x + w, y, 1, 0, tint);
+    push(x + w, y + h, 1, 1, tint);
+    push(x, y, 0, 0, tint);
+    push(x + w, y + h, 1, 1, tint);
+    push(x, y + h, 0, 1, tint);
+}
+
+}  // namespace rd::desk

@@ -1,0 +1,99 @@
+#pragma once
+// What the drawing asks of OpenGL ES 3.0: two shader programs (lit 3D meshes
+// and flat 2D shapes), meshes uploaded once, and a batch of 2D triangles that
+// is flushed whenever its texture changes.
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/mat.h"
+#include "platform/ui.h"
+
+namespace rd::desk {
+
+/// One vertex of a 3D mesh. `color.a` is how much of the object's paint
+/// replaces the vertex colour (1 on a car's body panels, 0 on glass and
+/// tyres). A zero normal marks a surface that glows and takes no light.
+struct Vertex3 {
+    float px, py, pz;
+    float nx, ny, nz;
+    float r, g, b, a;
+};
+
+class Mesh {
+public:
+    Mesh() = default;
+    explicit Mesh(const std::vector<Vertex3>& vertices);
+    ~Mesh();
+    Mesh(Mesh&& other) noexcept;
+    Mesh& operator=(Mesh&& other) noexcept;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    void draw() const;
+    int vertexCount() const { return count_; }
+
+private:
+    GLuint vao_ = 0, vbo_ = 0;
+    int count_ = 0;
+};
+
+/// The lit 3D program: a sun, sky light from above, distance fog.
+class MeshProgram {
+public:
+    MeshProgram();
+    ~MeshProgram();
+    void use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const;
+    void setModel(const Mat4& model, Color paint) const;
+
+private:
+    GLuint program_ = 0;
+    GLint viewProjection_ = -1, model_ = -1, paint_ = -1, eye_ = -1, fog_ = -1, fogDensity_ = -1;
+};
+
+struct Texture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+};
+
+/// Flat 2D drawing in pixels with the origin at the top left.
+class Batch2D {
+public:
+    Batch2D();
+    ~Batch2D();
+    void begin(int width, int height);
+    void end() { flush(); }
+
+    void rect(float x, float y, float w, float h, Color c);
+    void roundedRect(float x, float y, float w, float h, float radius, Color c);
+    /// A filled ring sector from angle a0 to a1 (radians, 0 pointing right, growing clockwise on screen).
+    void arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments = 32);
+    void circle(float cx, float cy, float radius, Color c) { arc(cx, cy, 0, radius, 0, 6.2831853f, c, 40); }
+    void line(float x0, float y0, float x1, float y1, float width, Color c);
+    void triangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c);
+    /// A textured quad; `tint` multiplies the texture.
+    void image(const Texture& t, float x, float y, float w, float h, Color tint);
+    /// A vertical gradient over the whole rectangle.
+    void gradient(float x, float y, float w, float h, Color top, Color bottom);
+
+private:
+    struct V {
+        float x, y, u, v;
+        float r, g, b, a;
+    };
+    void use(GLuint texture);
+    void flush();
+    void push(float x, float y, float u, float v, Color c) { vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a}); }
+
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+    GLint projection_ = -1;
+    GLuint current_ = 0;
+    std::vector<V> vertices_;
+};
+
+/// Compiles and links a program; a failure is a programming error and throws.
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource);
+
+}  // namespace rd::desk

@@ -1,0 +1,55 @@
+#pragma once
+// Geometry built in code: the seven body styles, a wheel, and the stadium's
+// static world (ground, track, kerbs, barriers, stands, lamp posts, trees),
+// laid along the track's own waypoints.
+#include <string_view>
+#include <vector>
+
+#include "desktop/gpu.h"
+
+namespace rd::desk {
+
+class MeshBuilder {
+public:
+    std::vector<Vertex3> vertices;
+
+    void triangle(Vec3 a, Vec3 b, Vec3 c, Color color, float paint = 0, bool glow = false);
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, float paint = 0, bool glow = false);
+    /// An axis-aligned box from its centre and half sizes.
+    void box(Vec3 centre, Vec3 half, Color color, float paint = 0);
+    /// A box whose top face is inset: `bottom` spans x0..x1, z0..z1 at y0; the
+    /// top spans the inset rectangle at y1. Sides are painted `side`, the top `top`.
+    void frustum(float x0, float x1, float z0, float z1, float y0, float y1, float insetX, float insetFront,
+                 float insetBack, Color side, Color top, float sidePaint, float topPaint);
+    /// A cylinder along x, centred at `centre`.
+    void cylinderX(Vec3 centre, float radius, float halfWidth, Color side, Color cap, int segments = 16);
+    /// A vertical cylinder (or cone when `topRadius` is 0) standing on `base`.
+    void cylinderY(Vec3 base, float radius, float topRadius, float height, Color color, int segments = 10);
+    /// A flat horizontal quad strip from point pairs (left, right), lifted to `y`.
+    void flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color);
+};
+
+/// Where a car's wheels sit (car frame: +x right, +z forward), and their size.
+struct WheelLayout {
+    float halfTrack = 0.8f;
+    float frontZ = 1.3f, rearZ = -1.3f;
+    float radius = 0.33f;
+    float width = 0.24f;
+};
+
+/// A body style's mesh: body panels carry the paint; glass, lights and trim
+/// keep their own colours.
+std::vector<Vertex3> carBody(std::string_view bodyStyle, WheelLayout& wheels);
+/// A wheel: tyre, rim and a pale spoke, so that it is seen to turn.
+std::vector<Vertex3> wheel(const WheelLayout& wheels);
+
+/// The static world along a closed track whose centre line runs through `points`.
+std::vector<Vertex3> stadium(const std::vector<Vec3>& points);
+
+/// The garage: a lit floor with two turntables at `left` and `right`.
+std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);
+
+/// Half the width of the tarmac, metres.
+inline constexpr float kTrackHalfWidth = 8.0f;
+
+}  // namespace rd::desk

@@ -1,0 +1,20 @@
+#pragma once
+// PNG files through libpng: 8-bit RGBA rows, top row first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rd::desk {
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4, top row first
+    const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+/// Writes `pixels` to `path`; returns "" or what went wrong.
+std::string writePng(const std::string& path, const Pixels& pixels);
+/// Reads an 8-bit RGBA (or RGB) PNG; returns "" or what went wrong.
+std::string readPng(const std::string& path, Pixels& out);
+
+}  // namespace rd::desk

@@ -1,0 +1,56 @@
+#include "desktop/renderer.h"
+
+#include <algorithm>
+
+#include "ads/AdService.h"
+#include "desktop/frame.h"
+
+namespace rd::desk {
+
+Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
+Color mixColor(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::draw(Engine& engine, int width, int height) {
+    Frame f{engine, width, height, static_cast<float>(height) / 720.0f, {}, {}};
+    glViewport(0, 0, width, height);
+    glClearColor(0.05f, 0.06f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    labels_.clear();
+
+    const std::string& scene = engine.activeSceneName();
+    if (scene == "race") drawRace(f);
+    else if (scene == "m") drawShowroom(f);
+
+    batch_.begin(width, height);
+    if (scene == "boot") drawBoot(f);
+    for (const Label& l : labels_) drawText(batch_, text_, l.text, l.x, l.y, 22 * f.ui, l.color, true, 0.5f);
+    if (scene == "race" && f.firstPerson) drawDashboard(f);
+    if (scene == "soundlab") drawSoundLab(f);
+    if (scene == "race") drawHud(f);
+    drawAdvert(f);
+    batch_.end();
+    text_.endFrame();
+}
+
+Pixels Renderer::read(int width, int height) const {
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    // OpenGL's rows run bottom up.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(p.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         p.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         p.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+    return p;
+}
+
+}  // namespace rd::desk

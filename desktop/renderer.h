@@ -1,0 +1,78 @@
+#pragma once
+// Draws one frame of the engine's loaded scene with OpenGL ES 3.0: the 3D world
+// of the race or the garage's showroom, then the widgets, the heads-up display
+// and an advert on screen. It only reads the scene; it never changes game state.
+// Needs a current OpenGL ES 3.0 context (the window's or the offscreen one).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "desktop/gpu.h"
+#include "desktop/meshes.h"
+#include "desktop/png.h"
+#include "desktop/text.h"
+
+namespace rd {
+class Engine;
+class SceneObject;
+class CarModel;
+}  // namespace rd
+
+namespace rd::desk {
+
+class SceneObserver;
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws the engine's current state into the bound framebuffer of `width` x `height` pixels.
+    void draw(Engine& engine, int width, int height);
+    /// The framebuffer's pixels, top row first.
+    Pixels read(int width, int height) const;
+
+    /// What the front end noted about the run (first race, advert, the sound
+    /// lab's trace); without one those parts are left out.
+    void setObserver(const SceneObserver* observer) { observer_ = observer; }
+    TextCache& text() { return text_; }
+
+private:
+    struct Frame;
+    // world.cpp
+    void drawRace(Frame& f);
+    void drawShowroom(Frame& f);
+    void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer, float roll);
+    const Mesh& bodyMesh(const std::string& style, WheelLayout& wheels);
+    // overlay.cpp
+    void drawBoot(Frame& f);
+    void drawHud(Frame& f);
+    void drawDashboard(Frame& f);
+    void drawSoundLab(Frame& f);
+    void drawAdvert(Frame& f);
+
+    MeshProgram meshes_;
+    Mesh shadow_;
+    Batch2D batch_;
+    TextCache text_;
+    Mesh world_;
+    long worldKey_ = 0;
+    Mesh floor_;
+    struct Body {
+        Mesh body, wheel;
+        WheelLayout layout;
+    };
+    std::map<std::string, Body> bodies_;
+    const SceneObserver* observer_ = nullptr;
+    // Where the showroom models' labels go, filled by the 3D pass for the 2D pass.
+    struct Label {
+        float x, y;
+        std::string text;
+        Color color;
+    };
+    std::vector<Label> labels_;
+};
+
+}  // namespace rd::desk

@@ -1,0 +1,39 @@
+#pragma once
+// Screenshots without a display: the renderer in a window of SDL's offscreen
+// driver, drawing the engine's current state exactly as the desktop window
+// would, written as a PNG.
+#include <memory>
+#include <string>
+
+#include "desktop/png.h"
+
+namespace rd {
+class Engine;
+}
+
+namespace rd::desk {
+
+class GlContext;
+class Renderer;
+class SceneObserver;
+
+class Screenshots {
+public:
+    Screenshots(int width, int height, const SceneObserver* observer);
+    ~Screenshots();
+    /// Draws the engine's state; "" or what went wrong (no context, no font).
+    std::string draw(Engine& engine, Pixels& out);
+    /// Draws and writes a PNG; "" or what went wrong.
+    std::string write(Engine& engine, const std::string& path);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    std::string open();
+    int width_, height_;
+    const SceneObserver* observer_;
+    std::unique_ptr<GlContext> context_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace rd::desk

@@ -1,0 +1,114 @@
+#include "desktop/text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace rd::desk {
+
+std::string findFont(bool bold) {
+    if (const char* forced = std::getenv("REVDUEL_FONT"); forced && *forced && !bold) return forced;
+    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    std::vector<std::string> roots;
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::istringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty()) roots.push_back(d + "/fonts");
+    for (const std::string& root : roots) {
+        for (const char* sub : {"/truetype/dejavu/", "/TTF/", "/dejavu/", "/"}) {
+            const std::filesystem::path p = root + sub + name;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(p, ec)) return p.string();
+        }
+    }
+    if (const char* forced = std::getenv("REVDUEL_FONT"); forced && *forced) return forced;
+    return "";
+}
+
+TextCache::TextCache() {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error_ = std::string("SDL_ttf: ") + TTF_GetError();
+        return;
+    }
+    regularPath_ = findFont(false);
+    boldPath_ = findFont(true);
+    if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (regularPath_.empty()) {
+        error_ = "no DejaVu Sans font found (install fonts-dejavu-core or set REVDUEL_FONT)";
+        return;
+    }
+    regular_ = font(16, false);
+    if (!regular_) error_ = regularPath_ + ": " + TTF_GetError();
+}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture.id);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+}
+
+TTF_Font* TextCache::font(int pixels, bool bold) {
+    auto it = fonts_.find({pixels, bold});
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixels);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_[{pixels, bold}] = f;
+    return f;
+}
+
+const Texture& TextCache::get(const std::string& text, int pixels, bool bold) {
+    static const Texture none;
+    if (!regular_ || text.empty()) return none;
+    auto key = std::make_tuple(text, pixels, bold);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    TTF_Font* f = font(pixels, bold);
+    if (!f) return none;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!rendered) return none;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(rendered);
+    if (!rgba) return none;
+    Entry e;
+    e.lastUsed = frame_;
+    e.texture.width = rgba->w;
+    e.texture.height = rgba->h;
+    glGenTextures(1, &e.texture.id);
+    glBindTexture(GL_TEXTURE_2D, e.texture.id);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SDL_FreeSurface(rgba);
+    return entries_.emplace(std::move(key), e).first->second.texture;
+}
+
+void TextCache::endFrame(int frames) {
+    ++frame_;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > frames) {
+            glDeleteTextures(1, &it->second.texture.id);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels, Color color,
+               bool bold, float align) {
+    const Texture& t = cache.get(text, std::max(6, static_cast<int>(std::lround(pixels))), bold);
+    if (!t.id) return 0;
+    const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+    batch.image(t, std::round(x - w * align), std::round(y), w, h, color);
+    return w;
+}
+
+}  // namespace rd::desk

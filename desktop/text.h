@@ -1,0 +1,53 @@
+#pragma once
+// Labels through SDL2_ttf in DejaVu Sans, found at run time among the system's
+// fonts (fonts-dejavu-core) or at REVDUEL_FONT. Each distinct text is rendered
+// once, in white, into a texture that the 2D batch tints; textures not drawn
+// for a while are let go.
+#include <SDL2/SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "desktop/gpu.h"
+
+namespace rd::desk {
+
+/// The DejaVu Sans file (bold or regular), or "" when none is installed.
+std::string findFont(bool bold);
+
+class TextCache {
+public:
+    /// Fails (ok() false) when no font can be found or opened.
+    TextCache();
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+    bool ok() const { return regular_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    /// The texture of `text` at `pixels` height (rounded to whole pixels).
+    const Texture& get(const std::string& text, int pixels, bool bold = false);
+    /// Drops textures not asked for in the last `frames` calls of endFrame.
+    void endFrame(int frames = 90);
+
+private:
+    TTF_Font* font(int pixels, bool bold);
+
+    struct Entry {
+        Texture texture;
+        long lastUsed = 0;
+    };
+    std::string regularPath_, boldPath_, error_;
+    TTF_Font* regular_ = nullptr;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<std::tuple<std::string, int, bool>, Entry> entries_;
+    long frame_ = 0;
+};
+
+/// Draws text with its top left at (x, y); returns its width. `align` 0 left,
+/// 0.5 centred, 1 right of x.
+float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels, Color color,
+               bool bold = false, float align = 0);
+
+}  // namespace rd::desk

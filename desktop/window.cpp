@@ -1,0 +1,125 @@
+// The game in a window. Each frame the window's input becomes runner lines
+// (`pointer ...`, `hold Up`, `key C`, `click PATH`, then `frame S`), which the
+// runner carries out against the engine: the window drives the game through
+// exactly the path a script does, so a recording of those lines replays the
+// same game headless.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ads/AdService.h"
+#include "desktop/context.h"
+#include "desktop/frontend.h"
+#include "desktop/input.h"
+#include "desktop/overlay.h"
+#include "desktop/renderer.h"
+#include "engine/engine.h"
+
+namespace rd::desk {
+
+namespace {
+
+/// Game time a single frame may hold: after a stall or a long wait the cars
+/// carry on from where they were instead of jumping.
+constexpr double kLongFrameCap = 0.1;
+
+}  // namespace
+
+int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
+              const RunnerCommands& table, std::ostream& out, std::ostream& err) {
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    std::string why;
+    std::unique_ptr<GlContext> context = GlContext::open(wo, why);
+    if (!context) {
+        SDL_Quit();
+        return -1;
+    }
+    auto renderer = std::make_unique<Renderer>();
+    if (!renderer->text().ok()) {
+        err << "revduel: " << renderer->text().error() << '\n';
+        return 1;
+    }
+    renderer->setObserver(&desktop.observer());
+
+    std::ofstream record;
+    if (!options.record.empty()) {
+        record.open(options.record);
+        if (!record) {
+            err << "revduel: cannot write " << options.record << '\n';
+            return 1;
+        }
+        record << "# revduel recording: replay with revduel --headless --script " << options.record << "\n";
+        record << "seed " << runner.seed << "\n";
+    }
+
+    InputMap input;
+    std::string lines = "load boot\n";
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    bool paused = false;
+    int status = 0;
+    for (bool running = true; running;) {
+        SDL_Event e;
+        int w = 0, h = 0;
+        context->drawableSize(w, h);
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) running = false;
+            else if (e.type == SDL_WINDOWEVENT) {
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) paused = true;
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    paused = false;
+            } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+                context->setFullscreen(!context->fullscreen());
+            } else {
+                const InputMap::Result r = input.translate(engine, e, w, h, lines);
+                if (r == InputMap::Result::Quit) running = false;
+            }
+        }
+        if (!running) break;
+        if (paused) {
+            // A minimised window sleeps until something happens, and its game waits.
+            SDL_WaitEventTimeout(nullptr, 200);
+            last = Clock::now();
+            continue;
+        }
+        const auto now = Clock::now();
+        const double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongFrameCap);
+        last = now;
+        char frame[48];
+        std::snprintf(frame, sizeof frame, "frame %.9g\n", static_cast<double>(static_cast<float>(dt)));
+        lines += frame;
+        std::istringstream script(lines);
+        if (record) record << lines;
+        const int rc = runScript(engine, script, "window", out, err, runner, table);
+        lines.clear();
+        if (rc != 0) {
+            status = rc;
+            break;
+        }
+
+        renderer->draw(engine, w, h);
+        context->present();
+        if (!context->vsync()) {
+            // Without a display's refresh to wait for, hold the pace at 60 a second.
+            const auto next = now + std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (record) record << "# quit\n";
+    renderer.reset();  // its GL objects go before the context
+    context.reset();
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace rd::desk

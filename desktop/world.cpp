@@ -1,0 +1,192 @@
+// The 3D views: the race seen from the driving camera, and the garage's showroom.
+#include <cmath>
+
+#include "desktop/frame.h"
+#include "scenes/carmodel.h"
+
+namespace rd::desk {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+const Color kSkyTop{0.33f, 0.55f, 0.86f, 1};
+const Color kHorizon{0.74f, 0.83f, 0.92f, 1};
+
+Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
+
+/// Every active object carrying a T, in hierarchy order.
+template <class T, class F>
+void eachActive(const SceneObject& o, F&& visit) {
+    if (!o.activeInHierarchy()) return;
+    if (auto t = o.getComponent<T>()) visit(o, *t);
+    for (int i = 0; i < o.childCount(); ++i) eachActive<T>(*o.child(i), visit);
+}
+
+long waypointKey(const SceneObject& waypoints) {
+    long key = waypoints.childCount();
+    for (int i = 0; i < waypoints.childCount(); ++i) {
+        const Vec3 p = waypoints.child(i)->worldPosition();
+        key = key * 31 + std::lround(p.x * 10) * 7 + std::lround(p.z * 10);
+    }
+    return key;
+}
+
+}  // namespace
+
+const Mesh& Renderer::bodyMesh(const std::string& style, WheelLayout& wheels) {
+    auto it = bodies_.find(style);
+    if (it == bodies_.end()) {
+        Body b;
+        b.body = Mesh(carBody(style, b.layout));
+        b.wheel = Mesh(wheel(b.layout));
+        it = bodies_.emplace(style, std::move(b)).first;
+    }
+    wheels = it->second.layout;
+    return it->second.body;
+}
+
+void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const Mat4& placement, float steer, float roll) {
+    WheelLayout w;
+    const Mesh& body = bodyMesh(std::string(model.bodyStyle), w);
+    meshes_.setModel(placement, model.color);
+    body.draw();
+    const Mesh& wheelMesh = bodies_.at(std::string(model.bodyStyle)).wheel;
+    for (int i = 0; i < 4; ++i) {
+        const bool front = i < 2;
+        const float side = (i % 2 == 0) ? -1.0f : 1.0f;
+        const Vec3 at{side * w.halfTrack, w.radius, front ? w.frontZ : w.rearZ};
+        Mat4 m = placement * Mat4::translate(at);
+        if (front) m = m * Mat4::yaw(steer);
+        m = m * Mat4::pitch(roll);
+        meshes_.setModel(m, model.color);
+        wheelMesh.draw();
+    }
+}
+
+void Renderer::drawRace(Frame& f) {
+    Engine& engine = f.engine;
+    // The camera and the car it follows.
+    const ObjectRef cameraObject = engine.find("MainCamera");
+    if (cameraObject) {
+        if (auto vc = cameraObject->getComponent<VehicleCamera>()) {
+            f.camera = vc.get();
+            if (vc->target && vc->target->activeInHierarchy()) f.playerCar = vc->target.get();
+        }
+    }
+    if (f.playerCar) {
+        if (auto c = f.playerCar->getComponent<VehicleController>()) f.player = c.get();
+    }
+    const bool valid = f.camera && f.camera->activePreset >= 0 && f.camera->activePreset < f.camera->presets.size();
+    const std::string preset = valid ? f.camera->presets[f.camera->activePreset].name : "chase";
+    f.firstPerson = valid && f.camera->isFirstPerson();
+
+    Vec3 eye{80, 2.2f, -150};
+    float yaw = 0;
+    if (cameraObject) {
+        eye = cameraObject->worldPosition();
+        yaw = cameraObject->worldYaw();
+    }
+    const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
+    Mat4 view, projection;
+    if (preset == "topdown") {
+        view = lookAlong(eye, {0, -1, 0}, forwardOf(yaw));
+        projection = Mat4::perspective(50 * kPi / 180, aspect, 1.0f, 600);
+    } else if (f.firstPerson) {
+        view = lookAlong(eye, forwardOf(yaw) + Vec3{0, -0.07f, 0});
+        projection = Mat4::perspective(62 * kPi / 180, aspect, 0.08f, 900);
+    } else {
+        const Vec3 target = f.playerCar ? f.playerCar->worldPosition() + forwardOf(yaw) * 4.0f + Vec3{0, 0.9f, 0}
+                                        : eye + forwardOf(yaw) * 10.0f;
+        view = lookAlong(eye, target - eye);
+        projection = Mat4::perspective(58 * kPi / 180, aspect, 0.2f, 900);
+    }
+    f.viewProjection = projection * view;
+    f.eye = eye;
+
+    // The sky, then the world over it.
+    batch_.begin(f.width, f.height);
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.6f, kSkyTop, kHorizon);
+    batch_.rect(0, static_cast<float>(f.height) * 0.6f, static_cast<float>(f.width), static_cast<float>(f.height) * 0.4f,
+                kHorizon);
+    batch_.end();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+
+    if (const ObjectRef waypoints = engine.find("Track/Waypoints")) {
+        const long key = waypointKey(*waypoints);
+        if (key != worldKey_ || world_.vertexCount() == 0) {
+            std::vector<Vec3> points;
+            for (int i = 0; i < waypoints->childCount(); ++i) points.push_back(waypoints->child(i)->worldPosition());
+            world_ = Mesh(stadium(points));
+            worldKey_ = key;
+        }
+    }
+    meshes_.use(f.viewProjection, f.eye, kHorizon, preset == "topdown" ? 0.0012f : 0.0024f);
+    meshes_.setModel(Mat4{}, Color{});
+    world_.draw();
+
+    eachActive<CarModel>(engine.sceneRoot(), [&](const SceneObject& car, const CarModel& model) {
+        const auto vc = car.getComponent<VehicleController>();
+        if (!vc) return;
+        // From the driver's seat the own car is the dashboard, drawn flat over the view.
+        if (f.firstPerson && &car == f.playerCar) return;
+        const Mat4 placement = Mat4::translate(car.worldPosition()) * Mat4::yaw(car.worldYaw());
+        // A soft dark patch under the car stands for its shadow.
+        if (shadow_.vertexCount() == 0) {
+            MeshBuilder shadow;
+            shadow.flatQuad({-1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, 2.3f},
+                            {-1.0f, 0.045f, 2.3f}, {0.13f, 0.13f, 0.14f, 0});
+            shadow_ = Mesh(shadow.vertices);
+        }
+        meshes_.setModel(placement, model.color);
+        shadow_.draw();
+        drawCar(f, car, model, placement, vc->steerAngle(), vc->wheelRoll());
+    });
+}
+
+void Renderer::drawShowroom(Frame& f) {
+    Engine& engine = f.engine;
+    const Vec3 left{-3.7f, 0, 0}, right{3.7f, 0, 0};
+    const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
+    f.eye = {0, 3.3f, -13.5f};
+    // Narrow screens step back so both turntables stay in view.
+    const float fov = aspect < 1.5f ? 52.0f : 40.0f;
+    f.viewProjection = Mat4::perspective(fov * kPi / 180, aspect, 0.3f, 200) * lookAlong(f.eye, Vec3{0, 0.2f, 0} - f.eye);
+
+    batch_.begin(f.width, f.height);
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height), {0.10f, 0.11f, 0.15f, 1},
+                    {0.02f, 0.02f, 0.03f, 1});
+    batch_.end();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    if (floor_.vertexCount() == 0) floor_ = Mesh(showroomFloor(left, right));
+    meshes_.use(f.viewProjection, f.eye, {0.03f, 0.03f, 0.04f, 1}, 0.012f);
+    meshes_.setModel(Mat4{}, Color{});
+    floor_.draw();
+
+    // Each bank shows its chosen car (the one active child) on its turntable.
+    const float spin = static_cast<float>(engine.time().unscaledTime()) * 0.45f;
+    int bank = 0;
+    for (const char* path : {"Showroom/Player", "Showroom/Opponent"}) {
+        const Vec3 at = bank == 0 ? left : right;
+        const float turn = bank == 0 ? spin + 0.6f : -spin - 0.6f;
+        ++bank;
+        const ObjectRef holder = engine.find(path);
+        if (!holder) continue;
+        eachActive<CarModel>(*holder, [&](const SceneObject& car, const CarModel& model) {
+            const Mat4 placement = Mat4::translate(at) * Mat4::yaw(turn);
+            drawCar(f, car, model, placement, 0.25f * std::sin(spin * 1.3f), 0);
+            float x = 0, y = 0;
+            if (f.toScreen(at + Vec3{0, 0, -3.4f}, x, y)) {
+                char text[48];
+                std::snprintf(text, sizeof text, "#%d  %.*s", model.index, static_cast<int>(model.bodyStyle.size()),
+                              model.bodyStyle.data());
+                labels_.push_back({x, y + 6 * f.ui, text, {1, 1, 1, 1}});
+            }
+        });
+    }
+}
+
+}  // namespace rd::desk

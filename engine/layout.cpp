@@ -1,0 +1,114 @@
+// Canvases and widget rectangles.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace rd {
+
+namespace {
+constexpr Rect kNoCanvas{0, 0, 1920, 1080};
+}
+
+void Screen::setSize(float width, float height) {
+    width = std::max(width, 1.0f);
+    height = std::max(height, 1.0f);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    layoutChanged();
+}
+
+void Canvas::setReferenceResolution(Vec2 size) {
+    reference_ = {std::max(size.x, 1.0f), std::max(size.y, 1.0f)};
+    engine().screen().layoutChanged();
+}
+
+void Canvas::setScaleRule(ScaleRule rule, float match) {
+    rule_ = rule;
+    match_ = std::clamp(match, 0.0f, 1.0f);
+    engine().screen().layoutChanged();
+}
+
+void Canvas::setSortOrder(int order) {
+    sortOrder_ = order;
+    engine().screen().layoutChanged();
+}
+
+float Canvas::scale() const {
+    const Screen& s = engine().screen();
+    const float byWidth = s.width() / reference_.x;
+    const float byHeight = s.height() / reference_.y;
+    switch (rule_) {
+        case ScaleRule::MatchWidth: return byWidth;
+        case ScaleRule::MatchHeight: return byHeight;
+        case ScaleRule::Blend: break;
+    }
+    // Geometric, so that halfway between a screen twice as wide and one twice
+    // as tall is the reference scale.
+    return std::pow(byWidth, 1 - match_) * std::pow(byHeight, match_);
+}
+
+Rect Canvas::rect() const {
+    const Screen& s = engine().screen();
+    const float k = scale();
+    return {0, 0, s.width() / k, s.height() / k};
+}
+
+void WidgetRect::setLayout(const RectLayout& layout) {
+    layout_ = layout;
+    engine().screen().layoutChanged();
+}
+
+void WidgetRect::refresh() const {
+    // The parent rectangle: the nearest ancestor's, or the canvas's.
+    Rect parent = kNoCanvas;
+    canvas_ = nullptr;
+    for (ObjectRef o = object().parent(); o; o = o->parent()) {
+        if (const auto above = o->getComponent<WidgetRect>()) {
+            parent = above->rect();
+            canvas_ = above->canvas();
+            break;
+        }
+        if (const auto c = o->getComponent<Canvas>()) {
+            parent = c->rect();
+            canvas_ = c.get();
+            break;
+        }
+    }
+    if (!canvas_) {
+        // A widget on the canvas's own object fills it.
+        if (const auto c = object().getComponent<Canvas>()) {
+            parent = c->rect();
+            canvas_ = c.get();
+        }
+    }
+    const RectLayout& l = layout_;
+    const float x0 = parent.x + l.anchorMin.x * parent.w, x1 = parent.x + l.anchorMax.x * parent.w;
+    const float y0 = parent.y + l.anchorMin.y * parent.h, y1 = parent.y + l.anchorMax.y * parent.h;
+    const float w = x1 - x0 + l.size.x, h = y1 - y0 + l.size.y;
+    const float px = x0 + (x1 - x0) * l.pivot.x + l.position.x;
+    const float py = y0 + (y1 - y0) * l.pivot.y + l.position.y;
+    rect_ = {px - l.pivot.x * w, py - l.pivot.y * h, w, h};
+    generation_ = engine().screen().layoutGeneration();
+}
+
+Rect WidgetRect::rect() const {
+    if (generation_ != engine().screen().layoutGeneration()) refresh();
+    return rect_;
+}
+
+const Canvas* WidgetRect::canvas() const {
+    if (generation_ != engine().screen().layoutGeneration()) refresh();
+    return canvas_;
+}
+
+void WidgetRect::describe(Fields& f) const {
+    const Rect r = rect();
+    f.add("rect", text::fromFloat(r.x) + "," + text::fromFloat(r.y) + "," + text::fromFloat(r.w) + "," +
+                      text::fromFloat(r.h));
+}
+
+}  // namespace rd
