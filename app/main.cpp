@@ -6,6 +6,7 @@
 // met an engine error); 2 bad input (an argument, a script line, a file named
 // that cannot be used), always with one line on standard error.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+    // The screen a headless run draws its screenshots on has the shape --size
+    // gives, 1080 units high, as the window's screen has.
+    engine.screen().setSize(std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
         window.height = args.height;
         window.fullscreen = args.fullscreen;
         window.record = args.record;
+        window.events = args.events;
         status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
         if (status < 0) std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
     }

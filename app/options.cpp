@@ -115,6 +115,11 @@ const std::vector<ProgramOption>& programOptions() {
              a.record = v;
              return std::string();
          }},
+        {"--events", "", "FILE", "plays the SDL input events of FILE into the window at their frames (for tests)",
+         [](ProgramArgs& a, const std::string& v) {
+             a.events = v;
+             return std::string();
+         }},
         {"--help", "-h", "", "prints this help and exits",
          [](ProgramArgs& a, const std::string&) {
              a.help = true;

@@ -27,6 +27,7 @@ struct ProgramArgs {
     bool fullscreen = false;         ///< --fullscreen
     std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
     std::string record;              ///< --record FILE: what the player does in the window, as a script
+    std::string events;              ///< --events FILE: SDL input events played into the window (tests)
 };
 
 struct ProgramOption {

@@ -31,6 +31,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     for (const Label& l : labels_) drawText(batch_, text_, l.text, l.x, l.y, 22 * f.ui, l.color, true, 0.5f);
     if (scene == "race" && f.firstPerson) drawDashboard(f);
     if (scene == "soundlab") drawSoundLab(f);
+    drawWidgets(f);
     if (scene == "race") drawHud(f);
     drawAdvert(f);
     batch_.end();
