@@ -15,6 +15,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/monkey.h"
 #include "app/options.h"
@@ -70,6 +73,11 @@ int main(int argc, char** argv) {
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+#if defined(__GLIBC__)
+    // The clips were synthesized on worker threads, whose heaps keep the pages
+    // of every scratch buffer; hand those back before the game begins.
+    malloc_trim(0);
+#endif
     // The screen a headless run draws its screenshots on has the shape --size
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);

@@ -161,6 +161,7 @@ public:
         r.lines = lines_;
         r.frames = frames_;
         r.memoryStartMb = memoryStart_;
+        r.memoryFirstMinuteMb = memoryFirstMinute_ > 0 ? memoryFirstMinute_ : residentMb();
         r.memoryEndMb = residentMb();
         r.memoryPeakMb = peakMb();
         r.frameMsFirstMinute = firstMinuteMs_ >= 0 ? firstMinuteMs_ : minuteMs();
@@ -195,7 +196,10 @@ private:
         while (elapsed_ >= (minute_ + 1) * 60.0) {
             minute_ += 1;
             const double ms = minuteMs();
-            if (firstMinuteMs_ < 0) firstMinuteMs_ = ms;
+            if (firstMinuteMs_ < 0) {
+                firstMinuteMs_ = ms;
+                memoryFirstMinute_ = residentMb();
+            }
             lastMinuteMs_ = ms;
             out_ << "monkey minute " << minute_ << ": frames=" << frames_ << " memory=" << fixed(residentMb(), 1)
                  << " MB heap=" << fixed(static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0), 1)
@@ -491,7 +495,7 @@ private:
     double elapsed_ = 0;
     int minute_ = 0;
     WallClock::time_point minuteWall_;
-    double memoryStart_ = 0, firstMinuteMs_ = -1, lastMinuteMs_ = -1;
+    double memoryStart_ = 0, memoryFirstMinute_ = 0, firstMinuteMs_ = -1, lastMinuteMs_ = -1;
 };
 
 /// The script stream: each line is made when the runner reads it.
@@ -537,7 +541,8 @@ MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const Runner
 
     out << "monkey seed=" << monkey.seed << " lines=" << report.lines << " frames=" << report.frames
         << " adverts shown=" << report.advertsShown << '\n';
-    out << "monkey memory start=" << fixed(report.memoryStartMb, 1) << " MB end=" << fixed(report.memoryEndMb, 1)
+    out << "monkey memory start=" << fixed(report.memoryStartMb, 1)
+        << " MB first minute=" << fixed(report.memoryFirstMinuteMb, 1) << " MB end=" << fixed(report.memoryEndMb, 1)
         << " MB peak=" << fixed(report.memoryPeakMb, 1) << " MB\n";
     out << "monkey frame time first minute=" << fixed(report.frameMsFirstMinute, 3)
         << " ms last minute=" << fixed(report.frameMsLastMinute, 3) << " ms\n";

@@ -35,7 +35,9 @@ struct MonkeyReport {
     long frames = 0;
     long engineErrors = 0;
     long advertsShown = 0;
-    double memoryStartMb = 0, memoryEndMb = 0, memoryPeakMb = 0;
+    /// Resident memory before the first scene, after the first minute (the
+    /// game's working set) and at the end; the peak includes start-up.
+    double memoryStartMb = 0, memoryFirstMinuteMb = 0, memoryEndMb = 0, memoryPeakMb = 0;
     double frameMsFirstMinute = 0, frameMsLastMinute = 0;
 };
 
