@@ -127,7 +127,8 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.dopplerLevel = es.dopplerLevel;
     s.minDistance = es.minDistance;
     s.maxDistance = es.maxDistance;
-    s.outputGroup = es.outputMixerGroup;
+    // A reference's copy costs more than the comparison: copy only a change.
+    if (!(s.outputGroup == es.outputMixerGroup)) s.outputGroup = es.outputMixerGroup;
 }
 
 void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
@@ -211,7 +212,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
-            const ClipRef clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
+            const ClipRef& clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
             if (off->clip.get() != clip.get()) {
                 off->clip = clip;
                 if (off->isPlaying()) off->play();
@@ -234,7 +235,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         // The engine at the limit is there even while it bounces a little under it.
         const float atRPM = std::min(std::max(0.0f, es.engineRPM), maxRPM > 0 ? maxRPM : 0.0f);
         const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
-        drive(es, limiter_, engineMaster * curve * load,
+        // The limiter's stutter is as loud as the limit itself, whatever the RPM loudness.
+        drive(es, limiter_, master * running * running * curve * load,
               es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0,
               true);
     }

@@ -127,15 +127,15 @@ public:
     float reverseGearTopSpeed = 35;
     float reverseBeepVolume = 0.45f;
     /// The engine's loudness at idle and at the maximum RPM, in between by RPM.
-    float idleLoudness = 0.7f;
-    float maxRPMLoudness = 1.15f;
+    float idleLoudness = 0.65f;
+    float maxRPMLoudness = 1.0f;
     /// The turbo: how fast the boost builds under load and falls off it (time
     /// constants, game seconds), the whistle's volume at full boost, and the
     /// blow-off's on a lift-off from full boost (none below a third of it).
     float turboSpoolUp = 0.6f;
     float turboSpoolDown = 0.35f;
     float turboVolume = 0.35f;
-    float blowOffVolume = 0.6f;
+    float blowOffVolume = 0.3f;
 
     // --- the component's own state, read only for others -----------------------
     /// Its current load: the gas pedal, smoothed (0 off throttle).

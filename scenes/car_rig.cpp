@@ -26,6 +26,8 @@ constexpr int kTurnWaypoints = 12;
 // Where the grid is: on the first straight, the player left of the opponent.
 constexpr float kGridZ = -kStraight / 2 + 12;
 constexpr float kLaneOffset = 3;
+// How far the chase camera sits from the car it follows, metres.
+constexpr float kChaseDistance = 7;
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -48,6 +50,9 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     sound->interior = interior;
     sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
     if (interior) sound->spatialBlend = 0.3f;
+    // Heard from the chase camera (about 7 m behind and above) the engine is at
+    // full level, as it is from the cockpit: the distance law starts beyond it.
+    else sound->minDistance = kChaseDistance;
 
     // An electric motor has no exhaust to pop.
     if (!findEnginePack(sound->packName)->hasExhaust) return sound;
@@ -56,6 +61,7 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
     crackle->isDelayRandom = packIndex % 2 == 1;
     crackle->masterVolume = interior ? 0.6f : 1.0f;
+    if (!interior) crackle->minDistance = kChaseDistance / 2;
     return sound;
 }
 
