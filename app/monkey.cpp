@@ -73,8 +73,8 @@ std::string word(const std::string& path) {
 
 // What the random-script review threw at the controls: values at and beyond
 // the ends of every range a float or an int can hold.
-const char* const kExtremeValues[] = {"-1e30", "1e-320", "3.4e38", "-3.4e38", "2147483648", "-2147483648",
-                                      "4294967296", "0", "-0", "1e-7"};
+const char* const kExtremeValues[] = {"-1e30",       "1e-320",     "3.4e38", "-3.4e38", "2147483648",
+                                      "-2147483648", "4294967296", "0",      "-0",      "1e-7"};
 const char* const kExtremeIndices[] = {"-1", "2147483647", "-2147483648", "7", "1000"};
 const int kFrameRates[] = {1, 5, 15, 24, 30, 60, 60, 60, 90, 120, 144, 240, 1000};
 const char* const kDrivingKeys[] = {"Up", "Down", "Left", "Right", "Space", "Shift"};
@@ -109,7 +109,9 @@ std::vector<std::string> writeClips(const fs::path& dir) {
         for (long i = 0; i < frames; ++i)
             for (int c = 0; c < s.channels; ++c) {
                 float v = 0.5f;
-                if (s.hz > 0) v = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
+                if (s.hz > 0)
+                    v = 0.5f * static_cast<float>(
+                                   std::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
                 if (s.hz < 0) v = static_cast<float>(noise() % 2001) / 2000.0f - 0.5f;
                 data[static_cast<std::size_t>(i * s.channels + c)] = v;
             }
@@ -132,7 +134,8 @@ public:
           budget_(monkey.minutes * 60.0),
           clipFiles_(std::move(clipFiles)) {
         if (log_)
-            *log_ << "# revduel monkey " << monkey.seed << ", " << text::fromFloat(static_cast<float>(monkey.minutes))
+            *log_ << "# revduel monkey " << monkey.seed << ", "
+                  << text::fromFloat(static_cast<float>(monkey.minutes))
                   << " minutes. Replay: revduel --headless --seed " << runner.seed << " --fps " << runner.fps
                   << " --script FILE\n";
         queue("load boot");
@@ -146,8 +149,10 @@ public:
         account();
         if (pending_.empty()) {
             if (finished_) return false;
-            if (elapsed_ >= budget_) finish();
-            else act();
+            if (elapsed_ >= budget_)
+                finish();
+            else
+                act();
         }
         line = std::move(pending_.front());
         pending_.pop_front();
@@ -201,7 +206,8 @@ private:
                 memoryFirstMinute_ = residentMb();
             }
             lastMinuteMs_ = ms;
-            out_ << "monkey minute " << minute_ << ": frames=" << frames_ << " memory=" << fixed(residentMb(), 1)
+            out_ << "monkey minute " << minute_ << ": frames=" << frames_
+                 << " memory=" << fixed(residentMb(), 1)
                  << " MB heap=" << fixed(static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0), 1)
                  << " MB frame=" << fixed(ms, 3) << " ms\n";
             minuteFrames_ = 0;
@@ -258,20 +264,34 @@ private:
     void act() {
         releaseSomething();
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        if (r < 0.45) tap();
-        else if (r < 0.58) driveKey();
-        else if (r < 0.66) drive();
-        else if (r < 0.71) queue("key C");
-        else if (r < 0.74) queue("key N");
-        else if (r < 0.77) fault();
-        else if (r < 0.80) frameRate();
-        else if (r < 0.83) skipAdvert();
-        else if (r < 0.86) look();
-        else if (r < 0.87) pointerAnywhere();
-        else if (r < 0.88) tapAnywhere();
-        else if (r < 0.89) swapClip();
-        else if (r < 0.90) loadDirectly();
-        else tap();
+        if (r < 0.45)
+            tap();
+        else if (r < 0.58)
+            driveKey();
+        else if (r < 0.66)
+            drive();
+        else if (r < 0.71)
+            queue("key C");
+        else if (r < 0.74)
+            queue("key N");
+        else if (r < 0.77)
+            fault();
+        else if (r < 0.80)
+            frameRate();
+        else if (r < 0.83)
+            skipAdvert();
+        else if (r < 0.86)
+            look();
+        else if (r < 0.87)
+            pointerAnywhere();
+        else if (r < 0.88)
+            tapAnywhere();
+        else if (r < 0.89)
+            swapClip();
+        else if (r < 0.90)
+            loadDirectly();
+        else
+            tap();
         if (pending_.empty() || framesOf(pending_.back()) == 0) wait();
     }
 
@@ -293,7 +313,8 @@ private:
     std::string pointIn(const Rect& r) {
         const float fx = std::uniform_real_distribution<float>(0.1f, 0.9f)(random_);
         const float fy = std::uniform_real_distribution<float>(0.1f, 0.9f)(random_);
-        return text::fromFloat(std::round(r.x + fx * r.w)) + ' ' + text::fromFloat(std::round(r.y + fy * r.h));
+        return text::fromFloat(std::round(r.x + fx * r.w)) + ' ' +
+               text::fromFloat(std::round(r.y + fy * r.h));
     }
 
     /// Plays a visible, interactable control: a finger at its real position
@@ -317,8 +338,10 @@ private:
                 queue("slider " + path + ' ' + text::fromFloat(v));
             }
         } else if (const auto* toggle = dynamic_cast<const Toggle*>(w.control)) {
-            if (at && chance(0.7)) queue("tap " + pointIn(*at));
-            else queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
+            if (at && chance(0.7))
+                queue("tap " + pointIn(*at));
+            else
+                queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
         } else if (const auto* dropdown = dynamic_cast<const Dropdown*>(w.control)) {
             const int n = static_cast<int>(dropdown->options.size());
             if (n == 0 || chance(0.2))
@@ -378,8 +401,10 @@ private:
         const std::string kind = pick(kFaults);
         const bool on = std::find(faults_.begin(), faults_.end(), kind) != faults_.end();
         queue("fail-ads " + kind + (on ? " off" : " on"));
-        if (on) std::erase(faults_, kind);
-        else faults_.push_back(kind);
+        if (on)
+            std::erase(faults_, kind);
+        else
+            faults_.push_back(kind);
     }
 
     void frameRate() {
@@ -426,7 +451,8 @@ private:
                 swapNames_.push_back(names[static_cast<std::size_t>(below(static_cast<int>(names.size())))]);
         }
         const std::string& name = swapNames_[static_cast<std::size_t>(below(kSwappedClips))];
-        const std::string& file = clipFiles_[static_cast<std::size_t>(below(static_cast<int>(clipFiles_.size())))];
+        const std::string& file =
+            clipFiles_[static_cast<std::size_t>(below(static_cast<int>(clipFiles_.size())))];
         queue("clip " + word(name) + ' ' + word(file));
     }
 
@@ -447,7 +473,8 @@ private:
     /// Now and then a held key or control is let go.
     void releaseSomething() {
         if (!heldKeys_.empty() && chance(0.2)) {
-            const std::string key = heldKeys_[static_cast<std::size_t>(below(static_cast<int>(heldKeys_.size())))];
+            const std::string key =
+                heldKeys_[static_cast<std::size_t>(below(static_cast<int>(heldKeys_.size())))];
             queue("release " + key);
             std::erase(heldKeys_, key);
         }
@@ -519,8 +546,8 @@ private:
 
 }  // namespace
 
-MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner, std::ostream& out,
-                       std::ostream& err, std::ostream* log) {
+MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner,
+                       std::ostream& out, std::ostream& err, std::ostream* log) {
     fs::path clipDir = monkey.clipDir;
     const bool ownDir = clipDir.empty();
     if (ownDir) clipDir = fs::temp_directory_path() / ("revduel-monkey-" + std::to_string(getpid()));
@@ -542,8 +569,9 @@ MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const Runner
     out << "monkey seed=" << monkey.seed << " lines=" << report.lines << " frames=" << report.frames
         << " adverts shown=" << report.advertsShown << '\n';
     out << "monkey memory start=" << fixed(report.memoryStartMb, 1)
-        << " MB first minute=" << fixed(report.memoryFirstMinuteMb, 1) << " MB end=" << fixed(report.memoryEndMb, 1)
-        << " MB peak=" << fixed(report.memoryPeakMb, 1) << " MB\n";
+        << " MB first minute=" << fixed(report.memoryFirstMinuteMb, 1)
+        << " MB end=" << fixed(report.memoryEndMb, 1) << " MB peak=" << fixed(report.memoryPeakMb, 1)
+        << " MB\n";
     out << "monkey frame time first minute=" << fixed(report.frameMsFirstMinute, 3)
         << " ms last minute=" << fixed(report.frameMsLastMinute, 3) << " ms\n";
     // A run that ended early did not reach its own `print errors`.

@@ -5,9 +5,9 @@
 // by the runner like any script line: fingers on the visible, interactable
 // widgets at their real positions (taps, and held fingers on the driving
 // controls), values no finger reaches by path, the driving keys, the camera,
-// the advert network's faults, the frame rate, a clip swap now and then. The lines it ran, written out, are a script that
-// replays the run exactly: the engine is deterministic and the monkey's own
-// random numbers only choose the lines.
+// the advert network's faults, the frame rate, a clip swap now and then. The lines it ran, written out, are a
+// script that replays the run exactly: the engine is deterministic and the monkey's own random numbers only
+// choose the lines.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -44,7 +44,7 @@ struct MonkeyReport {
 /// Plays on `engine` (with the game's scenes registered) from the boot scene.
 /// The runner's output goes to `out`, one progress line a minute of frame time
 /// and the summary after it; `log` (if given) receives the script.
-MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner, std::ostream& out,
-                       std::ostream& err, std::ostream* log);
+MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner,
+                       std::ostream& out, std::ostream& err, std::ostream* log);
 
 }  // namespace rd

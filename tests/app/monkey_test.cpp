@@ -27,14 +27,18 @@ struct Playground {
             ui->addComponent<Canvas>();
             float x = 0;
             auto place = [&](ObjectRef o) {
-                o->addComponent<WidgetRect>()->setLayout(RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
+                o->addComponent<WidgetRect>()->setLayout(
+                    RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
                 x += 300;
                 return o;
             };
-            place(ui->createChild("Count"))->addComponent<Button>()->onClick.addListener([this] { ++clicks; });
+            place(ui->createChild("Count"))->addComponent<Button>()->onClick.addListener([this] {
+                ++clicks;
+            });
             if (withFault)
-                place(ui->createChild("Broken"))->addComponent<Button>()->onClick.addListener(
-                    [unset = Ref<Button>()] { unset->click(); });
+                place(ui->createChild("Broken"))
+                    ->addComponent<Button>()
+                    ->onClick.addListener([unset = Ref<Button>()] { unset->click(); });
             auto hidden = place(ui->createChild("Hidden"));
             hidden->addComponent<Button>();
             hidden->setActive(false);
@@ -85,7 +89,8 @@ TEST(Monkey, OnlyLiveInteractableControlsAreUsedAndQuotedWhenTheirNameHasABlank)
     std::istringstream lines(script);
     int sliderMoves = 0;
     for (std::string line; std::getline(lines, line);) {
-        const bool passing = line.rfind("enter ", 0) == 0 || line.rfind("exit ", 0) == 0 || line.rfind("print ", 0) == 0;
+        const bool passing =
+            line.rfind("enter ", 0) == 0 || line.rfind("exit ", 0) == 0 || line.rfind("print ", 0) == 0;
         if (!passing) {
             EXPECT_EQ(line.find("UI/Hidden"), std::string::npos) << line;
             EXPECT_EQ(line.find("UI/Locked"), std::string::npos) << line;
