@@ -1,5 +1,6 @@
 #pragma once
 // Assets that outlive scenes: audio clips and the mixer groups.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,23 +18,34 @@ public:
     ClipRef addClip(std::shared_ptr<AudioClip> clip);
     /// Frees the replaced clips: the engine calls it when a scene is unloaded.
     void dropReplaced() { replaced_.clear(); }
-    /// The clip of that name, or unset.
+    /// The clip of that name, or unset. A name not there yet is first offered
+    /// to the clip maker, which may add it (and its relatives) on demand.
     ClipRef clip(const std::string& name) const;
+    /// Called with a name that is looked up and missing; adds what it can make.
+    /// Clips that are costly and often unused (the engine packs) are made so,
+    /// when first needed, rather than all at start-up.
+    using ClipMaker = std::function<void(Assets&, const std::string& name)>;
+    void setClipMaker(ClipMaker maker) { maker_ = std::move(maker); }
     int clipCount() const { return static_cast<int>(clips_.size()); }
     template <class F>
     void forEachClip(F&& f) const {
         for (auto& [name, c] : clips_) f(*c);
     }
 
+    /// The group every other group feeds.
     MixerGroup& master() { return *master_; }
-    MixerGroup& music() { return *music_; }
-    MixerGroup& engines() { return *engines_; }
-    MixerGroup& effects() { return *effects_; }
+    /// The group of that name under the master, made on first use. The game
+    /// names its own groups (scenes/).
+    MixerGroup& mixerGroup(const std::string& name);
 
 private:
-    std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    // A lookup may make a clip on demand, so the map changes under const calls.
+    mutable std::map<std::string, std::shared_ptr<AudioClip>> clips_;
     std::vector<std::shared_ptr<AudioClip>> replaced_;
-    std::unique_ptr<MixerGroup> master_, music_, engines_, effects_;
+    ClipMaker maker_;
+    mutable bool making_ = false;
+    std::unique_ptr<MixerGroup> master_;
+    std::map<std::string, std::unique_ptr<MixerGroup>, std::less<>> groups_;
 };
 
 }  // namespace rd

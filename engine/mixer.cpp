@@ -212,7 +212,8 @@ int Mixer::allocate(float wanted) {
             quietest = i;
         }
     }
-    ++dropped_;
+    // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
+    if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
     if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress) bySource_.erase(address);
     release(quietest);

@@ -24,6 +24,7 @@ void EngineSound::onEnabled() {
 void EngineSound::onDisabled() {
     tearDownVoice();
     isAudible = false;
+    turboBoost = 0;
 }
 
 void EngineSound::buildVoice() {
@@ -39,6 +40,8 @@ void EngineSound::buildVoice() {
         maxRPMClip = assets.clip(v.limiter);
         maxRPMClipRPM = v.limiterRPM;
         idleRPM = pack->idleRPM;
+        turboClip = v.turbo.empty() ? ClipRef() : assets.clip(v.turbo);
+        blowOffClip = v.blowOff.empty() ? ClipRef() : assets.clip(v.blowOff);
     }
     // The new sound starts where its inputs are, in this very frame: the load
     // at the pedal, the sources playing (and fading in) before the frame's audio.

@@ -64,6 +64,13 @@ EngineSoundVoice::EngineSoundVoice(EngineSound& es) : fadeIn_(std::max(0.0f, es.
         ranges_.push_back(l);
     }
     if (es.aggressivenessClip) aggressiveness_ = addSource(es.aggressivenessClip);
+    if (es.turboClip) turbo_ = addSource(es.turboClip);
+    if (es.blowOffClip) {
+        blowOff_ = addSource(es.blowOffClip);
+        blowOff_->loop = false;
+        blowOff_->fadeInSeconds = 0;  // a valve opens sharply
+    }
+    wasPressing_ = es.gasPedalPressing;
     rebuildLimiter(es);
 }
 
@@ -81,7 +88,7 @@ void EngineSoundVoice::tearDown() {
     holder_ = {};
     layers_.clear();
     ranges_.clear();
-    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = {};
+    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = {};
 }
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
@@ -97,13 +104,18 @@ void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     }
 }
 
-const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const char* family, int number, int half,
+const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const EngineSoundClipTables::Table& table, int number,
                                            TableChoice& choice) const {
+    if (table.family.empty() || table.perVariant < 1) {
+        choice = {};
+        return choice.clip;
+    }
+    const int half = table.perVariant;
     const int index = std::clamp(number, 1, half) - 1 + (es.interior ? half : 0);
     // A clip that was found and has since been destroyed is looked up afresh.
     if (index != choice.index || (choice.found && !choice.clip)) {
         choice.index = index;
-        choice.clip = es.engine().assets().clip(std::string(family) + "/" + std::to_string(index));
+        choice.clip = es.engine().assets().clip(table.family + "/" + std::to_string(index));
         choice.found = static_cast<bool>(choice.clip);
     }
     return choice.clip;
@@ -115,7 +127,8 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.dopplerLevel = es.dopplerLevel;
     s.minDistance = es.minDistance;
     s.maxDistance = es.maxDistance;
-    s.outputGroup = es.outputMixerGroup;
+    // A reference's copy costs more than the comparison: copy only a change.
+    if (!(s.outputGroup == es.outputMixerGroup)) s.outputGroup = es.outputMixerGroup;
 }
 
 void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
@@ -131,6 +144,29 @@ void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float
         else if (!s->isPlaying()) s->play();
     } else if (s->isPlaying()) {
         s->pause();
+    }
+}
+
+void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor) {
+    // Boost needs exhaust flow: load, and enough RPM to drive the turbine.
+    const float load = clamp01(es.engineLoad);
+    const float target = es.gasPedalPressing ? load * clamp01((rpmShare - 0.2f) / 0.45f) : 0.0f;
+    const float tau = target > es.turboBoost ? es.turboSpoolUp : es.turboSpoolDown;
+    es.turboBoost += (target - es.turboBoost) * follow(dt, tau);
+    // Letting go with boost built up opens the blow-off valve: the boost vents at once.
+    const bool lifted = wasPressing_ && !es.gasPedalPressing;
+    wasPressing_ = es.gasPedalPressing;
+    if (lifted && blowOff_ && es.turboBoost > 0.33f) {
+        blowOff_->volume = engineMaster * es.blowOffVolume * es.turboBoost;
+        blowOff_->pitch = 0.9f + 0.2f * es.turboBoost;
+        place(es, *blowOff_);
+        blowOff_->play();
+        es.turboBoost *= 0.25f;
+    }
+    if (turbo_) {
+        const float b = clamp01(es.turboBoost);
+        // The shaft's speed, and so the whistle's pitch, rises with the boost.
+        drive(es, turbo_, engineMaster * es.turboVolume * b * std::sqrt(b), (0.55f + 0.75f * b) * pitchFactor, true);
     }
 }
 
@@ -159,7 +195,9 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float heardRPM = std::max(rpm_, floorRPM);
 
     const float master = std::max(0.0f, es.masterVolume);
-    const float engineMaster = master * running * running;
+    const float rpmShareForLoudness = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
+    const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShareForLoudness;
+    const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
     const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
@@ -174,7 +212,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
-            const ClipRef clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
+            const ClipRef& clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
             if (off->clip.get() != clip.get()) {
                 off->clip = clip;
                 if (off->isPlaying()) off->play();
@@ -190,19 +228,24 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
               es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
               es.aggressivenessVolume > 0);
 
+    updateTurbo(es, dt, engineMaster, rpmShare, pitchFactor);
+
     rebuildLimiter(es);
     if (limiter_) {
         // The engine at the limit is there even while it bounces a little under it.
         const float atRPM = std::min(std::max(0.0f, es.engineRPM), maxRPM > 0 ? maxRPM : 0.0f);
         const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
-        drive(es, limiter_, engineMaster * curve * load,
+        // The limiter's stutter is as loud as the limit itself, whatever the RPM loudness.
+        drive(es, limiter_, master * running * running * curve * load,
               es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0,
               true);
     }
 
+    const EngineSoundClipTables& tables = es.engine().service<EngineSoundClipTables>();
+
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;
-    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, "wind", es.windClipNumber, 6, windChoice_);
+    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, tables.wind, es.windClipNumber, windChoice_);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
         followClip(*wind_, windClip);
@@ -213,7 +256,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     // The reverse gear's whine, following the road speed, and the beep.
     const bool whine = es.isReversing && es.reverseGearSound;
     const ClipRef& gearClip =
-        es.reverseGearClip ? es.reverseGearClip : tableClip(es, "reverse", es.reverseGearClipNumber, 6, gearChoice_);
+        es.reverseGearClip ? es.reverseGearClip : tableClip(es, tables.reverseGear, es.reverseGearClipNumber, gearChoice_);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
@@ -222,7 +265,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     }
     const bool beeping = es.isReversing && es.reverseBeep;
     const ClipRef& beepClip =
-        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, "beep", es.reverseBeepClipNumber, 4, beepChoice_);
+        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, tables.reverseBeep, es.reverseBeepClipNumber, beepChoice_);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
         followClip(*beep_, beepClip);

@@ -13,6 +13,9 @@
 //   - the load (the smoothed gas pedal) weighs each layer's on-load loop against
 //     its off-load one: the recorded off-load loop (prerecorded), or the on-load
 //     loop quieter and darker (simulated);
+//   - the engine grows louder with RPM, from idleLoudness to maxRPMLoudness;
+//   - a turbo's whistle follows the boost, which builds with load and RPM and
+//     vents through the blow-off valve when the throttle is let go;
 //   - the aggressiveness layer adds rasp with load and RPM; the max-RPM layer
 //     rises by the component's curve near the limit; wind rises with road speed;
 //     the reverse whine and beep sound only while reversing.
@@ -47,20 +50,23 @@ private:
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
     void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
-    /// A clip of a numbered table ("wind/0" ...), looked up only when the choice changes.
+    /// A clip of a numbered table (EngineSoundClipTables), looked up only when the choice changes.
     struct TableChoice {
         int index = -1;
         bool found = false;
         ClipRef clip;
     };
-    const ClipRef& tableClip(EngineSound& es, const char* family, int number, int half, TableChoice& choice) const;
+    const ClipRef& tableClip(EngineSound& es, const EngineSoundClipTables::Table& table, int number,
+                             TableChoice& choice) const;
     void rebuildLimiter(EngineSound& es);
+    void updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor);
 
     float fadeIn_;
     ObjectRef holder_;
     std::vector<Layer> layers_;
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds
-    Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_;
+    Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_, turbo_, blowOff_;
+    bool wasPressing_ = false;
     TableChoice windChoice_, gearChoice_, beepChoice_;
     float rpm_ = -1;  // smoothed; below 0 until the first update
     long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once

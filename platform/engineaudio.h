@@ -19,6 +19,20 @@ enum class WindNoise { Off = 0, On = 1 };
 
 class EngineSoundVoice;  // the package's sound generator, built while enabled
 
+/// Package settings, one per process: `engine.service<EngineSoundClipTables>()`.
+/// Where a component finds its wind, reverse-gear and reverse-beep clips by
+/// number when none is set on it: clip `number` (1-based, held to 1..perVariant)
+/// of a table whose clips are named "<family>/<i>", the exterior variants at
+/// 0 .. perVariant-1 and the interior ones after them. The game's scenes name
+/// their tables; a table with no family finds nothing.
+struct EngineSoundClipTables {
+    struct Table {
+        std::string family;
+        int perVariant = 0;
+    };
+    Table wind, reverseGear, reverseBeep;
+};
+
 /// One RPM-keyed pair of loops: on load and off load, recorded at naturalRPM and
 /// heard from minRPM to maxRPM, crossfaded with the next layer where they overlap.
 struct EngineSoundLayer {
@@ -48,6 +62,10 @@ public:
     float aggressivenessRPM = 4000;
     ClipRef maxRPMClip;
     float maxRPMClipRPM = 7000;
+    /// A turbocharger's whistle loop and blow-off one-shot; unset for an engine
+    /// without one.
+    ClipRef turboClip;
+    ClipRef blowOffClip;
     /// The engine's idle speed (from the pack while `packName` names one). Below
     /// half of it the engine fades out: at 0 RPM it is silent, not frozen.
     float idleRPM = 800;
@@ -108,6 +126,16 @@ public:
     /// Road speed at which the reverse-gear whine reaches its top pitch.
     float reverseGearTopSpeed = 35;
     float reverseBeepVolume = 0.45f;
+    /// The engine's loudness at idle and at the maximum RPM, in between by RPM.
+    float idleLoudness = 0.65f;
+    float maxRPMLoudness = 1.0f;
+    /// The turbo: how fast the boost builds under load and falls off it (time
+    /// constants, game seconds), the whistle's volume at full boost, and the
+    /// blow-off's on a lift-off from full boost (none below a third of it).
+    float turboSpoolUp = 0.6f;
+    float turboSpoolDown = 0.35f;
+    float turboVolume = 0.35f;
+    float blowOffVolume = 0.3f;
 
     // --- the component's own state, read only for others -----------------------
     /// Its current load: the gas pedal, smoothed (0 off throttle).
@@ -115,6 +143,8 @@ public:
     /// Whether the listener can hear this engine: inside the maximum distance and
     /// above the optimisation level.
     bool isAudible = false;
+    /// The turbo's boost, 0..1: builds with load and RPM, vents on lift-off.
+    float turboBoost = 0;
     /// The rev-limiter layer's source while the sound is built, else unset.
     Ref<AudioSource> maxRPMSource;
 

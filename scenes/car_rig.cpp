@@ -26,6 +26,8 @@ constexpr int kTurnWaypoints = 12;
 // Where the grid is: on the first straight, the player left of the opponent.
 constexpr float kGridZ = -kStraight / 2 + 12;
 constexpr float kLaneOffset = 3;
+// How far the chase camera sits from the car it follows, metres.
+constexpr float kChaseDistance = 7;
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -46,8 +48,11 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
-    sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
+    sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
     if (interior) sound->spatialBlend = 0.3f;
+    // Heard from the chase camera (about 7 m behind and above) the engine is at
+    // full level, as it is from the cockpit: the distance law starts beyond it.
+    else sound->minDistance = kChaseDistance;
 
     // An electric motor has no exhaust to pop.
     if (!findEnginePack(sound->packName)->hasExhaust) return sound;
@@ -56,6 +61,7 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
     crackle->isDelayRandom = packIndex % 2 == 1;
     crackle->masterVolume = interior ? 0.6f : 1.0f;
+    if (!interior) crackle->minDistance = kChaseDistance / 2;
     return sound;
 }
 
@@ -124,7 +130,7 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
-    addGameClips(engine.assets());
+    useGameSounds(engine);
     car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
@@ -151,7 +157,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     hum->loop = true;
     hum->playOnEnable = true;
     hum->spatialBlend = 1;
-    hum->outputGroup = MixerGroupRef(&engine.assets().effects());
+    hum->outputGroup = MixerGroupRef(&effectsGroup(engine));
 
     const ObjectRef sounds = car.createChild("EngineSounds");
     if (playerCar) {

@@ -41,7 +41,7 @@ void buildMenuScene(Engine& engine) {
 
     auto click = engine.createRoot("ClickSound")->addComponent<AudioSource>();
     click->clip = engine.assets().clip("click");
-    click->outputGroup = MixerGroupRef(&engine.assets().effects());
+    click->outputGroup = MixerGroupRef(&effectsGroup(engine));
     menu->clickSounds = click;
 
     auto canvas = engine.createRoot("Canvas");

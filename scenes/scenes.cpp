@@ -1,16 +1,30 @@
 #include "scenes/scenes.h"
 
 #include "engine/engine.h"
+#include "platform/engineaudio.h"
 #include "sounddesign/library.h"
 
 namespace rd {
 
-void registerGameScenes(Engine& engine) {
+void useGameSounds(Engine& engine) {
     addGameClips(engine.assets());
+    // The library's tables hold six wind, six reverse-gear and four beep variants a view.
+    auto& tables = engine.service<EngineSoundClipTables>();
+    tables.wind = {"wind", 6};
+    tables.reverseGear = {"reverse", 6};
+    tables.reverseBeep = {"beep", 4};
+}
+
+void registerGameScenes(Engine& engine) {
+    useGameSounds(engine);
     engine.addScene("boot", buildBootScene);
     engine.addScene("m", buildMenuScene);
     engine.addScene("race", buildRaceScene);
     engine.addScene("soundlab", buildSoundLabScene);
 }
+
+MixerGroup& musicGroup(Engine& engine) { return engine.assets().mixerGroup("Music"); }
+MixerGroup& engineSoundGroup(Engine& engine) { return engine.assets().mixerGroup("Engines"); }
+MixerGroup& effectsGroup(Engine& engine) { return engine.assets().mixerGroup("Effects"); }
 
 }  // namespace rd

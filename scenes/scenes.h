@@ -8,11 +8,22 @@
 namespace rd {
 
 class Engine;
+class MixerGroup;
 class SceneObject;
 class VehicleCamera;
 
-/// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab".
+/// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab". Uses the game's sounds.
 void registerGameScenes(Engine& engine);
+
+/// The game's sound library in the assets (sounddesign/library.h), and the
+/// engine-sound package told which of its clips are the numbered wind,
+/// reverse-gear and beep tables.
+void useGameSounds(Engine& engine);
+
+/// The game's mixer groups, each straight under the master.
+MixerGroup& musicGroup(Engine& engine);
+MixerGroup& engineSoundGroup(Engine& engine);
+MixerGroup& effectsGroup(Engine& engine);
 
 void buildBootScene(Engine& engine);
 void buildMenuScene(Engine& engine);

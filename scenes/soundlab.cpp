@@ -95,7 +95,7 @@ void buildSoundLabScene(Engine& engine) {
             sound->packName = std::string(packName);
             sound->interior = interior;
             sound->listener = listener;
-            sound->outputMixerGroup = MixerGroupRef(&engine.assets().engines());
+            sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
         }
     }
 

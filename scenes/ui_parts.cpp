@@ -6,6 +6,7 @@
 #include "racecontrols/LevelManager.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "scenes/carmodel.h"
+#include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -62,7 +63,7 @@ Ref<Button> addMuteButton(SceneObject& parent) {
 
 Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder) {
     auto source = holder.addComponent<AudioSource>();
-    source->outputGroup = MixerGroupRef(&engine.assets().music());
+    source->outputGroup = MixerGroupRef(&musicGroup(engine));
     auto music = holder.addComponent<SoundtrackManager>();
     for (int i = 0; i < kMusicTrackCount; ++i) music->audioClips.push_back(engine.assets().clip("music/" + std::to_string(i)));
     return music;

@@ -4,13 +4,17 @@
 // module makes them (sounddesign/engines.cpp).
 //
 // Every loop is an exact whole number of engine cycles (two crank revolutions)
-// long, so its loop point is seamless, and `naturalRPM` is the exact engine
-// speed at which it sounds right: played at pitch RPM / naturalRPM it fires at
-// rpm / 60 x cylinders / 2.
+// long, at least 1.5 s for the layers, so its loop point is seamless and its
+// repetition is not heard, and `naturalRPM` is the exact engine speed at which
+// it sounds right: played at pitch RPM / naturalRPM it fires at rpm / 60 x
+// cylinders / 2. Six layers span idle to the maximum, so that none is pitched
+// by more than about a third either way; all layers of a kind have one level.
+// The loops are made at 24 kHz.
 //
-// Clip names: "engine/<pack>/<ext|int>/<layer>", layer one of on0 on1 on2 (the
-// on-load loops, low to high), off0 off1 off2 (off-load), aggr (the
-// aggressiveness layer) and limiter (the engine held at its rev limit).
+// Clip names: "engine/<pack>/<ext|int>/<layer>", layer one of on0 .. on5 (the
+// on-load loops, low to high), off0 .. off5 (off-load), aggr (the
+// aggressiveness layer), limiter (the engine held at its rev limit) and, for a
+// turbocharged pack, turbo (the whistle) and blowoff (the valve on lift-off).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +37,9 @@ struct EnginePackVariant {
     float aggressivenessRPM = 4000;
     std::string limiter;
     float limiterRPM = 7000;
+    /// A turbocharged pack's whistle loop (pitched and faded by the boost) and
+    /// its blow-off one-shot; empty for the others.
+    std::string turbo, blowOff;
 };
 
 struct EnginePackInfo {
@@ -52,5 +59,7 @@ const std::vector<EnginePackInfo>& enginePacks();
 const EnginePackInfo* findEnginePack(std::string_view name);
 /// Synthesizes both variants of one pack.
 std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack);
+/// Synthesizes one variant (exterior, or the cabin's) of one pack.
+std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePackVariant(const EnginePackInfo& pack, bool cabin);
 
 }  // namespace rd

@@ -20,6 +20,16 @@ namespace {
 
 using namespace synth;
 
+/// The engine loops are made at half the output rate: everything an engine
+/// sends out lies well below 10 kHz even pitched up, and the mixer resamples
+/// them anyway. Half the rate is half the memory and half the synthesis.
+constexpr int kEngineRate = kRate / 2;
+
+Biquad lowPass(float hz, float q = 0.7071f) { return Biquad::lowPass(hz, q, kEngineRate); }
+Biquad highPass(float hz, float q = 0.7071f) { return Biquad::highPass(hz, q, kEngineRate); }
+Biquad bandPass(float hz, float q) { return Biquad::bandPass(hz, q, kEngineRate); }
+Biquad peak(float hz, float q, float gainDb) { return Biquad::peak(hz, q, gainDb, kEngineRate); }
+
 struct Resonance {
     float hz, q, gain;
 };
@@ -55,7 +65,7 @@ const std::vector<Character>& characters() {
         std::vector<Character> c;
         // A small inline four: bright, a little raspy, revs freely.
         c.push_back({"four", 4, 850, 7500, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.4f, 0.35f, 3.0f,
-                     {{170, 3, 1.0f}, {560, 4, 0.7f}, {1400, 5, 0.35f}}, 1, 0.25f, 2600, 0.25f, 900, 0.12f, 0, 0,
+                     {{170, 2, 0.7f}, {560, 4, 0.7f}, {1400, 5, 0.35f}}, 1, 0.25f, 2600, 0.25f, 900, 0.12f, 0, 0,
                      0, 0, 0.05f, 1.5f});
         // A flat six: even firing, metallic howl high up.
         c.push_back({"flat6", 6, 900, 8200, {0, 120, 240, 360, 480, 600}, {0, 1, 0, 1, 0, 1}, 0.04f, 0.005f, 1.1f,
@@ -63,7 +73,7 @@ const std::vector<Character>& characters() {
                      0.16f, 0, 0, 0, 0, 0.04f, 1.8f});
         // A cross-plane V8: two banks, uneven per bank, deep burble.
         c.push_back({"v8", 8, 750, 7000, {0, 90, 180, 270, 360, 450, 540, 630}, {0, 1, 0, 0, 1, 1, 1, 0}, 0.08f,
-                     0.008f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {310, 3, 0.8f}, {780, 4, 0.35f}}, 1.04f, 0.3f, 1800,
+                     0.008f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {420, 3, 0.8f}, {780, 4, 0.35f}}, 1.04f, 0.3f, 1800,
                      0.18f, 700, 0.08f, 0, 0, 0, 0, 0.09f, 2.2f});
         // A V12: twelve small even pulses into one collector, smooth and silky.
         c.push_back({"v12", 12, 900, 8500, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660},
@@ -96,23 +106,62 @@ struct LoopSize {
     float naturalRPM;
 };
 
-/// About 0.4 s of whole engine cycles at `nominalRPM`; `multiple` makes
-/// the cycle count a multiple of a pattern's length.
-LoopSize loopFor(float nominalRPM, int multiple = 1) {
+/// At least `seconds` of whole engine cycles at `nominalRPM`: long enough that
+/// the loop's own repetition is not heard as a beat under the engine's; `multiple`
+/// makes the cycle count a multiple of a pattern's length.
+LoopSize loopFor(float nominalRPM, double seconds, int multiple = 1) {
     const double cycleSeconds = 120.0 / nominalRPM;
-    const long k = std::max<long>(1, std::lround(0.4 / cycleSeconds / multiple)) * multiple;
-    const long frames = std::lround(static_cast<double>(k) * cycleSeconds * kRate);
+    const long k = std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
+    const long frames = std::lround(static_cast<double>(k) * cycleSeconds * kEngineRate);
     return {static_cast<int>(frames), static_cast<int>(k),
-            static_cast<float>(static_cast<double>(k) * 120.0 * kRate / static_cast<double>(frames))};
+            static_cast<float>(static_cast<double>(k) * 120.0 * kEngineRate / static_cast<double>(frames))};
 }
 
-constexpr float kLayerRPM[3] = {1000, 3000, 6000};
-constexpr float kLayerMin[3] = {0, 1800, 4000};
-constexpr float kLayerMax[3] = {2200, 4600, 1e9f};
+/// The layers' loops, and the aggressiveness and limiter loops (heard as a
+/// texture on top, so shorter).
+constexpr double kLayerSeconds = 1.5;
+constexpr double kTextureSeconds = 0.5;
+constexpr int kLayerCount = 6;
+/// Layers meet at boundaries between idle and the maximum, spaced between
+/// evenly and geometrically; each is made at the geometric middle of its span,
+/// so it is pitched by about as much down as up, and crossfades over this
+/// fraction on either side of a boundary.
+constexpr float kGeometricShare = 0.75f;
+constexpr float kCrossfade = 0.06f;
+/// An electric motor has no idle: its layers start here.
+constexpr float kLeastLayerRPM = 700;
 constexpr float kAggressivenessRPM = 4000;
 constexpr int kLimiterPattern = 3;  // fire, fire, cut
 
+/// The boundaries of a pack's layers, idle and maximum included.
+std::vector<float> layerBounds(const Character& ch) {
+    const float lo = std::max(ch.idleRPM, kLeastLayerRPM), hi = ch.maxRPM;
+    std::vector<float> b;
+    for (int i = 0; i <= kLayerCount; ++i) {
+        const float u = static_cast<float>(i) / kLayerCount;
+        const float linear = lo + (hi - lo) * u, geometric = lo * std::pow(hi / lo, u);
+        b.push_back(kGeometricShare * geometric + (1 - kGeometricShare) * linear);
+    }
+    return b;
+}
+
+float layerNominalRPM(const std::vector<float>& bounds, int i) {
+    return std::sqrt(bounds[static_cast<std::size_t>(i)] * bounds[static_cast<std::size_t>(i) + 1]);
+}
+
 enum class Kind { OnLoad, OffLoad, Aggressive, Limiter };
+
+float rmsOf(const std::vector<float>& x) {
+    double e = 0;
+    for (float v : x) e += static_cast<double>(v) * v;
+    return x.empty() ? 0.0f : static_cast<float>(std::sqrt(e / static_cast<double>(x.size())));
+}
+
+float peakOf(const std::vector<float>& x) {
+    float p = 0;
+    for (float v : x) p = std::fmax(p, std::fabs(v));
+    return p;
+}
 
 std::uint32_t hashName(std::string_view s) {
     std::uint32_t h = 2166136261u;
@@ -156,16 +205,16 @@ std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, K
     }, [](int h) { return 0.7f * static_cast<float>(h * h); });
     const auto& sine = sineTable();
     const auto hiss = noiseTable(n, seed);
-    Biquad hissBand = Biquad::bandPass(ch.intakeHz, 0.8f);
-    Biquad cabinLow = Biquad::lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
-    Biquad cabinLow2 = Biquad::lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
+    Biquad hissBand = bandPass(ch.intakeHz, 0.8f);
+    Biquad cabinLow = lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
+    Biquad cabinLow2 = lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
     const double revs = 2.0 * ls.cycles / n;
     return settledLoop(n, [&](int i) {
         float y = 0.5f * motor(base * i) + ch.intake * 3 * hissBand(hiss[static_cast<std::size_t>(i)]);
         if (kind == Kind::Aggressive) y = saturate(2.5f * y);
         if (kind == Kind::Limiter) y *= 0.75f + 0.25f * sine(revs * i);
         return cabinLow2(cabinLow(y));
-    });
+    }, kEngineRate / 6);
 }
 
 std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
@@ -174,7 +223,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     const double cycle = static_cast<double>(n) / ls.cycles;
     const int firings = static_cast<int>(ch.firingAngles.size());
     const double interval = cycle / std::max(1, ch.cylinders);
-    const float ms = kRate / 1000.0f;
+    const float ms = kEngineRate / 1000.0f;
 
     // The cylinders' personalities belong to the pack, the same in every clip.
     Noise cylRand(hashName(ch.name));
@@ -233,33 +282,28 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     for (int b = 0; b < 2; ++b) {
         const float detune = b == 0 ? 1.0f : ch.bankDetune;
         for (const Resonance& p : ch.pipes) {
-            banks[b].pipes.push_back(Biquad::bandPass(p.hz * detune, p.q));
+            banks[b].pipes.push_back(bandPass(p.hz * detune, p.q));
             banks[b].gains.push_back(p.gain);
         }
-        banks[b].dry = Biquad::lowPass(ch.mufflerHz * 0.5f);
+        banks[b].dry = lowPass(ch.mufflerHz * 0.5f);
     }
     const bool twoBanks = std::any_of(ch.bank.begin(), ch.bank.end(), [](int b) { return b == 1; });
     const float mufflerHz = ch.mufflerHz * (cabin ? 0.5f : 1.0f) * (off ? 0.8f : 1.0f);
-    Biquad muffler1 = Biquad::lowPass(mufflerHz, 0.7f), muffler2 = Biquad::lowPass(mufflerHz * 1.5f, 0.6f);
-    Biquad boom = Biquad::peak(cabin ? 65.0f : 120.0f, 1.0f, cabin ? 7.0f : 2.0f);
-    Biquad rumbleCut = Biquad::highPass(28, 0.7f);
+    Biquad muffler1 = lowPass(mufflerHz, 0.7f), muffler2 = lowPass(mufflerHz * 1.5f, 0.6f);
+    Biquad boom = peak(cabin ? 65.0f : 120.0f, 1.0f, cabin ? 7.0f : 2.0f);
+    Biquad rumbleCut = highPass(28, 0.7f);
     const auto intakeNoise = noiseTable(n, seed ^ 0x51ed270bu);
-    Biquad intakeBand = Biquad::bandPass(ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f);
-    Biquad tickBand = Biquad::bandPass(cabin ? 2500.0f : 4200.0f, 1.5f);
+    Biquad intakeBand = bandPass(ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f);
+    Biquad tickBand = bandPass(cabin ? 2500.0f : 4200.0f, 1.5f);
     // What comes through the bulkhead and the glass: the lows, and a boom.
-    Biquad cabinLow = Biquad::lowPass(cabin ? 650.0f : 16000.0f, 0.7f);
-    Biquad cabinLow2 = Biquad::lowPass(cabin ? 1100.0f : 18000.0f, 0.7f);
-    Biquad aggrHigh = Biquad::highPass(500, 0.7f), aggrLow = Biquad::lowPass(3500, 0.7f);
+    Biquad cabinLow = lowPass(cabin ? 560.0f : 16000.0f, 0.7f);
+    Biquad cabinLow2 = lowPass(cabin ? 950.0f : 18000.0f, 0.7f);
+    Biquad aggrHigh = highPass(500, 0.7f), aggrLow = lowPass(3500, 0.7f);
 
     const float exhaustGain = cabin ? 0.6f : 1.0f;
     const float intakeGain = ch.intake * (cabin ? 1.6f : 1.0f) * (off ? 0.5f : 1.0f);
     const float mechGain = ch.mech * (cabin ? 0.5f : 1.0f) * (off ? 1.4f : 1.0f);
     const double revsPerSample = 2.0 * ls.cycles / n;
-    // The turbine's whistle: a fixed order of the engine speed (so every layer
-    // whistles at the same pitch at the same RPM, and a whole number of times per
-    // loop), spooling up with the speed the layer was made at.
-    constexpr double kWhistleOrder = 100;
-    const float boost = std::clamp((ls.naturalRPM - 1500) / 4500, 0.05f, 1.0f);
     const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
     const auto& sine = sineTable();
 
@@ -278,29 +322,67 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
         const float mech = mechGain * tickBand(ticks[iu]);
         float y = exhaustGain * exhaust + intake + mech;
         if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
-        if (ch.turbo > 0)
-            y += ch.turbo * boost * (off ? 0.3f : 1.0f) * (cabin ? 0.5f : 1.0f) * sine(kWhistleOrder * ls.cycles * i / n);
         if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
         return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
-    });
+    }, kEngineRate / 6);
 }
 
-float targetLevel(Kind kind, int layer) {
+/// RMS of each kind of loop. Every layer of a kind gets the same level, so a
+/// crossfade between two of them is no step; the voice makes the engine louder
+/// with RPM, smoothly.
+float targetLevel(Kind kind) {
     switch (kind) {
-        case Kind::OnLoad: return 0.10f + 0.035f * static_cast<float>(layer);
-        case Kind::OffLoad: return 0.035f + 0.012f * static_cast<float>(layer);
+        case Kind::OnLoad: return 0.13f;
+        case Kind::OffLoad: return 0.045f;
         case Kind::Aggressive: return 0.1f;
         case Kind::Limiter: return 0.17f;
     }
     return 0.1f;
 }
 
-std::shared_ptr<AudioClip> makeClip(const Character& ch, const std::string& name, const LoopSize& ls, Kind kind,
-                                    bool cabin, int layer) {
+std::vector<float> synthesize(const Character& ch, const std::string& name, const LoopSize& ls, Kind kind, bool cabin) {
     const std::uint32_t seed = hashName(name);
-    auto s = ch.electric > 0 ? synthesizeElectric(ch, ls, kind, cabin, seed) : synthesizeCombustion(ch, ls, kind, cabin, seed);
-    normalise(s, targetLevel(kind, layer) * (cabin ? 0.9f : 1.0f));
-    return std::make_shared<AudioClip>(name, kRate, 1, std::move(s));
+    return ch.electric > 0 ? synthesizeElectric(ch, ls, kind, cabin, seed) : synthesizeCombustion(ch, ls, kind, cabin, seed);
+}
+
+std::shared_ptr<AudioClip> clipOf(const std::string& name, std::vector<float> s) {
+    return std::make_shared<AudioClip>(name, kEngineRate, 1, std::move(s));
+}
+
+/// The turbine's whistle, steady: two close tones and the hiss of the air,
+/// about 1.5 s of whole cycles. The voice pitches and fades it with the boost.
+std::vector<float> turboWhistle(bool cabin, std::uint32_t seed) {
+    const int n = static_cast<int>(1.5 * kEngineRate);
+    const auto hiss = noiseTable(n, seed);
+    Biquad air = bandPass(cabin ? 2200.0f : 3400.0f, 1.4f);
+    Biquad soften = lowPass(cabin ? 2500.0f : 7000.0f);
+    const auto& sine = sineTable();
+    const double tone = std::round(3000.0 * n / kEngineRate), beat = std::round(3045.0 * n / kEngineRate);
+    auto s = settledLoop(n, [&](int i) {
+        const double u = static_cast<double>(i) / n;
+        const float y = 0.6f * sine(tone * u) + 0.3f * sine(beat * u) + 0.5f * air(hiss[static_cast<std::size_t>(i)]);
+        return soften(y);
+    }, kEngineRate / 6);
+    normalise(s, cabin ? 0.05f : 0.08f);
+    return s;
+}
+
+/// The blow-off valve venting the boost on lift-off: a burst of air, falling.
+std::vector<float> blowOff(bool cabin, std::uint32_t seed) {
+    const int n = static_cast<int>(0.6 * kEngineRate);
+    Noise r(seed);
+    std::vector<float> s(static_cast<std::size_t>(n));
+    Biquad body = bandPass(1800, 0.9f), top = bandPass(4200, 1.2f), cabinLow = lowPass(cabin ? 1600.0f : 9000.0f);
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kEngineRate;
+        const float env = std::fmin(1.0f, t / 0.008f) * std::exp(-t / 0.16f);
+        const float x = r.next();
+        s[static_cast<std::size_t>(i)] = cabinLow(env * (body(x) + 0.6f * top(x) * std::exp(-t / 0.07f)));
+    }
+    // The tail reaches silence exactly: a one-shot that ends on a level clicks.
+    for (int i = 0; i < n / 10; ++i) s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / (n / 10.0f);
+    normalise(s, cabin ? 0.09f : 0.16f);
+    return s;
 }
 
 std::string clipName(std::string_view pack, bool cabin, const std::string& layer) {
@@ -309,20 +391,31 @@ std::string clipName(std::string_view pack, bool cabin, const std::string& layer
 
 EnginePackVariant variantOf(const Character& ch, bool cabin) {
     EnginePackVariant v;
-    for (int i = 0; i < 3; ++i) {
+    const std::vector<float> bounds = layerBounds(ch);
+    for (int i = 0; i < kLayerCount; ++i) {
         EngineLayerClips l;
         l.onLoad = clipName(ch.name, cabin, "on" + std::to_string(i));
         l.offLoad = clipName(ch.name, cabin, "off" + std::to_string(i));
-        l.minRPM = kLayerMin[i];
-        l.naturalRPM = loopFor(kLayerRPM[i]).naturalRPM;
-        l.maxRPM = kLayerMax[i];
+        l.minRPM = i == 0 ? 0 : bounds[static_cast<std::size_t>(i)] / (1 + kCrossfade);
+        l.naturalRPM = loopFor(layerNominalRPM(bounds, i), kLayerSeconds).naturalRPM;
+        l.maxRPM = i + 1 == kLayerCount ? 1e9f : bounds[static_cast<std::size_t>(i) + 1] * (1 + kCrossfade);
         v.layers.push_back(l);
     }
     v.aggressiveness = clipName(ch.name, cabin, "aggr");
-    v.aggressivenessRPM = loopFor(kAggressivenessRPM).naturalRPM;
+    v.aggressivenessRPM = loopFor(kAggressivenessRPM, kTextureSeconds).naturalRPM;
     v.limiter = clipName(ch.name, cabin, "limiter");
-    v.limiterRPM = loopFor(ch.maxRPM, kLimiterPattern).naturalRPM;
+    v.limiterRPM = loopFor(ch.maxRPM, kTextureSeconds, kLimiterPattern).naturalRPM;
+    if (ch.turbo > 0) {
+        v.turbo = clipName(ch.name, cabin, "turbo");
+        v.blowOff = clipName(ch.name, cabin, "blowoff");
+    }
     return v;
+}
+
+const Character* characterOf(std::string_view name) {
+    const auto& chars = characters();
+    const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == name; });
+    return it == chars.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -331,8 +424,7 @@ const std::vector<EnginePackInfo>& enginePacks() {
     static const std::vector<EnginePackInfo> packs = [] {
         std::vector<EnginePackInfo> all;
         for (std::string_view name : kEnginePackNames) {
-            const auto& chars = characters();
-            const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == name; });
+            const Character* it = characterOf(name);
             EnginePackInfo p;
             p.name = std::string(name);
             p.cylinders = it->cylinders;
@@ -354,21 +446,45 @@ const EnginePackInfo* findEnginePack(std::string_view name) {
     return nullptr;
 }
 
-std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack) {
-    const auto& chars = characters();
-    const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == pack.name; });
+std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePackVariant(const EnginePackInfo& pack, bool cabin) {
     std::vector<std::shared_ptr<AudioClip>> clips;
-    if (it == chars.end()) return clips;
-    for (bool cabin : {false, true}) {
-        const EnginePackVariant& v = pack.variant(cabin);
-        for (int i = 0; i < 3; ++i) {
-            const LoopSize ls = loopFor(kLayerRPM[i]);
-            clips.push_back(makeClip(*it, v.layers[static_cast<std::size_t>(i)].onLoad, ls, Kind::OnLoad, cabin, i));
-            clips.push_back(makeClip(*it, v.layers[static_cast<std::size_t>(i)].offLoad, ls, Kind::OffLoad, cabin, i));
+    const Character* ch = characterOf(pack.name);
+    if (!ch) return clips;
+    const EnginePackVariant& v = pack.variant(cabin);
+    const std::vector<float> bounds = layerBounds(*ch);
+    // Each kind of layer loop at one level: the highest that no layer's peaks
+    // forbid, so that a loud-peaked layer does not stand out quieter.
+    for (Kind kind : {Kind::OnLoad, Kind::OffLoad}) {
+        std::vector<std::vector<float>> loops;
+        float level = targetLevel(kind) * (cabin ? 0.9f : 1.0f);
+        for (int i = 0; i < kLayerCount; ++i) {
+            const auto& l = v.layers[static_cast<std::size_t>(i)];
+            loops.push_back(synthesize(*ch, kind == Kind::OnLoad ? l.onLoad : l.offLoad,
+                                       loopFor(layerNominalRPM(bounds, i), kLayerSeconds), kind, cabin));
+            level = std::min(level, 0.95f * rmsOf(loops.back()) / std::max(1e-9f, peakOf(loops.back())));
         }
-        clips.push_back(makeClip(*it, v.aggressiveness, loopFor(kAggressivenessRPM), Kind::Aggressive, cabin, 1));
-        clips.push_back(makeClip(*it, v.limiter, loopFor(it->maxRPM, kLimiterPattern), Kind::Limiter, cabin, 2));
+        for (int i = 0; i < kLayerCount; ++i) {
+            auto& x = loops[static_cast<std::size_t>(i)];
+            normalise(x, level);
+            const auto& l = v.layers[static_cast<std::size_t>(i)];
+            clips.push_back(clipOf(kind == Kind::OnLoad ? l.onLoad : l.offLoad, std::move(x)));
+        }
     }
+    auto texture = [&](const std::string& name, const LoopSize& ls, Kind kind) {
+        auto x = synthesize(*ch, name, ls, kind, cabin);
+        normalise(x, targetLevel(kind) * (cabin ? 0.9f : 1.0f));
+        clips.push_back(clipOf(name, std::move(x)));
+    };
+    texture(v.aggressiveness, loopFor(kAggressivenessRPM, kTextureSeconds), Kind::Aggressive);
+    texture(v.limiter, loopFor(ch->maxRPM, kTextureSeconds, kLimiterPattern), Kind::Limiter);
+    if (!v.turbo.empty()) clips.push_back(clipOf(v.turbo, turboWhistle(cabin, hashName(v.turbo))));
+    if (!v.blowOff.empty()) clips.push_back(clipOf(v.blowOff, blowOff(cabin, hashName(v.blowOff))));
+    return clips;
+}
+
+std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack) {
+    auto clips = synthesizeEnginePackVariant(pack, false);
+    for (auto& c : synthesizeEnginePackVariant(pack, true)) clips.push_back(std::move(c));
     return clips;
 }
 

@@ -1,6 +1,8 @@
 #include "sounddesign/library.h"
 
 #include <future>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "engine/assets.h"
@@ -18,13 +20,32 @@ std::shared_ptr<AudioClip> mono(std::string name, std::vector<float> s) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips() {
-    using Clips = std::vector<std::shared_ptr<AudioClip>>;
-    // Independent, deterministic pieces of work: each runs on its own thread
-    // and the results are joined in a fixed order.
-    std::vector<std::future<Clips>> work;
-    auto run = [&](auto f) { work.push_back(std::async(std::launch::async, f)); };
-    run([] {
+using Clips = std::vector<std::shared_ptr<AudioClip>>;
+
+namespace {
+
+/// Runs independent, deterministic pieces of work each on its own thread and
+/// joins the results in a fixed order.
+class Parallel {
+public:
+    template <class F>
+    void run(F f) {
+        work_.push_back(std::async(std::launch::async, std::move(f)));
+    }
+    Clips join() {
+        Clips clips;
+        for (auto& w : work_)
+            for (auto& c : w.get()) clips.push_back(std::move(c));
+        return clips;
+    }
+
+private:
+    std::vector<std::future<Clips>> work_;
+};
+
+/// Everything but the engine packs.
+void runBaseClips(Parallel& p) {
+    p.run([] {
         Clips c;
         c.push_back(mono("click", synth::click()));
         c.push_back(mono("hum", synth::hum()));
@@ -32,7 +53,7 @@ std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips() {
         for (int i = 0; i < 8; ++i) c.push_back(mono("beep/" + std::to_string(i), synth::reverseBeep(i % 4, i >= 4)));
         return c;
     });
-    run([] {
+    p.run([] {
         Clips c;
         for (int i = 0; i < 12; ++i) {
             c.push_back(mono("wind/" + std::to_string(i), synth::wind(i % 6, i >= 6)));
@@ -41,23 +62,64 @@ std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips() {
         return c;
     });
     for (int i = 0; i < kMusicTrackCount; ++i)
-        run([i] {
+        p.run([i] {
             synth::Track t = synth::music(i);
             return Clips{std::make_shared<AudioClip>("music/" + std::to_string(i), t.rate, 2, std::move(t.interleaved))};
         });
-    for (const EnginePackInfo& pack : enginePacks()) run([&pack] { return synthesizeEnginePack(pack); });
+}
 
-    Clips clips;
-    for (auto& w : work)
-        for (auto& c : w.get()) clips.push_back(std::move(c));
-    return clips;
+void runPack(Parallel& p, const EnginePackInfo& pack) {
+    for (bool cabin : {false, true}) p.run([&pack, cabin] { return synthesizeEnginePackVariant(pack, cabin); });
+}
+
+/// A pack's clips, made on first request and kept for the process, shared
+/// read-only by every engine (the packs are constants of the program).
+const Clips& packClips(const EnginePackInfo& pack) {
+    static std::mutex mutex;
+    static std::map<std::string, Clips> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = made.find(pack.name);
+    if (it == made.end()) {
+        Parallel p;
+        runPack(p, pack);
+        it = made.emplace(pack.name, p.join()).first;
+    }
+    return it->second;
+}
+
+void addClips(Assets& assets, const Clips& clips) {
+    for (const auto& c : clips)
+        if (!assets.clip(c->name())) assets.addClip(c);
+}
+
+}  // namespace
+
+Clips synthesizeGameClips() {
+    Parallel p;
+    runBaseClips(p);
+    for (const EnginePackInfo& pack : enginePacks()) runPack(p, pack);
+    return p.join();
+}
+
+void addEnginePackClips(Assets& assets, std::string_view packName) {
+    if (const EnginePackInfo* pack = findEnginePack(packName)) addClips(assets, packClips(*pack));
 }
 
 void addGameClips(Assets& assets) {
     // Made once: the clips are constants of the program, shared read-only.
-    static const std::vector<std::shared_ptr<AudioClip>> library = synthesizeGameClips();
-    for (const auto& c : library)
-        if (!assets.clip(c->name())) assets.addClip(c);
+    static const Clips base = [] {
+        Parallel p;
+        runBaseClips(p);
+        return p.join();
+    }();
+    addClips(assets, base);
+    // An engine pack is made when one of its clips is first asked for.
+    assets.setClipMaker([](Assets& a, const std::string& name) {
+        constexpr std::string_view prefix = "engine/";
+        if (name.compare(0, prefix.size(), prefix) != 0) return;
+        const std::size_t end = name.find('/', prefix.size());
+        addEnginePackClips(a, std::string_view(name).substr(prefix.size(), end - prefix.size()));
+    });
 }
 
 }  // namespace rd

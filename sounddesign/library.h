@@ -30,11 +30,17 @@ inline constexpr int kCrackleClipCount = 6;
 inline constexpr int kMusicTrackCount = 3;
 
 /// Adds every clip above to the assets (a clip already there under a name
-/// stays). The clips are synthesized on the first call in the process and
-/// shared, read-only, by every later one.
+/// stays), the engine packs on demand: a pack is synthesized when one of its
+/// clips is first looked up (an engine sound enabled, a `clip` replacement),
+/// so a process holds only the packs it has used. The clips are synthesized
+/// once in the process and shared, read-only, by every engine.
 void addGameClips(Assets& assets);
 
-/// Synthesizes the whole library afresh (what the first addGameClips does).
+/// Adds one engine pack's clips to the assets now (synthesizing them if this
+/// process has not yet).
+void addEnginePackClips(Assets& assets, std::string_view packName);
+
+/// Synthesizes the whole library afresh, every pack included.
 std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips();
 
 }  // namespace rd

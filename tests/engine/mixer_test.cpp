@@ -167,13 +167,13 @@ TEST(Mixer, VolumeMutePauseAndGroupsSetTheLevel) {
         {"disabled", [](rd::Engine&, rd::AudioSource& s) { s.setEnabled(false); }, 0.0},
         {"master", [](rd::Engine& e, rd::AudioSource&) { e.assets().master().volume = 0.5f; }, 0.5},
         {"group", [](rd::Engine& e, rd::AudioSource& s) {
-             s.outputGroup = rd::MixerGroupRef(&e.assets().music());
-             e.assets().music().volume = 0.25f;
+             s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Music"));
+             e.assets().mixerGroup("Music").volume = 0.25f;
              e.assets().master().volume = 0.5f;
          }, 0.125},
         {"other group", [](rd::Engine& e, rd::AudioSource& s) {
-             s.outputGroup = rd::MixerGroupRef(&e.assets().effects());
-             e.assets().music().volume = 0.25f;
+             s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Effects"));
+             e.assets().mixerGroup("Music").volume = 0.25f;
          }, 1.0},
     };
     for (const Case& c : cases) {

@@ -29,8 +29,10 @@ struct Car {
     rd::ObjectRef car, listener;
 
     explicit Car(const std::string& pack, bool interior = false, float distance = 1,
-                 std::function<void(rd::EngineSound&)> setup = {}) {
+                 std::function<void(rd::EngineSound&)> setup = {},
+                 rd::EngineSoundClipTables tables = {{"wind", 6}, {"reverse", 6}, {"beep", 4}}) {
         rd::addGameClips(e.assets());
+        e.service<rd::EngineSoundClipTables>() = std::move(tables);
         mixer.setSink(&out);
         e.setAudioOutput(&mixer);
         e.addScene("t", [&](rd::Engine& en) {
@@ -88,9 +90,9 @@ TEST(EngineSound, EveryPackFiresAtItsFiringFrequency) {
 TEST(EngineSound, RpmSweepRisesSmoothlyWithoutClicks) {
     for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
         Car c(pack.name, false, 1, [](rd::EngineSound& es) { es.maxRPM = 8000; });
-        // The natural roughness of the sound at three steady speeds is the yardstick.
+        // The natural roughness of the sound at steady speeds from the sweep's start up is the yardstick.
         double roughest = 0;
-        for (float rpm : {1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
+        for (float rpm : {1000.0f, 1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
         c.out.clear();
         c.es->engineRPM = 1000;
         c.run(0.3);
@@ -248,6 +250,24 @@ TEST(EngineSound, WindReverseWhineAndBeep) {
         auto voice = c->car->find("EngineVoice");
         ASSERT_TRUE(voice);
         EXPECT_EQ(voice->getComponent<rd::AudioSource>()->clip->name(), "wind/8");
+    }
+    for (const auto& [table, heard] : {std::pair{rd::EngineSoundClipTables::Table{"wind", 4}, "wind/6"},
+                                       {rd::EngineSoundClipTables::Table{"wind", 2}, "wind/3"},
+                                       {rd::EngineSoundClipTables::Table{}, "none"}}) {
+        // The package's settings say how many variants a view has, and whether there is a table.
+        SCOPED_TRACE(heard);
+        rd::EngineSoundClipTables tables;
+        tables.wind = table;
+        Car c("", true, 1, [](rd::EngineSound& es) {
+            es.windNoise = rd::WindNoise::On;
+            es.windClipNumber = 3;
+            es.roadSpeed = 100;
+        }, tables);
+        c.run(0.1);
+        const rd::ObjectRef voice = c.car->find("EngineVoice");
+        ASSERT_TRUE(voice);
+        const rd::Ref<rd::AudioSource> source = voice->getComponent<rd::AudioSource>();
+        EXPECT_EQ(source ? source->clip->name() : "none", heard);
     }
     {
         auto c = make([](rd::EngineSound& es) {

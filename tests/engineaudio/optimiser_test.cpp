@@ -32,7 +32,7 @@ struct StepRig {
         engine.frame(0.01f);
         O::packDynamicValues(dynamic, 0.5f, 1, 0, 1.25f, 0.1f, 1, 1, 1);
         O::packAudioValues(audio, 3, 120, 0.4f, 0.8f);
-        group = MixerGroupRef(&engine.assets().effects());
+        group = MixerGroupRef(&engine.assets().mixerGroup("Effects"));
     }
 
     Ref<AudioSource> step(ObjectRef on, Ref<AudioSource> s, OptimisationMode mode, bool audible, int oneShot,

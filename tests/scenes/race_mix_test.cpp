@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "platform/engineaudio.h"
+#include "scenes/scenes.h"
 #include "sounddesign/dsp.h"
 #include "sounddesign/library.h"
 #include "tests/support/signal.h"
@@ -44,18 +45,18 @@ struct Race {
                 auto es = car->addComponent<rd::EngineSound>();
                 es->packName = packs[i];
                 es->maxRPM = 7000;
-                es->outputMixerGroup = rd::MixerGroupRef(&en.assets().engines());
+                es->outputMixerGroup = rd::MixerGroupRef(&rd::engineSoundGroup(en));
                 es->windNoise = rd::WindNoise::On;
                 engines[i] = es;
                 // Stands in for the crackle behaviour: a source below the component.
                 auto pops = car->createChild("Crackle")->addComponent<rd::AudioSource>();
                 pops->spatialBlend = 1;
-                pops->outputGroup = rd::MixerGroupRef(&en.assets().effects());
+                pops->outputGroup = rd::MixerGroupRef(&rd::effectsGroup(en));
                 crackles[i] = pops;
             }
             music = camera->addComponent<rd::AudioSource>();
             music->clip = en.assets().clip("music/0");
-            music->outputGroup = rd::MixerGroupRef(&en.assets().music());
+            music->outputGroup = rd::MixerGroupRef(&rd::musicGroup(en));
             music->loop = true;
             music->playOnEnable = true;
         });
@@ -67,7 +68,7 @@ struct Race {
 TEST(RaceMix, LiftOffCracklesAndTheMasterStaysBelowFullScale) {
     Race r;
     // Everything at full volume: the limiter has work to do.
-    for (auto* g : {&r.e.assets().master(), &r.e.assets().music(), &r.e.assets().engines(), &r.e.assets().effects()})
+    for (auto* g : {&r.e.assets().master(), &rd::musicGroup(r.e), &rd::engineSoundGroup(r.e), &rd::effectsGroup(r.e)})
         g->volume = 1;
     const double liftAt = 3.0;
     int pop = 0;

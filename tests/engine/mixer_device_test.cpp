@@ -1,0 +1,280 @@
+// The mixer's two sides: a device pulling on its own thread, per-sample
+// smoothing between device buffers, clips outliving their replacement, the
+// voice capacity, and sounds ending with the game's clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/mixer.h"
+#include "tests/support/signal.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr float kFrame = 1.0f / 60;
+
+std::shared_ptr<rd::AudioClip> sine(const std::string& name, double hz, double seconds, float level = 0.5f) {
+    std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+    return std::make_shared<rd::AudioClip>(name, kRate, 1, s);
+}
+
+/// A scene of looping tones, a one-shot restarted every few frames and a clip
+/// replaced while it sounds; `crowd` quiet voices join at frame 120, beyond
+/// the capacity. `frame(i)` runs frame i.
+struct Scenario {
+    rd::Engine e;
+    rd::Mixer mixer{kRate};
+    std::vector<rd::Ref<rd::AudioSource>> tones;
+    rd::Ref<rd::AudioSource> shot, swapped;
+    int crowd;
+
+    explicit Scenario(int crowdSize = 0) : crowd(crowdSize) {
+        e.setAudioOutput(&mixer);
+        e.addScene("t", [this](rd::Engine& en) {
+            en.createRoot("Listener")->addComponent<rd::AudioListener>();
+            for (int i = 0; i < 6; ++i) {
+                auto s = en.createRoot("Tone" + std::to_string(i))->addComponent<rd::AudioSource>();
+                s->clip = en.assets().addClip(sine("tone" + std::to_string(i), 100.0 * (i + 1), 1.0, 0.08f));
+                s->loop = true;
+                s->playOnEnable = true;
+                tones.push_back(s);
+            }
+            shot = en.createRoot("Shot")->addComponent<rd::AudioSource>();
+            shot->clip = en.assets().addClip(sine("shot", 900, 0.05, 0.2f));
+            swapped = en.createRoot("Swapped")->addComponent<rd::AudioSource>();
+            swapped->clip = en.assets().addClip(sine("swap", 150, 0.5, 0.2f));
+            en.assets().addClip(sine("crowd", 1700, 1.0, 0.5f));
+            swapped->loop = true;
+            swapped->playOnEnable = true;
+        });
+        e.loadScene("t");
+        e.frame(0);
+    }
+    void frame(int i) {
+        if (i % 10 == 0) shot->play();
+        if (i % 30 == 15) {
+            // The clip in the assets is replaced and the source takes the new one: the
+            // old samples must live on until the device has let them go.
+            swapped->clip = e.assets().addClip(sine("swap", 150 + 10 * (i / 30 % 4), 0.5, 0.2f));
+        }
+        if (i % 45 == 40) tones[static_cast<std::size_t>(i / 45 % 6)]->volume = (i / 45) % 2 ? 0.3f : 1.0f;
+        if (i == 120)
+            for (int k = 0; k < crowd; ++k) {
+                auto s = e.createRoot("Crowd" + std::to_string(k))->addComponent<rd::AudioSource>();
+                s->clip = e.assets().clip("crowd");
+                s->loop = true;
+                s->volume = 0.002f;
+                s->play();
+            }
+        e.frame(kFrame);
+    }
+};
+
+std::vector<double> envelope(const std::vector<float>& x, double window) {
+    std::vector<double> out;
+    for (double t = 0; (t + window) * kRate <= static_cast<double>(x.size()); t += window)
+        out.push_back(rdtest::rms(rdtest::slice(x, t, t + window)));
+    return out;
+}
+
+TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
+    constexpr int kFrames = 600;  // 10 s of sound
+    // Time runs four times faster than the wall clock on both threads; what
+    // matters is that the device pulls on its own clock while frames go on.
+    constexpr double kSpeedUp = 4;
+    Scenario reference(140);
+    rdtest::Capture heard;
+    reference.mixer.setSink(&heard);
+    for (int i = 0; i < kFrames; ++i) reference.frame(i);
+
+    Scenario live(140);
+    live.mixer.setDeviceDriven(true);
+    const int blocks = kFrames * (kRate / 60) / rd::MixerDevice::kMaxBlock;
+    std::vector<float> pulled(2 * static_cast<std::size_t>(blocks) * rd::MixerDevice::kMaxBlock);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto at = [&](double seconds) {
+        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / kSpeedUp));
+    };
+    std::thread device([&] {
+        rd::MixerDevice& d = live.mixer.device();
+        for (int b = 0; b < blocks; ++b) {
+            std::this_thread::sleep_until(at(static_cast<double>(b) * rd::MixerDevice::kMaxBlock / kRate));
+            d.render(pulled.data() + 2 * static_cast<std::size_t>(b) * rd::MixerDevice::kMaxBlock, rd::MixerDevice::kMaxBlock);
+        }
+    });
+    for (int i = 0; i < kFrames; ++i) {
+        std::this_thread::sleep_until(at(i * static_cast<double>(kFrame)));
+        live.frame(i);
+    }
+    device.join();
+    live.e.frame(0);  // reads the last report
+
+    std::vector<float> mono(pulled.size() / 2);
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (pulled[2 * i] + pulled[2 * i + 1]);
+    ASSERT_TRUE(rdtest::allFinite(mono));
+    const auto want = envelope(heard.mono(), 0.1), got = envelope(mono, 0.1);
+    ASSERT_GE(got.size(), 95u);
+    for (std::size_t w = 1; w < got.size(); ++w)
+        EXPECT_NEAR(rdtest::db(got[w]), rdtest::db(want[w]), 1.5) << "window at " << 0.1 * static_cast<double>(w) << " s";
+    EXPECT_GT(live.mixer.droppedVoices(), 0) << "the crowd goes beyond the capacity";
+    EXPECT_EQ(live.mixer.voiceCount(), reference.mixer.voiceCount());
+}
+
+TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {
+    // Device buffers of 64, 256 and 1000 frames, the game at 60, 30 and 144 Hz.
+    struct Case {
+        int buffer;
+        float dt;
+    };
+    for (const Case c : {Case{64, 1.0f / 60}, Case{256, 1.0f / 30}, Case{1000, 1.0f / 144}, Case{256, 1.0f / 60}}) {
+        Scenario s;
+        for (auto& t : s.tones) t->volume = 0;
+        s.tones[0]->volume = 1;
+        s.shot->stop();
+        s.swapped->stop();
+        s.mixer.setDeviceDriven(true);
+        std::vector<float> out;
+        std::vector<float> block(2 * static_cast<std::size_t>(c.buffer));
+        double rendered = 0, asked = 0;
+        for (int f = 0; f < 40; ++f) {
+            if (f == 20) s.tones[0]->volume = 6;  // a big step arriving between two buffers
+            s.e.frame(c.dt);
+            asked += c.dt * kRate;
+            while (rendered + c.buffer <= asked) {
+                s.mixer.device().render(block.data(), c.buffer);
+                for (int i = 0; i < c.buffer; ++i) out.push_back(block[2 * static_cast<std::size_t>(i)]);
+                rendered += c.buffer;
+            }
+        }
+        // A 100 Hz tone at 0.08 x 6 moves at most 2 pi 100 / 48000 x 0.48 = 0.0063 a sample.
+        double worst = 0;
+        for (std::size_t i = 1; i < out.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - out[i - 1]));
+        EXPECT_LT(worst, 0.0065) << c.buffer << " frames at " << 1 / c.dt << " Hz";
+        EXPECT_GT(rdtest::rms(rdtest::slice(out, static_cast<double>(out.size()) / kRate - 0.1, 1e9)), 0.3) << c.buffer;
+    }
+}
+
+TEST(MixerDevice, AClipReplacedTwiceWhileSoundingPlaysOnUntilTheNextEnable) {
+    rdtest::Capture out;
+    rd::Engine e;
+    rd::Mixer mixer{kRate};
+    mixer.setSink(&out);
+    e.setAudioOutput(&mixer);
+    rd::Ref<rd::AudioSource> s;
+    e.addScene("t", [&](rd::Engine& en) {
+        en.createRoot("Listener")->addComponent<rd::AudioListener>();
+        s = en.createRoot("S")->addComponent<rd::AudioSource>();
+        s->clip = en.assets().addClip(sine("c", 300, 1.0));
+        s->loop = true;
+        s->playOnEnable = true;
+    });
+    e.loadScene("t");
+    for (int i = 0; i < 20; ++i) e.frame(kFrame);
+    e.assets().addClip(sine("c", 500, 1.0));  // replaced...
+    for (int i = 0; i < 20; ++i) e.frame(kFrame);
+    e.assets().addClip(sine("c", 700, 1.0));  // ...and replaced again, while it plays
+    for (int i = 0; i < 20; ++i) e.frame(kFrame);
+    ASSERT_TRUE(s->clip);
+    EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(out.mono(), 0.75, 1.0)), 300, 3);
+    EXPECT_GT(rdtest::rms(rdtest::slice(out.mono(), 0.75, 1.0)), 0.3);
+    // The next enable picks the newest one up by its name.
+    s->setEnabled(false);
+    s->clip = e.assets().clip("c");
+    s->setEnabled(true);
+    s->play();
+    for (int i = 0; i < 20; ++i) e.frame(kFrame);
+    EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(out.mono(), 1.1, 1.3)), 700, 3);
+}
+
+TEST(MixerDevice, OneVoicesBadNumbersNeverSilenceTheOthers) {
+    struct Case {
+        const char* what;
+        std::function<void(rd::AudioSource&)> spoil;
+    };
+    const Case cases[] = {
+        {"samples", [](rd::AudioSource& s) {
+             std::vector<float> bad(4800, std::numeric_limits<float>::quiet_NaN());
+             bad[7] = std::numeric_limits<float>::infinity();
+             s.clip = s.engine().assets().addClip(std::make_shared<rd::AudioClip>("bad", kRate, 1, bad));
+         }},
+        {"volume", [](rd::AudioSource& s) { s.volume = std::numeric_limits<float>::quiet_NaN(); }},
+        {"pitch", [](rd::AudioSource& s) { s.pitch = std::numeric_limits<float>::infinity(); }},
+        {"position", [](rd::AudioSource& s) {
+             s.spatialBlend = 1;
+             s.object().transform().setLocalPosition({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        for (auto& t : s.tones) t->volume = 0;
+        s.tones[1]->volume = 4;  // 200 Hz at 0.32
+        s.shot->stop();
+        c.spoil(*s.swapped);
+        rdtest::Capture out;
+        s.mixer.setSink(&out);
+        for (int i = 0; i < 30; ++i) s.e.frame(kFrame);
+        const auto x = rdtest::slice(out.mono(), 0.1, 0.5);
+        ASSERT_TRUE(rdtest::allFinite(x)) << c.what;
+        EXPECT_GT(rdtest::rms(x), 0.15) << c.what;
+        EXPECT_NEAR(rdtest::dominantFrequency(x), 200, 3) << c.what;
+    }
+}
+
+TEST(MixerDevice, BeyondTheCapacityTheQuietestVoicesGo) {
+    Scenario s;
+    for (auto& t : s.tones) t->volume = 0;
+    s.shot->stop();
+    s.swapped->stop();
+    std::vector<rd::Ref<rd::AudioSource>> quiet;
+    for (int k = 0; k < rd::kVoiceCapacity; ++k) {
+        auto q = s.e.createRoot("Q" + std::to_string(k))->addComponent<rd::AudioSource>();
+        q->clip = s.e.assets().clip("tone0");
+        q->loop = true;
+        q->volume = 0.001f;
+        q->play();
+        quiet.push_back(q);
+    }
+    rdtest::Capture out;
+    s.mixer.setSink(&out);
+    s.e.frame(kFrame);
+    EXPECT_EQ(s.mixer.voiceCount(), rd::kVoiceCapacity);
+    EXPECT_EQ(s.mixer.droppedVoices(), 0);
+    // A loud newcomer takes the place of a quiet one, not the other way round.
+    s.tones[2]->volume = 4;  // 300 Hz
+    for (int i = 0; i < 20; ++i) s.e.frame(kFrame);
+    EXPECT_EQ(s.mixer.voiceCount(), rd::kVoiceCapacity);
+    EXPECT_GE(s.mixer.droppedVoices(), 1);
+    EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(out.mono(), 0.1, 0.3)), 300, 3);
+    EXPECT_TRUE(s.e.errors().lines.empty());
+}
+
+TEST(MixerDevice, ASoundEndsAtTheSameFrameWhetherRenderedOrNot) {
+    // One-shots at pitches whose lengths fall between frames.
+    for (const float pitch : {1.0f, 0.77f, 1.31f}) {
+        int ended[2] = {-1, -1};
+        for (int withMixer = 0; withMixer < 2; ++withMixer) {
+            Scenario s;
+            if (!withMixer) s.e.setAudioOutput(nullptr);
+            s.shot->pitch = pitch;
+            s.shot->play();
+            for (int i = 0; i < 20 && ended[withMixer] < 0; ++i) {
+                s.e.frame(kFrame);
+                if (!s.shot->isPlaying()) ended[withMixer] = i;
+            }
+        }
+        EXPECT_GE(ended[0], 0);
+        EXPECT_EQ(ended[0], ended[1]) << "pitch " << pitch;
+    }
+}
+
+}  // namespace
