@@ -1,11 +1,25 @@
-// revduel: the program. The game in a window, or headless: a script or the demo
-// play-through, optionally drawn to a screenshot.
+// revduel: the program. The game in a window, or headless: a script, the demo
+// play-through or the monkey, optionally drawn to a screenshot.
+//
+// Exit status: 0 the run went through; 1 it went wrong while running (standard
+// output, the WAV file or the screenshot could not be written, or the monkey
+// met an engine error); 2 bad input (an argument, a script line, a file named
+// that cannot be used), always with one line on standard error.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include "app/monkey.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
@@ -13,11 +27,21 @@
 #include "engine/engine.h"
 #include "scenes/scenes.h"
 
+namespace {
+
+/// A bad argument: one line, exit status 2.
+int refuse(const std::string& message) {
+    std::cerr << "revduel: " << rd::escapeForLog(message) << '\n';
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     rd::ProgramArgs args;
     if (const std::string problem = rd::parseProgramArgs(argc, argv, args); !problem.empty()) {
-        std::cerr << "revduel: " << problem << '\n' << rd::programUsage();
-        return 2;
+        // One line: the problem, and where the options are listed.
+        return refuse(problem + " (revduel --help lists the options)");
     }
     if (args.help) {
         std::cout << rd::programHelp();
@@ -31,9 +55,32 @@ int main(int argc, char** argv) {
     const std::string& script = args.script;
     const std::string& wav = args.wav;
 
+    // Every file named on the command line is checked before anything is
+    // written, so a bad argument leaves nothing behind.
+    std::ifstream scriptFile;
+    if (!script.empty() && script != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(script, ec)) return refuse("--script " + script + ": is a directory");
+        scriptFile.open(script);
+        if (!scriptFile) return refuse("--script " + script + ": cannot open: " + std::strerror(errno));
+    }
+    std::ofstream monkeyLog;
+    if (!args.monkeyLog.empty()) {
+        monkeyLog.open(args.monkeyLog);
+        if (!monkeyLog) return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
+    }
+
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
+#if defined(__GLIBC__)
+    // The clips were synthesized on worker threads, whose heaps keep the pages
+    // of every scratch buffer; hand those back before the game begins.
+    malloc_trim(0);
+#endif
+    // The screen a headless run draws its screenshots on has the shape --size
+    // gives, 1080 units high, as the window's screen has.
+    engine.screen().setSize(std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
@@ -42,10 +89,7 @@ int main(int argc, char** argv) {
     if (!wav.empty()) {
         std::string error;
         recording = rd::startWavRecording(engine, wav, error);
-        if (!recording) {
-            std::cerr << "revduel: " << wav << ": " << error << '\n';
-            return 1;
-        }
+        if (!recording) return refuse("--wav " + wav + ": " + error);
     }
 
     int status = -1;
@@ -55,36 +99,57 @@ int main(int argc, char** argv) {
         window.height = args.height;
         window.fullscreen = args.fullscreen;
         window.record = args.record;
+        window.events = args.events;
         status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
         if (status < 0) std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
     }
     if (status >= 0) {
         // The window ran the game.
+    } else if (args.monkey) {
+        rd::MonkeyOptions monkey = args.monkeyOptions;
+        // The swapped-in recordings stay beside the log, so that it replays.
+        if (!args.monkeyLog.empty()) monkey.clipDir = args.monkeyLog + ".clips";
+        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, monkeyLog.is_open() ? &monkeyLog : nullptr)
+                     .status;
+        if (monkeyLog.is_open()) monkeyLog.close();
+        if (!args.monkeyLog.empty() && monkeyLog.fail() && status == 0) {
+            std::cerr << "revduel: --monkey-log " << rd::escapeForLog(args.monkeyLog) << ": could not be written\n";
+            status = 1;
+        }
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else if (script == "-") {
         status = rd::runScript(engine, std::cin, "-", std::cout, std::cerr, options, table);
     } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "revduel: cannot open " << script << '\n';
-            return 2;
+        status = rd::runScript(engine, scriptFile, script, std::cout, std::cerr, options, table);
+        if (scriptFile.bad()) {
+            std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": read failed\n";
+            if (status == 0) status = 2;
         }
-        status = rd::runScript(engine, in, script, std::cout, std::cerr, options, table);
     }
     if (status == 0 && !args.screenshot.empty()) {
         const std::string error = desktop.screenshots().write(engine, args.screenshot);
         if (!error.empty()) {
-            std::cerr << "revduel: " << args.screenshot << ": " << error << '\n';
+            std::cerr << "revduel: --screenshot " << rd::escapeForLog(args.screenshot) << ": " << error << '\n';
             status = 1;
         }
     }
     if (recording) {
         const std::string error = recording->finish();
         if (!error.empty()) {
-            std::cerr << "revduel: " << wav << ": " << error << '\n';
+            std::cerr << "revduel: --wav " << rd::escapeForLog(wav) << ": " << error << '\n';
             if (status == 0) status = 1;
         }
+    }
+    // Output that did not arrive is a failed run, not a quiet success.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!std::cout || !flushed || std::ferror(stdout)) {
+        std::cerr << "revduel: standard output: write failed"
+                  << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+        if (status == 0) status = 1;
     }
     return status;
 }

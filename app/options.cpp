@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 #ifndef REVDUEL_VERSION
@@ -11,19 +13,22 @@ namespace rd {
 
 namespace {
 
-bool parseInt(const std::string& text, long& out) {
+/// A whole number in lo..hi and nothing else: an overflow is no number.
+bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {
     char* end = nullptr;
-    out = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0';
+    errno = 0;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && errno != ERANGE && out >= lo && out <= hi;
 }
+
+constexpr long long kMaxSeed = 4294967295LL;
 
 /// "WxH", each 16..8192.
 bool parseSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
-    long w = 0, h = 0;
-    if (!parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) return false;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    long long w = 0, h = 0;
+    if (!parseInt(text.substr(0, x), 16, 8192, w) || !parseInt(text.substr(x + 1), 16, 8192, h)) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -40,27 +45,52 @@ const std::vector<ProgramOption>& programOptions() {
          }},
         {"--script", "", "FILE", "runs the runner script FILE (- reads standard input) instead of the demo",
          [](ProgramArgs& a, const std::string& v) {
+             if (v.empty()) return std::string("--script needs a file name or -");
              a.script = v;
              return std::string();
          }},
         {"--seed", "", "N", "seeds the random numbers (default 1)",
          [](ProgramArgs& a, const std::string& v) {
-             long n = 0;
-             if (!parseInt(v, n) || n < 0) return std::string("--seed needs a non-negative integer");
+             long long n = 0;
+             if (!parseInt(v, 0, kMaxSeed, n)) return std::string("--seed needs an integer in 0..4294967295");
              a.runner.seed = static_cast<std::uint32_t>(n);
              return std::string();
          }},
         {"--fps", "", "N", "frames per second of the fixed frame time (default 60)",
          [](ProgramArgs& a, const std::string& v) {
-             long n = 0;
-             if (!parseInt(v, n) || n < 1 || n > 1000)
-                 return std::string("--fps needs an integer in 1..1000");
+             long long n = 0;
+             if (!parseInt(v, 1, 1000, n)) return std::string("--fps needs an integer in 1..1000");
              a.runner.fps = static_cast<int>(n);
              return std::string();
          }},
         {"--wav", "", "FILE", "renders everything the listener hears to a 48 kHz stereo WAV file",
          [](ProgramArgs& a, const std::string& v) {
+             if (v.empty()) return std::string("--wav needs a file name");
              a.wav = v;
+             return std::string();
+         }},
+        {"--monkey", "", "SEED", "plays the game at random from SEED instead of a script (see --minutes)",
+         [](ProgramArgs& a, const std::string& v) {
+             long long n = 0;
+             if (!parseInt(v, 0, kMaxSeed, n)) return std::string("--monkey needs a seed in 0..4294967295");
+             a.monkey = true;
+             a.monkeyOptions.seed = static_cast<std::uint32_t>(n);
+             return std::string();
+         }},
+        {"--minutes", "", "M", "how long the monkey plays, in minutes of frame time (default 2, at most 1440)",
+         [](ProgramArgs& a, const std::string& v) {
+             char* end = nullptr;
+             const double m = std::strtod(v.c_str(), &end);
+             if (v.empty() || *end != '\0' || !std::isfinite(m) || m <= 0 || m > 1440)
+                 return std::string("--minutes needs a number of minutes above 0 and at most 1440");
+             a.minutesGiven = true;
+             a.monkeyOptions.minutes = m;
+             return std::string();
+         }},
+        {"--monkey-log", "", "FILE", "writes the monkey's run as a runner script that replays it",
+         [](ProgramArgs& a, const std::string& v) {
+             if (v.empty()) return std::string("--monkey-log needs a file name");
+             a.monkeyLog = v;
              return std::string();
          }},
         {"--size", "", "WxH", "the window's size, or the screenshot's (default 1280x720)",
@@ -75,12 +105,19 @@ const std::vector<ProgramOption>& programOptions() {
          }},
         {"--screenshot", "", "FILE", "with --headless: draws the last frame as the window would, to a PNG",
          [](ProgramArgs& a, const std::string& v) {
+             if (v.empty()) return std::string("--screenshot needs a file name");
              a.screenshot = v;
              return std::string();
          }},
         {"--record", "", "FILE", "writes what the player does in the window as a runner script, to replay headless",
          [](ProgramArgs& a, const std::string& v) {
+             if (v.empty()) return std::string("--record needs a file name");
              a.record = v;
+             return std::string();
+         }},
+        {"--events", "", "FILE", "plays the SDL input events of FILE into the window at their frames (for tests)",
+         [](ProgramArgs& a, const std::string& v) {
+             a.events = v;
              return std::string();
          }},
         {"--help", "-h", "", "prints this help and exits",
@@ -111,7 +148,7 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
         const auto option = std::find_if(options.begin(), options.end(), [&](const ProgramOption& o) {
             return o.name == arg || (!o.alias.empty() && o.alias == arg);
         });
-        if (option == options.end()) return "unknown argument " + std::string(argv[i]);
+        if (option == options.end()) return "unknown argument " + escapeForLog(argv[i]);
         if (option->value.empty()) {
             if (inlineValue) return option->name + " takes no value";
         } else if (!inlineValue) {
@@ -121,11 +158,15 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
         if (std::string problem = option->set(args, value); !problem.empty()) return problem;
     }
     // A script, a WAV file or a screenshot is a headless run; a recording is of the window.
-    if (!args.script.empty() || !args.wav.empty() || !args.screenshot.empty()) {
-        if (!args.record.empty()) return "--record records the window: it goes with neither --script, --wav nor --screenshot";
+    if (!args.script.empty() || !args.wav.empty() || !args.screenshot.empty() || args.monkey) {
+        if (!args.record.empty())
+            return "--record records the window: it goes with neither --script, --wav, --screenshot nor --monkey";
         args.headless = true;
     }
     if (args.headless && !args.record.empty()) return "--record records the window: it does not go with --headless";
+    if (args.monkey && !args.script.empty()) return "--monkey and --script exclude each other";
+    if (!args.monkey && (args.minutesGiven || !args.monkeyLog.empty()))
+        return std::string(args.minutesGiven ? "--minutes" : "--monkey-log") + " needs --monkey";
     return "";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/monkey.h"
 #include "app/runner.h"
 
 namespace rd {
@@ -18,10 +19,15 @@ struct ProgramArgs {
     std::string script;    ///< --script FILE, "-" for standard input; empty for the demo
     std::string wav;       ///< --wav FILE
     RunnerOptions runner;
+    bool monkey = false;        ///< --monkey SEED
+    bool minutesGiven = false;  ///< --minutes M
+    MonkeyOptions monkeyOptions;
+    std::string monkeyLog;  ///< --monkey-log FILE
     int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
     bool fullscreen = false;         ///< --fullscreen
     std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
     std::string record;              ///< --record FILE: what the player does in the window, as a script
+    std::string events;              ///< --events FILE: SDL input events played into the window (tests)
 };
 
 struct ProgramOption {
@@ -36,7 +42,8 @@ struct ProgramOption {
 const std::vector<ProgramOption>& programOptions();
 
 /// Reads argv[1..]: `--name VALUE` and `--name=VALUE` alike. Returns "" or the
-/// problem (the caller prints it with the usage and exits 2).
+/// problem (the caller prints it with the usage and exits 2). A value is
+/// never empty, never out of its range and never wrapped.
 std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& args);
 
 /// The usage line.

@@ -276,6 +276,32 @@ RunnerCommand pointerCommand(const std::string& name, const std::string& help) {
             }};
 }
 
+/// `mouse down|move|up X Y`: the mouse, pointer 0, which hovers: it is over
+/// what it is over with its button up, as a window's mouse is.
+std::string mouseAt(const RunnerCall& call) {
+    static const std::pair<const char*, PointerPhase> phases[] = {
+        {"down", PointerPhase::Down}, {"move", PointerPhase::Move}, {"up", PointerPhase::Up}};
+    const auto phase = std::find_if(std::begin(phases), std::end(phases),
+                                    [&](const auto& p) { return call.args[0] == p.first; });
+    const auto x = number(call.args[1]), y = number(call.args[2]);
+    if (phase == std::end(phases) || !x || !y) return std::string("usage: mouse down|move|up X Y");
+    const PointerEvent event{0, phase->second, {static_cast<float>(*x), static_cast<float>(*y)}, true};
+    call.queueEvent([event, &engine = call.engine] {
+        engine.pointers().dispatch(event);
+        return std::string();
+    });
+    return std::string();
+}
+
+/// `screen W H`: the device surface's size, as a window's front end sets it.
+std::string screenSize(const RunnerCall& call) {
+    const auto w = number(call.args[0]), h = number(call.args[1]);
+    if (!w || !h || *w < 1 || *h < 1 || *w > 100000 || *h > 100000)
+        return std::string("screen: W and H must be sizes in 1..100000");
+    call.engine.screen().setSize(static_cast<float>(*w), static_cast<float>(*h));
+    return std::string();
+}
+
 /// `pointer down|move|up|cancel ID X Y`: one finger at a position.
 std::string pointerAt(const RunnerCall& call) {
     static const std::pair<const char*, PointerPhase> phases[] = {{"down", PointerPhase::Down},
@@ -434,9 +460,14 @@ RunnerCommands coreRunnerCommands() {
                      pointerAt});
     table.push_back({"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2,
                      tapAt});
+    table.push_back({"mouse", "down|move|up X Y", "the mouse (pointer 0, which hovers) at a position", 3, 3, mouseAt});
+    table.push_back({"screen", "W H", "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
+                     screenSize});
     table.push_back({"slider", "PATH VALUE", "moves a slider", 2, 2, [](const RunnerCall& call) {
                          auto v = number(call.args[1]);
-                         if (!v) return std::string("usage: slider PATH VALUE");
+                         // A slider holds a float: a value beyond its range would not survive the conversion.
+                         if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
+                             return std::string("slider: VALUE must be a number within +-3.4028235e38");
                          queueWidget<Slider>(call, "slider",
                                              [v = static_cast<float>(*v)](Slider& s) { s.setValue(v); });
                          return std::string();

@@ -16,6 +16,8 @@ struct DesktopOptions {
     bool fullscreen = false;
     /// Writes what the player does as a runner script ("" for none).
     std::string record;
+    /// SDL input events to push into the window's queue at given frames ("" for none; desktop/events.h).
+    std::string events;
 };
 
 /// The desktop front end's share of a run: what it observes of the scene and

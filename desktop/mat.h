@@ -10,6 +10,11 @@ namespace rd::desk {
 
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Mat4() = default;
+    /// The engine's matrices have the same layout.
+    explicit Mat4(const rd::Mat4& engine) {
+        for (int i = 0; i < 16; ++i) m[i] = engine.m[i];
+    }
     float& at(int row, int col) { return m[col * 4 + row]; }
     float at(int row, int col) const { return m[col * 4 + row]; }
 

@@ -70,41 +70,44 @@ void Renderer::drawBoot(Frame& f) {
 }
 
 void Renderer::drawHud(Frame& f) {
-    const float w = static_cast<float>(f.width), ui = f.ui;
-    if (f.player) {
+    const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
+    const bool slow = f.engine.time().timeScale() < 1.0f;
+    const std::string pack = packName(f.playerCar);
+    const std::string status = (pack.empty() ? std::string() : "sound: " + pack + "     ") +
+                               (slow ? "SLOW MOTION ON" : "slow motion off");
+    // Bottom centre, between the thumbs: the steering at the left, the pedals at the right.
+    if (f.player && !f.firstPerson) {
         const VehicleController& car = *f.player;
         const bool miles = f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
-        const float px = w / 2 - 170 * ui, py = 14 * ui, pw = 340 * ui, ph = 112 * ui;
+        const float pw = 340 * ui, ph = 134 * ui, px = w / 2 - pw / 2, py = h - ph - 14 * ui;
         batch_.roundedRect(px, py, pw, ph, 14 * ui, kPanel);
         char speed[16];
         std::snprintf(speed, sizeof speed, "%d", static_cast<int>(std::lround(car.speedPerHour())));
-        drawText(batch_, text_, speed, px + 150 * ui, py + 4 * ui, 54 * ui, kWhite, true, 1);
-        drawText(batch_, text_, miles ? "mph" : "km/h", px + 158 * ui, py + 36 * ui, 20 * ui, kDim);
-        batch_.roundedRect(px + 236 * ui, py + 12 * ui, 70 * ui, 58 * ui, 8 * ui, {1, 1, 1, 0.12f});
-        drawText(batch_, text_, gearText(car.currentGearIndex()), px + 271 * ui, py + 12 * ui, 44 * ui, kAccent, true, 0.5f);
-        // The RPM bar, red towards the limit.
+        drawText(batch_, text_, speed, px + 150 * ui, py + 2 * ui, 54 * ui, kWhite, true, 1);
+        drawText(batch_, text_, miles ? "mph" : "km/h", px + 158 * ui, py + 34 * ui, 20 * ui, kDim);
+        batch_.roundedRect(px + 236 * ui, py + 10 * ui, 70 * ui, 58 * ui, 8 * ui, {1, 1, 1, 0.12f});
+        drawText(batch_, text_, gearText(car.currentGearIndex()), px + 271 * ui, py + 10 * ui, 44 * ui, kAccent, true, 0.5f);
+        // The RPM bar, red from the shift point up.
         const float frac = std::clamp(car.engineRPM() / std::max(car.maxEngineRPM(), 1.0f), 0.0f, 1.0f);
-        const float bx = px + 18 * ui, by = py + 80 * ui, bw = pw - 36 * ui, bh = 12 * ui;
+        const float bx = px + 18 * ui, by = py + 76 * ui, bw = pw - 36 * ui, bh = 12 * ui;
         batch_.rect(bx, by, bw, bh, {1, 1, 1, 0.14f});
         batch_.rect(bx, by, bw * frac, bh, frac > 0.88f ? kRed : mixColor({0.3f, 0.85f, 0.45f, 1}, kAccent, frac));
         batch_.rect(bx + bw * 0.88f, by - 3 * ui, 2 * ui, bh + 6 * ui, kRed);
         char rpm[24];
         std::snprintf(rpm, sizeof rpm, "%d rpm", static_cast<int>(std::lround(car.engineRPM())));
-        drawText(batch_, text_, rpm, px + 18 * ui, py + 94 * ui, 14 * ui, kDim);
-        const std::string pack = packName(f.playerCar);
-        if (!pack.empty()) drawText(batch_, text_, "sound: " + pack, px + pw - 18 * ui, py + 94 * ui, 14 * ui, kDim, false, 1);
+        drawText(batch_, text_, rpm, px + 18 * ui, py + 90 * ui, 14 * ui, kDim);
+        if (!pack.empty()) drawText(batch_, text_, "sound: " + pack, px + pw - 18 * ui, py + 90 * ui, 14 * ui, kDim, false, 1);
+        if (slow) batch_.roundedRect(px + 18 * ui, py + 110 * ui, pw - 36 * ui, 20 * ui, 6 * ui, {0.85f, 0.35f, 0.05f, 0.9f});
+        drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, py + 111 * ui, 14 * ui, kWhite, slow, 0.5f);
+    } else if (f.firstPerson) {
+        drawText(batch_, text_, status, w / 2, h * 0.7f + 6 * ui, 15 * ui, slow ? kAccent : kDim, slow, 0.5f);
     }
-    const bool slow = f.engine.time().timeScale() < 1.0f;
-    const float sy = 132 * ui;
-    batch_.roundedRect(w / 2 - 90 * ui, sy, 180 * ui, 28 * ui, 8 * ui, slow ? Color{0.85f, 0.35f, 0.05f, 0.85f} : kPanel);
-    drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, sy + 4 * ui, 16 * ui, kWhite, slow, 0.5f);
 
     // The first race of the run shows its controls for a few seconds.
     if (observer_ && observer_->raceCount() == 1) {
         const double age = f.engine.time().unscaledTime() - observer_->sceneStart();
         const float alpha = age < 4.0 ? 1.0f : std::max(0.0f, 1.0f - static_cast<float>(age - 4.0) / 1.5f);
         if (alpha > 0) {
-            const float h = static_cast<float>(f.height);
             const float bw = 560 * ui, bh = 184 * ui, bx = w / 2 - bw / 2, by = h * 0.34f;
             batch_.roundedRect(bx, by, bw, bh, 16 * ui, withAlpha({0.02f, 0.03f, 0.05f, 0.8f}, alpha));
             drawText(batch_, text_, "Controls", w / 2, by + 12 * ui, 24 * ui, withAlpha(kAccent, alpha), true, 0.5f);
@@ -181,13 +184,34 @@ void Renderer::drawDashboard(Frame& f) {
 }
 
 void Renderer::drawSoundLab(Frame& f) {
-    const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
-    (void)w;
-    (void)h;
-    (void)ui;
+    const float ui = f.ui;
     if (!observer_) return;
-    // The trace is drawn where the panel leaves room: the widgets' pass comes after.
-    const float tx = static_cast<float>(f.width) - 470 * ui, ty = 360 * ui, tw = 440 * ui, th = 250 * ui;
+    // The trace takes the room the panel leaves: right of the pedal, left of the
+    // right-hand column, below the last slider row.
+    const float toPixels = static_cast<float>(f.height) / std::max(f.engine.screen().height(), 1.0f);
+    auto box = [&](const char* path, Rect& out) {
+        const ObjectRef o = f.engine.find(path);
+        const auto r = o ? o->getComponent<WidgetRect>() : Ref<WidgetRect>();
+        if (!r) return false;
+        const Rect ref = r->rect();
+        const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * toPixels;
+        out = {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
+        return true;
+    };
+    float tx = static_cast<float>(f.width) * 0.25f, ty = static_cast<float>(f.height) * 0.62f;
+    float tw = static_cast<float>(f.width) * 0.5f, th = static_cast<float>(f.height) * 0.34f;
+    Rect pedal, row, column;
+    if (box("Canvas/GasPedalButton", pedal) && box("Canvas/AccelerationSpeed", row) && box("Canvas/WindToggle", column)) {
+        tx = pedal.x + pedal.w + 28 * ui;
+        ty = row.y + row.h + 22 * ui;
+        float right = column.x;
+        for (const char* p : {"Canvas/WindText", "Canvas/GearText", "Canvas/BeepText", "Canvas/WindPrev"}) {
+            Rect r;
+            if (box(p, r)) right = std::min(right, r.x);
+        }
+        tw = std::max(160 * ui, right - 28 * ui - tx);
+        th = std::max(120 * ui, pedal.y + pedal.h - ty);
+    }
     batch_.roundedRect(tx, ty, tw, th, 12 * ui, {0.02f, 0.03f, 0.05f, 0.92f});
     drawText(batch_, text_, "last 6 s", tx + 14 * ui, ty + 8 * ui, 15 * ui, kDim);
     const float gx = tx + 14 * ui, gy = ty + 34 * ui, gw = tw - 28 * ui, gh = th - 70 * ui;

@@ -38,9 +38,12 @@ public:
     /// lab's trace); without one those parts are left out.
     void setObserver(const SceneObserver* observer) { observer_ = observer; }
     TextCache& text() { return text_; }
+    const TextCache& text() const { return text_; }
+
+    /// The drawing's view of one frame (desktop/frame.h).
+    struct Frame;
 
 private:
-    struct Frame;
     // world.cpp
     void drawRace(Frame& f);
     void drawShowroom(Frame& f);
@@ -52,6 +55,8 @@ private:
     void drawDashboard(Frame& f);
     void drawSoundLab(Frame& f);
     void drawAdvert(Frame& f);
+    // widgets.cpp
+    void drawWidgets(Frame& f);
 
     MeshProgram meshes_;
     Mesh shadow_;
@@ -60,6 +65,7 @@ private:
     Mesh world_;
     long worldKey_ = 0;
     Mesh floor_;
+    long floorKey_ = 0;
     struct Body {
         Mesh body, wheel;
         WheelLayout layout;

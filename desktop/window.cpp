@@ -13,22 +13,18 @@
 #include <thread>
 
 #include "ads/AdService.h"
+#include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
 #include "desktop/overlay.h"
 #include "desktop/renderer.h"
+#include "desktop/events.h"
 #include "engine/engine.h"
+#include "engine/frameloop.h"
+#include "engine/mixer.h"
 
 namespace rd::desk {
-
-namespace {
-
-/// Game time a single frame may hold: after a stall or a long wait the cars
-/// carry on from where they were instead of jumping.
-constexpr double kLongFrameCap = 0.1;
-
-}  // namespace
 
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
               const RunnerCommands& table, std::ostream& out, std::ostream& err) {
@@ -61,16 +57,42 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         record << "seed " << runner.seed << "\n";
     }
 
+    EventScript scripted;
+    if (!options.events.empty()) {
+        std::ifstream in(options.events);
+        const std::string problem = in ? scripted.read(in) : "cannot open";
+        if (!problem.empty()) {
+            err << "revduel: " << options.events << ":" << problem << '\n';
+            return 2;
+        }
+    }
+
+    // Sound, live: the device's thread pulls the mixer; without a device the game is silent.
+    Mixer mixer;
+    AudioDevice audio;
+    if (audio.open(mixer, err)) engine.setAudioOutput(&mixer);
+
     InputMap input;
     std::string lines = "load boot\n";
+    int screenW = 0, screenH = 0;
+    long frameNo = 0;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool paused = false;
     int status = 0;
     for (bool running = true; running;) {
+        scripted.push(frameNo);
         SDL_Event e;
-        int w = 0, h = 0;
+        int w = 0, h = 0, pw = 0, ph = 0;
         context->drawableSize(w, h);
+        SDL_GetWindowSize(context->window(), &pw, &ph);
+        // The engine's screen follows the window's shape; a replay gets the same.
+        int sw = 0, sh = 0;
+        InputMap::screenFor(pw, ph, sw, sh);
+        if (sw != screenW || sh != screenH) {
+            screenW = sw, screenH = sh;
+            lines += "screen " + std::to_string(sw) + " " + std::to_string(sh) + "\n";
+        }
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_WINDOWEVENT) {
@@ -81,19 +103,23 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
             } else {
-                const InputMap::Result r = input.translate(engine, e, w, h, lines);
+                const InputMap::Result r = input.translate(engine, e, pw, ph, lines);
                 if (r == InputMap::Result::Quit) running = false;
             }
         }
         if (!running) break;
+        if (audio.isOpen() && audio.paused() != paused) audio.pause(paused);
         if (paused) {
-            // A minimised window sleeps until something happens, and its game waits.
+            // A minimised window sleeps until something happens, and its game and sound wait.
             SDL_WaitEventTimeout(nullptr, 200);
             last = Clock::now();
             continue;
         }
         const auto now = Clock::now();
-        const double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongFrameCap);
+        // A long stall (a debugger, a slow disk) gives the game at most the
+        // frame loop's cap, so the cars carry on instead of jumping.
+        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0,
+                                     static_cast<double>(FrameLoop::kDefaultMaxFrame));
         last = now;
         char frame[48];
         std::snprintf(frame, sizeof frame, "frame %.9g\n", static_cast<double>(static_cast<float>(dt)));
@@ -102,6 +128,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         if (record) record << lines;
         const int rc = runScript(engine, script, "window", out, err, runner, table);
         lines.clear();
+        ++frameNo;
         if (rc != 0) {
             status = rc;
             break;
@@ -116,6 +143,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         }
     }
     if (record) record << "# quit\n";
+    audio.close();
+    engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context
     context.reset();
     SDL_Quit();

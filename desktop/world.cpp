@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "desktop/frame.h"
+#include "platform/screen.h"
 #include "scenes/carmodel.h"
 
 namespace rd::desk {
@@ -11,8 +12,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 const Color kSkyTop{0.33f, 0.55f, 0.86f, 1};
 const Color kHorizon{0.74f, 0.83f, 0.92f, 1};
-
-Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
 
 /// Every active object carrying a T, in hierarchy order.
 template <class T, class F>
@@ -77,28 +76,20 @@ void Renderer::drawRace(Frame& f) {
         if (auto c = f.playerCar->getComponent<VehicleController>()) f.player = c.get();
     }
     const bool valid = f.camera && f.camera->activePreset >= 0 && f.camera->activePreset < f.camera->presets.size();
-    const std::string preset = valid ? f.camera->presets[f.camera->activePreset].name : "chase";
+    const bool topDown = valid && f.camera->presets[f.camera->activePreset].name == "topdown";
     f.firstPerson = valid && f.camera->isFirstPerson();
 
-    Vec3 eye{80, 2.2f, -150};
-    float yaw = 0;
-    if (cameraObject) {
-        eye = cameraObject->worldPosition();
-        yaw = cameraObject->worldYaw();
-    }
     const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
+    const Camera* camera = cameraObject ? cameraObject->getComponent<Camera>().get() : nullptr;
     Mat4 view, projection;
-    if (preset == "topdown") {
-        view = lookAlong(eye, {0, -1, 0}, forwardOf(yaw));
-        projection = Mat4::perspective(50 * kPi / 180, aspect, 1.0f, 600);
-    } else if (f.firstPerson) {
-        view = lookAlong(eye, forwardOf(yaw) + Vec3{0, -0.07f, 0});
-        projection = Mat4::perspective(62 * kPi / 180, aspect, 0.08f, 900);
+    Vec3 eye{80, 2.2f, -150};
+    if (camera) {
+        view = Mat4(camera->view());
+        projection = Mat4(camera->projection(aspect));
+        eye = cameraObject->transform().position();
     } else {
-        const Vec3 target = f.playerCar ? f.playerCar->worldPosition() + forwardOf(yaw) * 4.0f + Vec3{0, 0.9f, 0}
-                                        : eye + forwardOf(yaw) * 10.0f;
-        view = lookAlong(eye, target - eye);
-        projection = Mat4::perspective(58 * kPi / 180, aspect, 0.2f, 900);
+        view = lookAlong(eye, {0, 0, 1});
+        projection = Mat4::perspective(60 * kPi / 180, aspect, 0.1f, 2000);
     }
     f.viewProjection = projection * view;
     f.eye = eye;
@@ -122,7 +113,7 @@ void Renderer::drawRace(Frame& f) {
             worldKey_ = key;
         }
     }
-    meshes_.use(f.viewProjection, f.eye, kHorizon, preset == "topdown" ? 0.0012f : 0.0024f);
+    meshes_.use(f.viewProjection, f.eye, kHorizon, topDown ? 0.0012f : 0.0024f);
     meshes_.setModel(Mat4{}, Color{});
     world_.draw();
 
@@ -131,7 +122,9 @@ void Renderer::drawRace(Frame& f) {
         if (!vc) return;
         // From the driver's seat the own car is the dashboard, drawn flat over the view.
         if (f.firstPerson && &car == f.playerCar) return;
-        const Mat4 placement = Mat4::translate(car.worldPosition()) * Mat4::yaw(car.worldYaw());
+        // The pose between the last two physics steps: even motion at any frame rate.
+        const VehiclePose pose = vc->interpolatedPose();
+        const Mat4 placement = Mat4::translate(pose.position) * Mat4::yaw(pose.yaw);
         // A soft dark patch under the car stands for its shadow.
         if (shadow_.vertexCount() == 0) {
             MeshBuilder shadow;
@@ -145,14 +138,48 @@ void Renderer::drawRace(Frame& f) {
     });
 }
 
+namespace {
+
+/// Where a screen point's ray from a camera at `eye` looking at `target` meets the floor.
+Vec3 onFloor(Vec3 eye, Vec3 target, float fovY, float aspect, float ndcX, float ndcY) {
+    const Vec3 f = unitV(target - eye);
+    const Vec3 r = unitV(crossV({0, 1, 0}, f));
+    const Vec3 u = crossV(f, r);
+    const float t = std::tan(fovY / 2);
+    const Vec3 dir = f + r * (ndcX * t * aspect) + u * (ndcY * t);
+    if (dir.y > -1e-3f) return target;
+    return eye + dir * (-eye.y / dir.y);
+}
+
+}  // namespace
+
 void Renderer::drawShowroom(Frame& f) {
     Engine& engine = f.engine;
-    const Vec3 left{-3.7f, 0, 0}, right{3.7f, 0, 0};
     const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
     f.eye = {0, 3.3f, -13.5f};
-    // Narrow screens step back so both turntables stay in view.
-    const float fov = aspect < 1.5f ? 52.0f : 40.0f;
-    f.viewProjection = Mat4::perspective(fov * kPi / 180, aspect, 0.3f, 200) * lookAlong(f.eye, Vec3{0, 0.2f, 0} - f.eye);
+    const Vec3 target{0, 0.2f, 0};
+    const float fovY = 40 * kPi / 180;
+    f.viewProjection = Mat4::perspective(fovY, aspect, 0.3f, 200) * lookAlong(f.eye, target - f.eye);
+    // Each car turns on the floor under its stage of the menu's layout.
+    Vec3 spots[2] = {{-3.7f, 0, 0}, {3.7f, 0, 0}};
+    const char* stages[2] = {"Canvas/PlayerStage", "Canvas/OpponentStage"};
+    const float toPixels = static_cast<float>(f.height) / std::max(engine.screen().height(), 1.0f);
+    for (int i = 0; i < 2; ++i)
+        if (const ObjectRef stage = engine.find(stages[i]))
+            if (const auto r = stage->getComponent<WidgetRect>()) {
+                const Rect ref = r->rect();
+                const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * toPixels;
+                const float px = (ref.x + ref.w / 2) * s, py = (ref.y + ref.h * 0.62f) * s;
+                spots[i] = onFloor(f.eye, target, fovY, aspect, px / static_cast<float>(f.width) * 2 - 1,
+                                   1 - py / static_cast<float>(f.height) * 2);
+            }
+    const Vec3 left = spots[0], right = spots[1];
+    const long floorKey = std::lround(left.x * 100) * 100003 + std::lround(left.z * 100) * 1009 +
+                          std::lround(right.x * 100) * 7 + std::lround(right.z * 100);
+    if (floorKey != floorKey_ || floor_.vertexCount() == 0) {
+        floor_ = Mesh(showroomFloor(left, right));
+        floorKey_ = floorKey;
+    }
 
     batch_.begin(f.width, f.height);
     batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height), {0.10f, 0.11f, 0.15f, 1},
@@ -161,7 +188,6 @@ void Renderer::drawShowroom(Frame& f) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    if (floor_.vertexCount() == 0) floor_ = Mesh(showroomFloor(left, right));
     meshes_.use(f.viewProjection, f.eye, {0.03f, 0.03f, 0.04f, 1}, 0.012f);
     meshes_.setModel(Mat4{}, Color{});
     floor_.draw();

@@ -101,6 +101,8 @@ public:
     /// Voices refused or taken away because kVoiceCapacity were in use (a
     /// source refused again in a later frame counts again).
     long long droppedVoices() const override { return dropped_; }
+    /// Frames handed over so far (one per update()).
+    std::uint64_t snapshotsPublished() const { return published_; }
     /// Where the device has got to in `source`'s clip, in seconds, or -1 when it plays no voice of it.
     double heardTime(const AudioSource& source) const;
 

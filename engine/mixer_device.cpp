@@ -59,63 +59,129 @@ inline float softClip(float x) {
 
 #ifdef RD_VECTOR
 using f4 = float __attribute__((vector_size(16)));
-using s4 = std::int16_t __attribute__((vector_size(8)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+using u4 = std::uint32_t __attribute__((vector_size(16)));
+using i64x2 = std::int64_t __attribute__((vector_size(16)));
 
-inline f4 load4(const float* p) {
-    f4 v;
+template <class V>
+inline V load(const void* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
-inline f4 tapsOf(const std::int16_t* t) {
-    s4 s;
-    std::memcpy(&s, t, sizeof s);
-    return __builtin_convertvector(s, f4);
-}
+inline void store(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
 #endif
 
 /// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way.
-template <class T>
-inline T cubic(T xm1, T x0, T x1, T x2, T f) {
+template <class T, class F>
+inline T cubic(T xm1, T x0, T x1, T x2, F f) {
     return x0 + 0.5f * f * (x1 - xm1 + f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
 }
 
+#ifdef RD_VECTOR
+/// Four resampled frames from their taps and fractions.
+inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
+    // Two frames' taps a load; as 32-bit lanes the even taps are the low
+    // halves and the odd ones the high halves, widened by shifts.
+    // Each frame's taps were stored as one 8-byte word: loaded the same way, so
+    // that the loads are served straight from those stores.
+    const i64x2 abWords = {load<std::int64_t>(taps[0]), load<std::int64_t>(taps[1])};
+    const i64x2 cdWords = {load<std::int64_t>(taps[2]), load<std::int64_t>(taps[3])};
+    const i4 ab = (i4)abWords, cd = (i4)cdWords;
+    const f4 abEven = __builtin_convertvector((ab << 16) >> 16, f4), abOdd = __builtin_convertvector(ab >> 16, f4);
+    const f4 cdEven = __builtin_convertvector((cd << 16) >> 16, f4), cdOdd = __builtin_convertvector(cd >> 16, f4);
+    const f4 xm1 = __builtin_shufflevector(abEven, cdEven, 0, 2, 4, 6);
+    const f4 x1 = __builtin_shufflevector(abEven, cdEven, 1, 3, 5, 7);
+    const f4 x0 = __builtin_shufflevector(abOdd, cdOdd, 0, 2, 4, 6);
+    const f4 x2 = __builtin_shufflevector(abOdd, cdOdd, 1, 3, 5, 7);
+    const i4 fr = (i4)(frac >> 8);  // 24 bits: a signed conversion is exact
+    const f4 f = __builtin_convertvector(fr, f4) * (1.0f / 16777216.0f);
+    return cubic(xm1, x0, x1, x2, f) * scale;
+}
+#endif
+
 /// `count` (a multiple of 4) resampled frames of one clip channel: taps[k] are
 /// frame k's four neighbours, frac[k] its position between the middle two.
-void interpolate(const std::int16_t (*taps)[4], const float* frac, float scale, float* y, int count) {
+void interpolate(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* y, int count) {
 #ifdef RD_VECTOR
-    for (int k = 0; k < count; k += 4) {
-        // Four frames' neighbourhoods, turned into one vector per tap.
-        const f4 a = tapsOf(taps[k]), b = tapsOf(taps[k + 1]), c = tapsOf(taps[k + 2]), d = tapsOf(taps[k + 3]);
-        const f4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        const f4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-        const f4 xm1 = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), x0 = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
-        const f4 x1 = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), x2 = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
-        store4(y + k, cubic(xm1, x0, x1, x2, load4(frac + k)) * scale);
-    }
+    for (int k = 0; k < count; k += 4) store(y + k, interpolate4(taps + k, load<u4>(frac + k), scale));
 #else
     for (int k = 0; k < count; ++k) {
         const auto t = [&](int j) { return static_cast<float>(taps[k][j]); };
-        y[k] = cubic(t(0), t(1), t(2), t(3), frac[k]) * scale;
+        y[k] = cubic(t(0), t(1), t(2), t(3), static_cast<float>(frac[k] >> 8) * (1.0f / 16777216.0f)) * scale;
     }
 #endif
 }
 
-/// Adds `count` (a multiple of 4) frames of `y` into `out`, at a gain that moves
-/// from g by dg a frame, times an envelope from e by de a frame.
-void accumulate(float* out, const float* y, float g, float dg, float e, float de, int count) {
+/// Where the frames' fractions come from: the array, or (when it is null)
+/// `first` plus `step` a frame, in 0.32 fixed point.
+struct Fractions {
+    const std::uint32_t* array;
+    std::uint32_t first, step;
+};
+
+/// A mono clip's `count` (a multiple of 4) frames resampled and added into `l`
+/// and `r` in one pass, as accumulate() would; `y` is room for the fallback.
+void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+             float gr, float dr, float e, float de, int count, float* y);
+
+/// Adds `count` (a multiple of 4) frames of `y` into `l` and `r`, at gains that
+/// move from gl, gr by dl, dr a frame, times an envelope from e by de a frame.
+void accumulate(float* l, float* r, const float* y, float gl, float dl, float gr, float dr, float e, float de,
+                int count) {
 #ifdef RD_VECTOR
     const f4 ramp = {0, 1, 2, 3};
     for (int k = 0; k < count; k += 4) {
         const f4 kk = ramp + static_cast<float>(k);
-        const f4 gain = (g + kk * dg) * (e + kk * de);
-        store4(out + k, load4(out + k) + gain * load4(y + k));
+        const f4 ey = (e + kk * de) * load<f4>(y + k);
+        store(l + k, load<f4>(l + k) + (gl + kk * dl) * ey);
+        store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
     }
 #else
     for (int k = 0; k < count; ++k) {
         const float kk = static_cast<float>(k);
-        out[k] += (g + kk * dg) * (e + kk * de) * y[k];
+        const float ey = (e + kk * de) * y[k];
+        l[k] += (gl + kk * dl) * ey;
+        r[k] += (gr + kk * dr) * ey;
     }
+#endif
+}
+
+void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+             float gr, float dr, float e, float de, int count, float* y) {
+#ifdef RD_VECTOR
+    (void)y;
+    // The fractions of a run at one pitch follow from its first: wrapping
+    // 32-bit adds give them exactly, with nothing stored a frame.
+    const u4 lanes = {0, 1, 2, 3};
+    u4 next = frac.first + lanes * frac.step;
+    const std::uint32_t jump = 4 * frac.step;
+    auto fractions = [&](int k) {
+        if (frac.array) return load<u4>(frac.array + k);
+        const u4 f = next;
+        next += jump;
+        return f;
+    };
+    if (dl == 0 && dr == 0 && de == 0) {
+        // Steady: one gain a side, the envelope and the sample scale folded in.
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < count; k += 4) {
+            const f4 x = interpolate4(taps + k, fractions(k), 1.0f);
+            store(l + k, load<f4>(l + k) + cl * x);
+            store(r + k, load<f4>(r + k) + cr * x);
+        }
+        return;
+    }
+    const f4 ramp = {0, 1, 2, 3};
+    for (int k = 0; k < count; k += 4) {
+        const f4 kk = ramp + static_cast<float>(k);
+        const f4 ey = (e + kk * de) * interpolate4(taps + k, fractions(k), scale);
+        store(l + k, load<f4>(l + k) + (gl + kk * dl) * ey);
+        store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
+    }
+#else
+    interpolate(taps, frac.array, scale, y, count);
+    accumulate(l, r, y, gl, dl, gr, dr, e, de, count);
 #endif
 }
 
@@ -305,8 +371,11 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     const std::int64_t dstep = v.gainLeft > 0 ? static_cast<std::int64_t>(v.stepDelta * kOne) : 0;
 
     // Positions, one add a frame in fixed point, and each frame's four taps.
+    // Runs whose taps all lie inside the clip copy them without a check.
+    const std::int64_t inside = end - (std::int64_t{3} << 32);
+    Fractions affine = {frac_, 0, 0};
     int n = 0;
-    for (; n < count; ++n) {
+    while (n < count) {
         if (pos >= end) {
             if (!loop) {
                 v.ended = true;
@@ -315,21 +384,46 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             pos %= end;
         }
         const long i0 = static_cast<long>(pos >> 32);
-        frac_[n] = static_cast<float>((pos >> 8) & 0xffffff) * (1.0f / 16777216.0f);
-        const bool inside = i0 >= 1 && i0 + 2 < len;
-        if (channels == 1) {
-            if (inside) {
-                std::memcpy(taps_[0][n], d + i0 - 1, sizeof taps_[0][n]);
-            } else {
-                for (int j = 0; j < 4; ++j) taps_[0][n][j] = tapAt(d, len, 1, 0, i0 - 1 + j, loop);
+        if (channels == 1 && i0 >= 1 && pos < inside) {
+            const std::int64_t fastest = std::max(step, step + dstep * (count - n));
+            const std::int64_t room = fastest > 0 ? (inside - pos) / fastest : count - n;
+            const int run = n + static_cast<int>(std::clamp<std::int64_t>(room, 1, count - n));
+#ifdef RD_VECTOR
+            if (dstep == 0 && n == 0 && run == count && !v.filter) {
+                // One run at one pitch: the fractions follow from the first.
+                affine = {nullptr, static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(step)};
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    pos += step;
+                }
+                continue;
             }
-        } else {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int j = 0; j < 4; ++j)
-                    taps_[ch][n][j] = inside ? d[(i0 - 1 + j) * 2 + ch] : tapAt(d, len, 2, ch, i0 - 1 + j, loop);
+#endif
+            if (dstep == 0) {
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    frac_[n] = static_cast<std::uint32_t>(pos);
+                    pos += step;
+                }
+            } else {
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    frac_[n] = static_cast<std::uint32_t>(pos);
+                    pos += step;
+                    step += dstep;
+                }
+            }
+            continue;
         }
+        frac_[n] = static_cast<std::uint32_t>(pos);
+        const bool within = i0 >= 1 && i0 + 2 < len;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int j = 0; j < 4; ++j)
+                taps_[ch][n][j] =
+                    within ? d[(i0 - 1 + j) * channels + ch] : tapAt(d, len, channels, ch, i0 - 1 + j, loop);
         pos += step;
         step += dstep;
+        ++n;
     }
     if (!loop && pos >= end) {
         pos = end;
@@ -344,6 +438,16 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             for (int j = 0; j < 4; ++j) taps_[ch][k][j] = 0;
     }
 
+    // Gains [out][in], flattened: 0 = L from in 0, 1 = L from in 1, 2 = R from in 0, 3 = R from in 1.
+    const bool ramp = v.gainLeft > 0;
+    const float de = v.envLeft > 0 ? v.envDelta : 0.0f;
+    auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
+    float* l = left_ + first;
+    float* r = right_ + first;
+    if (channels == 1 && !v.filter) {
+        mixMono(taps_[0], affine, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded, y_[0]);
+        return;
+    }
     for (int ch = 0; ch < channels; ++ch) {
         float* y = y_[ch];
         interpolate(taps_[ch], frac_, c.scale, y, padded);
@@ -364,18 +468,8 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         }
     }
 
-    // Gains [out][in], flattened: 0 = L from in 0, 1 = L from in 1, 2 = R from in 0, 3 = R from in 1.
-    const bool ramp = v.gainLeft > 0;
-    const float de = v.envLeft > 0 ? v.envDelta : 0.0f;
-    auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
-    float* l = left_ + first;
-    float* r = right_ + first;
-    accumulate(l, y_[0], v.gain[0], dg(0), v.env, de, padded);
-    accumulate(r, y_[0], v.gain[2], dg(2), v.env, de, padded);
-    if (channels == 2) {
-        accumulate(l, y_[1], v.gain[1], dg(1), v.env, de, padded);
-        accumulate(r, y_[1], v.gain[3], dg(3), v.env, de, padded);
-    }
+    accumulate(l, r, y_[0], v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded);
+    if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
 void MixerDevice::blockDc(float* x, int ch, int frames) {

@@ -134,7 +134,7 @@ private:
     static constexpr int kRoom = kMaxBlock + 8;
     alignas(32) float left_[kRoom], right_[kRoom];
     alignas(32) std::int16_t taps_[2][kRoom][4];
-    alignas(32) float frac_[kRoom];
+    alignas(32) std::uint32_t frac_[kRoom];  // the positions' fractions, 0.32 fixed point
     alignas(32) float y_[2][kRoom];
 };
 

@@ -127,7 +127,8 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.dopplerLevel = es.dopplerLevel;
     s.minDistance = es.minDistance;
     s.maxDistance = es.maxDistance;
-    s.outputGroup = es.outputMixerGroup;
+    // A reference's copy costs more than the comparison: copy only a change.
+    if (!(s.outputGroup == es.outputMixerGroup)) s.outputGroup = es.outputMixerGroup;
 }
 
 void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
@@ -211,7 +212,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
-            const ClipRef clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
+            const ClipRef& clip = useOnLoad ? l.clips.onLoad : l.clips.offLoad;
             if (off->clip.get() != clip.get()) {
                 off->clip = clip;
                 if (off->isPlaying()) off->play();

@@ -71,9 +71,12 @@ public:
     /// canvas: at the press and at every move while it is held.
     virtual void onPointerDrag(Vec2 at) { (void)at; }
 
-protected:
     /// Active, interactable and with a pointer down on it.
     bool isPressed() const { return isActiveAndEnabled() && isInteractable() && pointerDown_; }
+    /// A pointer is over it (for drawing its highlighted look).
+    bool isHighlighted() const { return pointerInside_; }
+
+protected:
 
 private:
     bool interactable_ = true;

@@ -77,7 +77,11 @@ TEST(ClipLoading, ABadRecordingIsRefusedWithTheReason) {
         const char* error;
     };
     const Case cases[] = {
-        {"nan", 48000, 1, {0.1f, nan, 0.2f}, "sample 1 (frame 1) is NaN: a clip holds finite samples within +-64"},
+        {"nan",
+         48000,
+         1,
+         {0.1f, nan, 0.2f},
+         "sample 1 (frame 1) is NaN: a clip holds finite samples within +-64"},
         {"inf", 48000, 2, {0.1f, 0.2f, 0.3f, -inf}, "sample 3 (frame 1) is infinite"},
         {"huge", 48000, 1, {0.0f, 0.0f, 0.0f, 0.0f, 1e30f}, "sample 4 (frame 4) is beyond the limit of +-64"},
         {"slow", 100, 1, {0.0f}, "a sample rate of 100 Hz is outside 1000..768000 Hz"},
@@ -124,7 +128,8 @@ TEST(ClipLoading, TheClipCommandReplacesOnlyAClipThatExistsAndOnlyByAGoodFile) {
         {"clip engine/on2x " + good.string() + "\n", 2,
          "t.rds:1: clip: no clip named engine/on2x (`print clips` lists them)\n"},
         {"clip engine/on " + bad.string() + "\n", 2,
-         "t.rds:1: " + bad.string() + ": sample 1 (frame 1) is infinite: a clip holds finite samples within +-64\n"},
+         "t.rds:1: " + bad.string() +
+             ": sample 1 (frame 1) is infinite: a clip holds finite samples within +-64\n"},
         {"clip engine/on " + good.string() + "\n", 0, ""},
     };
     for (const Case& c : cases) {

@@ -34,11 +34,35 @@ TEST(ProgramArgs, ValuesFollowTheirOptionEitherAsTheNextWordOrAfterAnEqualsSign)
 }
 
 TEST(ProgramArgs, AWrongArgumentNamesItself) {
-    EXPECT_EQ(parse({"--fly"}).problem, "unknown argument --fly");
-    EXPECT_EQ(parse({"--seed"}).problem, "--seed needs N");
-    EXPECT_EQ(parse({"--seed=x"}).problem, "--seed needs a non-negative integer");
-    EXPECT_EQ(parse({"--fps", "0"}).problem, "--fps needs an integer in 1..1000");
-    EXPECT_EQ(parse({"--headless=1"}).problem, "--headless takes no value");
+    struct Case {
+        std::vector<const char*> argv;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{"--fly"}, "unknown argument --fly"},
+        {{"--fly\x1b[2J"}, "unknown argument --fly\\x1b[2J"},
+        {{"--seed"}, "--seed needs N"},
+        {{"--seed=x"}, "--seed needs an integer in 0..4294967295"},
+        {{"--seed", "99999999999"}, "--seed needs an integer in 0..4294967295"},
+        {{"--seed", "-1"}, "--seed needs an integer in 0..4294967295"},
+        {{"--fps", "0"}, "--fps needs an integer in 1..1000"},
+        {{"--fps", "99999999999999999999"}, "--fps needs an integer in 1..1000"},
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--script", ""}, "--script needs a file name or -"},
+        {{"--wav="}, "--wav needs a file name"},
+        {{"--monkey", "4294967296"}, "--monkey needs a seed in 0..4294967295"},
+        {{"--monkey", "1", "--minutes", "0"}, "--minutes needs a number of minutes above 0 and at most 1440"},
+        {{"--monkey", "1", "--minutes", "nan"}, "--minutes needs a number of minutes above 0 and at most 1440"},
+        {{"--monkey", "1", "--script", "x.rds"}, "--monkey and --script exclude each other"},
+        {{"--minutes", "3"}, "--minutes needs --monkey"},
+        {{"--monkey-log", "m.rds"}, "--monkey-log needs --monkey"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.argv).problem, c.problem) << c.argv[0];
+    const Parsed monkey = parse({"--monkey", "7", "--minutes", "0.5", "--monkey-log", "m.rds"});
+    EXPECT_EQ(monkey.problem, "");
+    EXPECT_TRUE(monkey.args.monkey && monkey.args.headless);
+    EXPECT_EQ(monkey.args.monkeyOptions.seed, 7u);
+    EXPECT_EQ(monkey.args.monkeyOptions.minutes, 0.5);
 }
 
 TEST(ProgramArgs, HelpListsEveryOptionAndEveryRunnerCommand) {

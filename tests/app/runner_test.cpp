@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"SecondsNegative", "seconds -0.5\n",
                 "t.rds:1: seconds: S must be a number of seconds in 0..166666.7 (10000000 frames at 60 per "
                 "second)"},
-        BadLine{"SliderValueOverflowing", "slider UI/Volume 1e999\n", "t.rds:1: usage: slider PATH VALUE"},
+        BadLine{"SliderValueOverflowing", "slider UI/Volume 1e999\n",
+                "t.rds:1: slider: VALUE must be a number within +-3.4028235e38"},
+        BadLine{"SliderValueBeyondAFloat", "slider UI/Volume -3.5e38\n",
+                "t.rds:1: slider: VALUE must be a number within +-3.4028235e38"},
         BadLine{"DropdownIndexOverflowing", "dropdown UI/D 4294967297\n",
                 "t.rds:1: dropdown: INDEX must be a whole number in -2147483648..2147483647"},
         BadLine{"FpsZero", "fps 0\n", "t.rds:1: fps: N must be a whole number in 1..1000"},

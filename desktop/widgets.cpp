@@ -1,0 +1,261 @@
+// The widgets, as players know them: buttons with normal, highlighted, pressed
+// and disabled looks, sliders with a knob, toggles, dropdowns with their open
+// list, labels and tinted images. Drawn canvas by canvas in the event system's
+// order (children above parents, later siblings above earlier ones), so what
+// is drawn on top is what a touch hits.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "desktop/frame.h"
+#include "platform/screen.h"
+#include "racecontrols/CustomButton.h"
+#include "sounddesign/library.h"
+
+namespace rd::desk {
+
+namespace {
+
+const Color kFace{0.16f, 0.18f, 0.23f, 0.92f};
+const Color kFaceHover{0.24f, 0.27f, 0.34f, 0.95f};
+const Color kFacePressed{0.95f, 0.62f, 0.12f, 0.97f};
+const Color kFaceDisabled{0.14f, 0.14f, 0.15f, 0.55f};
+const Color kEdge{1, 1, 1, 0.22f};
+const Color kText{1, 1, 1, 1};
+const Color kTextDisabled{1, 1, 1, 0.35f};
+const Color kAccent{1.0f, 0.74f, 0.16f, 1};
+
+struct Caption {
+    std::string_view name, text;
+};
+// What a button without a label of its own says: the game's objects are named
+// for their purpose, players read a word or a sign.
+constexpr Caption kCaptions[] = {
+    {"PlayButton", "PLAY"},          {"NextCarButton", "\u25B6"},       {"PrevOpponentButton", "\u25C0"},
+    {"RaceButton", "RACE"},          {"SoundLabButton", "Sound lab"},   {"NextTrackButton", "\u25B6\u25B6"},
+    {"PrevTrackButton", "\u25C0\u25C0"}, {"MuteButton", "\u266B"},      {"SlowButton", "Slow motion"},
+    {"FastButton", "Normal speed"},  {"RestartButton", "Restart"},      {"MenuButton", "Menu"},
+    {"RestartAdsButton", "Restart"}, {"MenuAdsButton", "Menu"},         {"GasButton", "GAS"},
+    {"BrakeButton", "BRAKE"},        {"LeftButton", "\u25C0"},          {"RightButton", "\u25B6"},
+    {"HandbrakeButton", "HAND\nBRAKE"}, {"BoostButton", "BOOST"},       {"GasPedalButton", "GAS PEDAL"},
+    {"BackButton", "\u25C0  Back"},  {"WindPrev", "\u25C0"},            {"WindNext", "\u25B6"},
+    {"GearPrev", "\u25C0"},          {"GearNext", "\u25B6"},            {"BeepPrev", "\u25C0"},
+    {"BeepNext", "\u25B6"},
+};
+
+std::string captionFor(const SceneObject& o) {
+    for (const Caption& c : kCaptions)
+        if (c.name == o.name()) return std::string(c.text);
+    // A sound pack's button says the pack's name.
+    if (o.name().size() == 5 && o.name().starts_with("Pack")) {
+        const std::size_t p = static_cast<std::size_t>(o.name()[4] - '0');
+        if (p < kEnginePackNames.size()) return std::string(kEnginePackNames[p]);
+    }
+    // Otherwise the name in words: "SoundLabButton" -> "Sound lab".
+    std::string name = o.name();
+    if (name.size() > 6 && name.ends_with("Button")) name.resize(name.size() - 6);
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char ch = name[i];
+        if (i > 0 && std::isupper(static_cast<unsigned char>(ch))) {
+            out += ' ';
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+/// Whether a control has a label of its own among its children (a caption
+/// beside it, or a text on it): then it needs no caption from its name.
+bool hasOwnLabel(const SceneObject& o) {
+    for (int i = 0; i < o.childCount(); ++i)
+        if (o.child(i)->getComponent<TextLabel>()) return true;
+    return false;
+}
+
+float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+struct Box {
+    float x, y, w, h;
+};
+
+}  // namespace
+
+struct WidgetPainter {
+    Renderer::Frame& f;
+    Batch2D& batch;
+    TextCache& text;
+    float toPixels;  // window pixels per screen unit of the engine
+
+    Box box(const WidgetRect& r) const {
+        const Rect ref = r.rect();
+        const Canvas* canvas = r.canvas();
+        const float s = (canvas ? canvas->scale() : 1.0f) * toPixels;
+        return {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
+    }
+    float textSize(const Box& b, float fraction = 0.42f) const {
+        return std::clamp(b.h * fraction, 10.0f, 64.0f * f.ui);
+    }
+
+    void label(const Box& b, const std::string& s, Color c, bool bold, float size, float align = 0.5f) {
+        // Lines split on \n, centred vertically as a block, shrunk to fit the width.
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(s.substr(start, nl - start));
+        lines.push_back(s.substr(start));
+        const float room = b.w - 16 * f.ui;
+        for (const std::string& line : lines) {
+            const int px = std::max(6, static_cast<int>(std::lround(size)));
+            const float w = static_cast<float>(text.get(line, px, bold).width);
+            if (w > room && room > 0) size = std::max(6.0f, size * room / w);
+        }
+        const float lineH = size * 1.2f;
+        float y = b.y + b.h / 2 - lineH * static_cast<float>(lines.size()) / 2 - size * 0.08f;
+        for (const std::string& line : lines) {
+            const float x = align == 0 ? b.x + 8 * f.ui : (align == 1 ? b.x + b.w - 8 * f.ui : b.x + b.w / 2);
+            drawText(batch, text, line, x, y, size, c, bold, align);
+            y += lineH;
+        }
+    }
+
+    /// A button's face: its image's colour when it has one (the sound-pack
+    /// buttons' green and white), lighter under the pointer, amber pressed.
+    Color face(const Selectable& s, bool pressed, const Image* image) const {
+        const Color base = image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 0.95f} : kFace;
+        if (!s.isInteractable()) return {base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.5f};
+        if (pressed) return kFacePressed;
+        if (s.isHighlighted()) return mixColor(base, image ? Color{1, 1, 1, 1} : kFaceHover, image ? 0.25f : 0.6f);
+        return base;
+    }
+
+    void button(const SceneObject& o, const Selectable& s, const Box& b, bool pressed) {
+        const Image* image = o.getComponent<Image>().get();
+        if (image && !image->isActiveAndEnabled()) image = nullptr;
+        const float r = std::min(b.w, b.h) * 0.18f;
+        batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
+        const Color faceColor = face(s, pressed, image);
+        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, faceColor);
+        if (!hasOwnLabel(o)) {
+            const bool dark = luminance(faceColor) > 0.55f;
+            const Color ink = !s.isInteractable() ? kTextDisabled : (dark ? Color{0.08f, 0.08f, 0.1f, 1} : kText);
+            label(b, captionFor(o), ink, true, textSize(b, b.h > 130 * f.ui ? 0.3f : 0.4f));
+        }
+    }
+
+    /// Text on a button's face takes the ink that reads on it.
+    Color inkOn(const SceneObject& labelObject) const {
+        const ObjectRef parent = labelObject.parent();
+        if (!parent) return kText;
+        const auto s = parent->getComponent<Selectable>();
+        const auto image = parent->getComponent<Image>();
+        if (!s || !parent->getComponent<WidgetRect>() || !image || !image->isActiveAndEnabled()) return kText;
+        return luminance(face(*s, s->isPressed(), image.get())) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : kText;
+    }
+
+    void slider(const Slider& s, const Box& b) {
+        const float range = s.maxValue - s.minValue;
+        const float t = range > 0 ? std::clamp((s.value() - s.minValue) / range, 0.0f, 1.0f) : 0.0f;
+        const float trackH = std::max(4.0f, b.h * 0.18f), cy = b.y + b.h / 2;
+        const float knobR = std::max(6.0f, b.h * 0.36f);
+        const float x0 = b.x + knobR, x1 = b.x + b.w - knobR;
+        batch.roundedRect(x0, cy - trackH / 2, x1 - x0, trackH, trackH / 2, {1, 1, 1, 0.18f});
+        batch.roundedRect(x0, cy - trackH / 2, (x1 - x0) * t, trackH, trackH / 2, s.isInteractable() ? kAccent : kTextDisabled);
+        const float kx = x0 + (x1 - x0) * t;
+        const bool held = s.isPressed();
+        batch.circle(kx, cy, knobR + (held ? 3 : 0), {0, 0, 0, 0.35f});
+        batch.circle(kx, cy, knobR - 1 + (held ? 3 : 0),
+                     !s.isInteractable() ? Color{0.5f, 0.5f, 0.5f, 1} : (s.isHighlighted() || held ? Color{1, 1, 1, 1} : Color{0.9f, 0.9f, 0.92f, 1}));
+    }
+
+    void toggle(const Toggle& t, const Box& b) {
+        // A switch: a pill with its knob at the right when on.
+        const float h = std::min(b.h * 0.7f, b.w * 0.5f), w = h * 1.9f;
+        const float x = b.x + b.w - w - 4 * f.ui, y = b.y + (b.h - h) / 2;
+        const bool on = t.isOn();
+        Color track = on ? Color{0.25f, 0.75f, 0.4f, 1} : Color{0.32f, 0.33f, 0.37f, 1};
+        if (!t.isInteractable()) track = withAlpha(track, 0.4f);
+        else if (t.isHighlighted()) track = mixColor(track, {1, 1, 1, 1}, 0.15f);
+        batch.roundedRect(x, y, w, h, h / 2, track);
+        const float kx = on ? x + w - h / 2 : x + h / 2;
+        batch.circle(kx, y + h / 2, h / 2 - 3, t.isInteractable() ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.6f, 1});
+    }
+
+    void dropdown(const Dropdown& d, const Box& b) {
+        const float r = b.h * 0.18f;
+        batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
+        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(d, false, nullptr));
+        const int v = d.value();
+        const std::string current = v >= 0 && v < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(v)] : "";
+        label(b, current, d.isInteractable() ? kText : kTextDisabled, false, textSize(b), 0);
+        const float ax = b.x + b.w - b.h * 0.5f, ay = b.y + b.h / 2, s = b.h * 0.14f;
+        if (d.isExpanded()) batch.triangle(ax - s, ay + s * 0.6f, ax + s, ay + s * 0.6f, ax, ay - s * 0.7f, kText);
+        else batch.triangle(ax - s, ay - s * 0.6f, ax + s, ay - s * 0.6f, ax, ay + s * 0.7f, kText);
+    }
+
+    void openList(const Dropdown& d, const WidgetRect& r) {
+        const Canvas* canvas = r.canvas();
+        const float s = (canvas ? canvas->scale() : 1.0f) * toPixels;
+        for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
+            const Rect o = d.optionRect(i);
+            const Box b{o.x * s, o.y * s, o.w * s, o.h * s};
+            batch.rect(b.x, b.y, b.w, b.h, i == d.value() ? Color{0.3f, 0.34f, 0.44f, 0.98f} : Color{0.12f, 0.13f, 0.17f, 0.98f});
+            batch.rect(b.x, b.y + b.h - 1, b.w, 1, kEdge);
+            label(b, d.options[static_cast<std::size_t>(i)], kText, i == d.value(), textSize(b), 0);
+        }
+    }
+};
+
+void Renderer::drawWidgets(Frame& f) {
+    const Screen& screen = f.engine.screen();
+    WidgetPainter p{f, batch_, text_, static_cast<float>(f.height) / std::max(screen.height(), 1.0f)};
+    // Canvases in their drawing order: by sort order, then hierarchy order.
+    std::vector<std::pair<int, const SceneObject*>> canvases;
+    const SceneObject& root = f.engine.sceneRoot();
+    std::vector<const SceneObject*> stack;
+    auto collect = [&](auto&& self, const SceneObject& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        if (auto c = o.getComponent<Canvas>()) canvases.push_back({c->sortOrder(), &o});
+        else for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    };
+    for (int i = 0; i < root.childCount(); ++i) collect(collect, *root.child(i));
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+
+    std::vector<std::pair<const Dropdown*, const WidgetRect*>> open;
+    auto draw = [&](auto&& self, const SceneObject& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        if (const auto r = o.getComponent<WidgetRect>()) {
+            const Box b = p.box(*r);
+            if (const auto image = o.getComponent<Image>(); image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
+                batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
+            if (const auto custom = o.getComponent<CustomButton>(); custom && custom->isActiveAndEnabled()) {
+                p.button(o, *custom, b, custom->isPressed());
+            } else if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
+                p.button(o, *button, b, button->isPressed());
+            } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
+                p.slider(*slider, b);
+            } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
+                p.toggle(*toggle, b);
+            } else if (const auto dropdown = o.getComponent<Dropdown>(); dropdown && dropdown->isActiveAndEnabled()) {
+                p.dropdown(*dropdown, b);
+                if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
+            }
+            if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled() && !label->text.empty())
+                p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f), o.getComponent<Selectable>() ? 0.5f : 0.0f);
+        } else if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled()) {
+            // A caption child without a rectangle of its own sits on its control.
+            if (const ObjectRef parent = o.parent())
+                if (const auto pr = parent->getComponent<WidgetRect>()) {
+                    const Box b = p.box(*pr);
+                    p.label(b, label->text, p.inkOn(o), true, p.textSize(b, 0.34f));
+                }
+        }
+        for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    };
+    for (const auto& [order, canvas] : canvases) draw(draw, *canvas);
+    for (const auto& [d, r] : open) p.openList(*d, *r);
+}
+
+}  // namespace rd::desk
