@@ -5,6 +5,7 @@
 // an ordered list of components. It is active in the hierarchy when it and every
 // ancestor are active. The scene owns all of it; game code holds Refs.
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,6 +107,9 @@ public:                    \
 class Component : public Tracked {
 public:
     ~Component() override = default;
+    /// From the engine's pool of small blocks (engine/pool.h).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
     virtual std::string_view typeName() const = 0;
     /// Observable state for `print`; overrides call their base first.
     virtual void describe(Fields&) const {}
@@ -126,6 +130,9 @@ class SceneObject : public Tracked {
 public:
     SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
     ~SceneObject() override;
+    /// From the engine's pool of small blocks (engine/pool.h).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
 
     const std::string& name() const { return name_; }
     /// The slash-separated names from the root object down to this one.
