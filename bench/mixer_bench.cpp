@@ -56,13 +56,12 @@ void BM_DeviceBlockRace(benchmark::State& state) {
     if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
     state.counters["voices"] = r.mixer.voiceCount();
     state.counters["sounding"] = r.mixer.soundingVoices();
-    state.counters["block_share_%"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 100.0 * kBlock / 48000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeviceBlockRace)->Unit(benchmark::kMicrosecond);
 
 /// The game thread's race frame with the mixer attached, while a device thread
-/// pulls 256-frame blocks in real time on another core.
+/// pulls 256-frame blocks on another core. The frames run far faster than real
+/// time, so the device pulls as fast as it can to keep its reports coming.
 void BM_RaceFrameGameSide(benchmark::State& state) {
     Race r;
     std::vector<float> buffer(2 * kBlock);
@@ -70,12 +69,7 @@ void BM_RaceFrameGameSide(benchmark::State& state) {
     std::atomic<bool> stop{false};
     std::thread device([&] {
         std::vector<float> out(2 * kBlock);
-        auto next = std::chrono::steady_clock::now();
-        while (!stop.load(std::memory_order_relaxed)) {
-            r.mixer.device().render(out.data(), kBlock);
-            next += std::chrono::microseconds(1000000 * kBlock / 48000);
-            std::this_thread::sleep_until(next);
-        }
+        while (!stop.load(std::memory_order_relaxed)) r.mixer.device().render(out.data(), kBlock);
     });
     for (auto _ : state) r.e.frame(kDt);
     stop = true;
@@ -122,8 +116,8 @@ void BM_MixVoices(benchmark::State& state) {
     }
     e.frame(0);
     if (mixer.soundingVoices() != voices) state.SkipWithError("not every voice sounded");
-    state.counters["ns_per_voice_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * voices * kBlock * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * voices * kBlock,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixVoices)->RangeMultiplier(2)->Range(1, 128)->Unit(benchmark::kMicrosecond);
 

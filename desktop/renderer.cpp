@@ -21,7 +21,16 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glClearColor(0.05f, 0.06f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     labels_.clear();
+    text_.beginFrame();
 
+    // An advert covers the whole screen: nothing of the game shows through.
+    if (!AdService::of(engine).onScreen().empty()) {
+        batch_.begin(width, height);
+        drawAdvert(f);
+        batch_.end();
+        text_.endFrame();
+        return;
+    }
     const std::string& scene = engine.activeSceneName();
     if (scene == "race") drawRace(f);
     else if (scene == "m") drawShowroom(f);
@@ -33,7 +42,6 @@ void Renderer::draw(Engine& engine, int width, int height) {
     if (scene == "soundlab") drawSoundLab(f);
     drawWidgets(f);
     if (scene == "race") drawHud(f);
-    drawAdvert(f);
     batch_.end();
     text_.endFrame();
 }

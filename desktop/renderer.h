@@ -38,6 +38,7 @@ public:
     /// lab's trace); without one those parts are left out.
     void setObserver(const SceneObserver* observer) { observer_ = observer; }
     TextCache& text() { return text_; }
+    const TextCache& text() const { return text_; }
 
     /// The drawing's view of one frame (desktop/frame.h).
     struct Frame;

@@ -25,6 +25,8 @@ public:
     std::string draw(Engine& engine, Pixels& out);
     /// Draws and writes a PNG; "" or what went wrong.
     std::string write(Engine& engine, const std::string& path);
+    /// The renderer of the last draw (its texts), or null before the first.
+    const Renderer* renderer() const { return renderer_.get(); }
     int width() const { return width_; }
     int height() const { return height_; }
 

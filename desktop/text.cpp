@@ -108,6 +108,7 @@ float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float 
     if (!t.id) return 0;
     const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
     batch.image(t, std::round(x - w * align), std::round(y), w, h, color);
+    cache.noteDrawn({text, std::round(x - w * align), std::round(y), w, h});
     return w;
 }
 

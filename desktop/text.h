@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "desktop/gpu.h"
 
@@ -31,6 +32,15 @@ public:
     /// Drops textures not asked for in the last `frames` calls of endFrame.
     void endFrame(int frames = 90);
 
+    /// What drawText put on screen since beginFrame: the frame's texts and where.
+    struct Drawn {
+        std::string text;
+        float x, y, w, h;
+    };
+    void beginFrame() { drawn_.clear(); }
+    const std::vector<Drawn>& drawn() const { return drawn_; }
+    void noteDrawn(Drawn d) { drawn_.push_back(std::move(d)); }
+
 private:
     TTF_Font* font(int pixels, bool bold);
 
@@ -43,6 +53,7 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<std::tuple<std::string, int, bool>, Entry> entries_;
     long frame_ = 0;
+    std::vector<Drawn> drawn_;
 };
 
 /// Draws text with its top left at (x, y); returns its width. `align` 0 left,

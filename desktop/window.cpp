@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ads/AdService.h"
+#include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
@@ -21,6 +22,7 @@
 #include "desktop/events.h"
 #include "engine/engine.h"
 #include "engine/frameloop.h"
+#include "engine/mixer.h"
 
 namespace rd::desk {
 
@@ -65,6 +67,11 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         }
     }
 
+    // Sound, live: the device's thread pulls the mixer; without a device the game is silent.
+    Mixer mixer;
+    AudioDevice audio;
+    if (audio.open(mixer, err)) engine.setAudioOutput(&mixer);
+
     InputMap input;
     std::string lines = "load boot\n";
     int screenW = 0, screenH = 0;
@@ -101,8 +108,9 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             }
         }
         if (!running) break;
+        if (audio.isOpen() && audio.paused() != paused) audio.pause(paused);
         if (paused) {
-            // A minimised window sleeps until something happens, and its game waits.
+            // A minimised window sleeps until something happens, and its game and sound wait.
             SDL_WaitEventTimeout(nullptr, 200);
             last = Clock::now();
             continue;
@@ -135,6 +143,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         }
     }
     if (record) record << "# quit\n";
+    audio.close();
+    engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context
     context.reset();
     SDL_Quit();

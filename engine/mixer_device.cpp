@@ -79,7 +79,7 @@ inline T cubic(T xm1, T x0, T x1, T x2, F f) {
 
 #ifdef RD_VECTOR
 /// Four resampled frames from their taps and fractions.
-inline f4 interpolate4(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale) {
+inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
     // Two frames' taps a load; as 32-bit lanes the even taps are the low
     // halves and the odd ones the high halves, widened by shifts.
     // Each frame's taps were stored as one 8-byte word: loaded the same way, so
@@ -93,7 +93,7 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], const std::uint32_t* frac,
     const f4 x1 = __builtin_shufflevector(abEven, cdEven, 1, 3, 5, 7);
     const f4 x0 = __builtin_shufflevector(abOdd, cdOdd, 0, 2, 4, 6);
     const f4 x2 = __builtin_shufflevector(abOdd, cdOdd, 1, 3, 5, 7);
-    const i4 fr = (i4)(load<u4>(frac) >> 8);  // 24 bits: a signed conversion is exact
+    const i4 fr = (i4)(frac >> 8);  // 24 bits: a signed conversion is exact
     const f4 f = __builtin_convertvector(fr, f4) * (1.0f / 16777216.0f);
     return cubic(xm1, x0, x1, x2, f) * scale;
 }
@@ -103,7 +103,7 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], const std::uint32_t* frac,
 /// frame k's four neighbours, frac[k] its position between the middle two.
 void interpolate(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* y, int count) {
 #ifdef RD_VECTOR
-    for (int k = 0; k < count; k += 4) store(y + k, interpolate4(taps + k, frac + k, scale));
+    for (int k = 0; k < count; k += 4) store(y + k, interpolate4(taps + k, load<u4>(frac + k), scale));
 #else
     for (int k = 0; k < count; ++k) {
         const auto t = [&](int j) { return static_cast<float>(taps[k][j]); };
@@ -112,10 +112,17 @@ void interpolate(const std::int16_t (*taps)[4], const std::uint32_t* frac, float
 #endif
 }
 
+/// Where the frames' fractions come from: the array, or (when it is null)
+/// `first` plus `step` a frame, in 0.32 fixed point.
+struct Fractions {
+    const std::uint32_t* array;
+    std::uint32_t first, step;
+};
+
 /// A mono clip's `count` (a multiple of 4) frames resampled and added into `l`
 /// and `r` in one pass, as accumulate() would; `y` is room for the fallback.
-void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl,
-             float dl, float gr, float dr, float e, float de, int count, float* y);
+void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+             float gr, float dr, float e, float de, int count, float* y);
 
 /// Adds `count` (a multiple of 4) frames of `y` into `l` and `r`, at gains that
 /// move from gl, gr by dl, dr a frame, times an envelope from e by de a frame.
@@ -139,19 +146,40 @@ void accumulate(float* l, float* r, const float* y, float gl, float dl, float gr
 #endif
 }
 
-void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl,
-             float dl, float gr, float dr, float e, float de, int count, float* y) {
+void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+             float gr, float dr, float e, float de, int count, float* y) {
 #ifdef RD_VECTOR
     (void)y;
+    // The fractions of a run at one pitch follow from its first: wrapping
+    // 32-bit adds give them exactly, with nothing stored a frame.
+    const u4 lanes = {0, 1, 2, 3};
+    u4 next = frac.first + lanes * frac.step;
+    const std::uint32_t jump = 4 * frac.step;
+    auto fractions = [&](int k) {
+        if (frac.array) return load<u4>(frac.array + k);
+        const u4 f = next;
+        next += jump;
+        return f;
+    };
+    if (dl == 0 && dr == 0 && de == 0) {
+        // Steady: one gain a side, the envelope and the sample scale folded in.
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < count; k += 4) {
+            const f4 x = interpolate4(taps + k, fractions(k), 1.0f);
+            store(l + k, load<f4>(l + k) + cl * x);
+            store(r + k, load<f4>(r + k) + cr * x);
+        }
+        return;
+    }
     const f4 ramp = {0, 1, 2, 3};
     for (int k = 0; k < count; k += 4) {
         const f4 kk = ramp + static_cast<float>(k);
-        const f4 ey = (e + kk * de) * interpolate4(taps + k, frac + k, scale);
+        const f4 ey = (e + kk * de) * interpolate4(taps + k, fractions(k), scale);
         store(l + k, load<f4>(l + k) + (gl + kk * dl) * ey);
         store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
     }
 #else
-    interpolate(taps, frac, scale, y, count);
+    interpolate(taps, frac.array, scale, y, count);
     accumulate(l, r, y, gl, dl, gr, dr, e, de, count);
 #endif
 }
@@ -344,6 +372,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     // Positions, one add a frame in fixed point, and each frame's four taps.
     // Runs whose taps all lie inside the clip copy them without a check.
     const std::int64_t inside = end - (std::int64_t{3} << 32);
+    Fractions affine = {frac_, 0, 0};
     int n = 0;
     while (n < count) {
         if (pos >= end) {
@@ -358,11 +387,30 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             const std::int64_t fastest = std::max(step, step + dstep * (count - n));
             const std::int64_t room = fastest > 0 ? (inside - pos) / fastest : count - n;
             const int run = n + static_cast<int>(std::clamp<std::int64_t>(room, 1, count - n));
-            for (; n < run; ++n) {
-                std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
-                frac_[n] = static_cast<std::uint32_t>(pos);
-                pos += step;
-                step += dstep;
+#ifdef RD_VECTOR
+            if (dstep == 0 && n == 0 && run == count && !v.filter) {
+                // One run at one pitch: the fractions follow from the first.
+                affine = {nullptr, static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(step)};
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    pos += step;
+                }
+                continue;
+            }
+#endif
+            if (dstep == 0) {
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    frac_[n] = static_cast<std::uint32_t>(pos);
+                    pos += step;
+                }
+            } else {
+                for (; n < run; ++n) {
+                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
+                    frac_[n] = static_cast<std::uint32_t>(pos);
+                    pos += step;
+                    step += dstep;
+                }
             }
             continue;
         }
@@ -396,7 +444,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     float* l = left_ + first;
     float* r = right_ + first;
     if (channels == 1 && !v.filter) {
-        mixMono(taps_[0], frac_, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded, y_[0]);
+        mixMono(taps_[0], affine, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded, y_[0]);
         return;
     }
     for (int ch = 0; ch < channels; ++ch) {

@@ -1,0 +1,163 @@
+// Screenshots judged as a player would look at them, each place found through
+// the scene's own layout or its camera.
+#include <SDL2/SDL.h>
+
+#include "desktop/input.h"
+#include "desktop/overlay.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "platform/vehicle.h"
+#include "scenes/carmodel.h"
+
+namespace rd::desk::test {
+namespace {
+
+Color modelColor(Engine& engine, const std::string& path) {
+    const ObjectRef o = engine.find(path);
+    return o->getComponent<CarModel>()->color;
+}
+
+using Screenshots = DesktopGame;
+
+TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
+    run("load m\nframes 10\n");
+    shoot();
+    const PixelBox player = boxOf("Canvas/PlayerStage"), opponent = boxOf("Canvas/OpponentStage");
+    const Color car1 = modelColor(engine_, "Showroom/Player/Car01"), car2 = modelColor(engine_, "Showroom/Player/Car02");
+    EXPECT_GT(countHue(player, car1), 800);
+    EXPECT_GT(countHue(opponent, car1), 800);
+    // (The tail lights are red whatever the paint: a few hundred pixels at most.)
+    EXPECT_LT(countHue(player, car2), 400);
+
+    // A tap on the next-car button's rectangle, as SDL delivers it to the window.
+    const PixelBox next = boxOf("Canvas/NextCarButton");
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(next.x + next.w / 2);
+    e.button.y = static_cast<int>(next.y + next.h / 2);
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    InputMap input;
+    std::string lines;
+    while (SDL_PollEvent(&e)) input.translate(engine_, e, kWidth, kHeight, lines);
+    EXPECT_NE(lines.find("mouse down"), std::string::npos) << lines;
+    run(lines + "frames 5\n");
+    EXPECT_NE(run("print store\n").find("player=2"), std::string::npos);
+
+    shoot();
+    EXPECT_GT(countHue(player, car2), 800);
+    EXPECT_LT(countHue(player, car1), 400);
+    EXPECT_GT(countHue(opponent, car1), 800);
+    EXPECT_TRUE(drew("#2  saloon"));
+}
+
+TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrack) {
+    // A second race of the run: no controls overlay over the middle of the picture.
+    run("load race\nframes 5\nload race\nhold Up\nframes 90\nkey C\nframes 2\n");
+    shoot();
+    const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
+    const float aspect = static_cast<float>(kWidth) / kHeight;
+    int cars = 0;
+    for (const char* path : {"PlayerCars/Car01", "OpponentStart/Opponents/Car01"}) {
+        SCOPED_TRACE(path);
+        const ObjectRef car = engine_.find(path);
+        ASSERT_TRUE(car && car->activeInHierarchy());
+        const VehiclePose pose = car->getComponent<VehicleController>()->interpolatedPose();
+        const Vec3 at = camera->project(pose.position, aspect);
+        ASSERT_GT(at.z, 0);
+        const float px = (at.x * 0.5f + 0.5f) * kWidth, py = (0.5f - at.y * 0.5f) * kHeight;
+        EXPECT_GT(countHue({px - 12, py - 12, 24, 24}, car->getComponent<CarModel>()->color), 60);
+        // Tarmac all round the car, a car's length ahead and behind: it is on the track.
+        const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)};
+        for (float d : {-7.0f, 7.0f}) {
+            const Vec3 p = camera->project(pose.position + forward * d, aspect);
+            const int x = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth), y = static_cast<int>((0.5f - p.y * 0.5f) * kHeight);
+            const std::uint8_t* c = pixels_.at(x, y);
+            const Hsv tarmac = hsv(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
+            EXPECT_LT(tarmac.s, 0.2f) << "at " << x << "," << y;
+            EXPECT_GT(tarmac.v, 0.12f);
+            EXPECT_LT(tarmac.v, 0.45f);
+        }
+        ++cars;
+    }
+    EXPECT_EQ(cars, 2);
+}
+
+TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
+    run("load race\nhold Up\nseconds 3\nkey C\nframes 1\nkey C\nframes 1\n");
+    ASSERT_NE(run("print MainCamera\n").find("preset=cockpit"), std::string::npos);
+    shoot();
+    const VehicleController& car = *engine_.find("PlayerCars/Car01")->getComponent<VehicleController>();
+    ASSERT_GE(car.currentGearIndex(), 2);
+    const std::string gear = std::to_string(car.currentGearIndex() - 1);
+    const std::string speed = std::to_string(static_cast<int>(std::lround(car.speedPerHour())));
+    // The lower part of the picture is the dashboard.
+    const PixelBox dashboard{0, kHeight * 0.7f, kWidth, kHeight * 0.3f};
+    const auto inside = textsIn(dashboard);
+    EXPECT_NE(std::find(inside.begin(), inside.end(), gear), inside.end());
+    EXPECT_NE(std::find(inside.begin(), inside.end(), speed), inside.end());
+    // The gear is drawn in amber on the dark panel (the dial's numbers are white).
+    int amberGears = 0;
+    for (const TextCache::Drawn& d : texts().drawn())
+        if (d.text == gear && d.y > dashboard.y && countHue({d.x, d.y, d.w, d.h}, {1.0f, 0.74f, 0.16f, 1}, 0.04f) > 20)
+            ++amberGears;
+    EXPECT_EQ(amberGears, 1);
+}
+
+TEST_F(Screenshots, SoundPackImagesAreTintedWhereThePanelPutsThem) {
+    run("load race\nframes 5\n");
+    shoot();
+    // The chosen pack (6 at the start) is green, the others white.
+    const PixelBox chosen = boxOf("PlayerCars/Car01/SoundPanel/Pack6");
+    const PixelBox other = boxOf("PlayerCars/Car01/SoundPanel/Pack0");
+    EXPECT_GT(countHue({chosen.x + 4, chosen.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 40);
+    EXPECT_EQ(countHue({other.x + 4, other.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 0);
+
+    run("click PlayerCars/Car01/SoundPanel/Pack0\nframes 2\n");
+    shoot();
+    EXPECT_GT(countHue({other.x + 4, other.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 40);
+    EXPECT_EQ(countHue({chosen.x + 4, chosen.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 0);
+}
+
+TEST_F(Screenshots, HiddenWidgetsAreNotDrawn) {
+    // The slow-motion switch is two buttons in one place, one of them hidden.
+    run("load race\nframes 5\n");
+    shoot();
+    EXPECT_TRUE(drew("Slow motion"));
+    EXPECT_FALSE(drew("Normal speed"));
+    run("click Canvas/Speed/SlowButton\nframes 2\n");
+    shoot();
+    EXPECT_TRUE(drew("Normal speed"));
+    EXPECT_FALSE(drew("Slow motion"));
+
+    // The sound lab's clip buttons stay hidden until their feature is on.
+    run("load soundlab\nframes 5\n");
+    const PixelBox windNext = boxOf("Canvas/WindNext");
+    shoot();
+    EXPECT_TRUE(textsIn(windNext).empty());
+    run("toggle Canvas/WindToggle on\nframes 2\n");
+    shoot();
+    EXPECT_FALSE(textsIn(windNext).empty());
+}
+
+TEST_F(Screenshots, AnAdvertCoversTheGameWithACountdownAndSkip) {
+    // The second start of the race has the advert buttons; their click shows one.
+    run("load boot\nframes 40\nload race\nframes 5\nload race\nframes 40\nclick Canvas/Navigation/RestartAdsButton\nframes 3\n");
+    ASSERT_NE(run("print ads\n").find("onScreen=Interstitial"), std::string::npos);
+    shoot();
+    EXPECT_TRUE(drew("ADVERT"));
+    EXPECT_TRUE(drew("ends in 3"));
+    EXPECT_FALSE(drew("GAS"));  // nothing of the race shows through
+    const PixelBox skip = [] {
+        const PixelRect r = advertSkipButton(kWidth, kHeight);
+        return PixelBox{r.x, r.y, r.w, r.h};
+    }();
+    EXPECT_FALSE(textsIn(skip).empty());
+    run("frames 60\n");
+    shoot();
+    EXPECT_TRUE(drew("ends in 2"));
+}
+
+}  // namespace
+}  // namespace rd::desk::test
