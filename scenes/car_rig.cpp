@@ -107,7 +107,7 @@ void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switc
 
 }  // namespace
 
-void addRaceTrack(Engine& engine) {
+Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     int n = 0;
@@ -128,8 +128,9 @@ void addRaceTrack(Engine& engine) {
     const ObjectRef camera = engine.createRoot("MainCamera");
     camera->transform().setLocalPosition({kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f});
     camera->addComponent<Camera>()->isMain = true;
-    camera->addComponent<VehicleCamera>();
+    const Ref<VehicleCamera> view = camera->addComponent<VehicleCamera>();
     camera->addComponent<AudioListener>();
+    return view;
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {
