@@ -254,7 +254,9 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             }
             // Unburnt fuel going off in the pipe: off throttle now and then, and on
             // the limiter's cut cycles.
-            const float popChance = off ? ch.overrunPops : (cut ? 0.35f : 0.0f);
+            // Not near idle, though: a loop that pops is heard repeating.
+            const float overrun = ch.overrunPops * std::clamp((ls.naturalRPM - 2000) / 3000, 0.0f, 1.0f);
+            const float popChance = off ? overrun : (cut ? 0.35f : 0.0f);
             if (popChance > 0 && r.range(0, 1) < popChance) {
                 const double popAt = at + r.range(0.2f, 0.8f) * interval;
                 addPulse(e, popAt, 0.6f * ms, 0.7f * amp);
