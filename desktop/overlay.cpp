@@ -65,7 +65,7 @@ void Renderer::drawBoot(Frame& f) {
     }
     // The title is the scene's own label (the widgets' pass draws it); the line under it is ours.
     float below = h * 0.2f + 130 * ui;
-    if (const ObjectRef t = f.engine.find("Title"))
+    if (const ObjectRef t = f.engine.find("//Title"))
         if (const auto r = t->getComponent<WidgetRect>()) {
             const Rect ref = r->rect();
             const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * h / std::max(f.engine.screen().height(), 1.0f);

@@ -243,9 +243,8 @@ void Renderer::drawWidgets(Frame& f) {
                 if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
             }
             if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled() && !label->text.empty()) {
-                // A label of its own on the canvas is a heading: large and centred.
-                const ObjectRef parent = o.parent();
-                const bool heading = parent && parent->getComponent<Canvas>() && !o.getComponent<Selectable>();
+                // A tall label of its own is a heading: large and centred.
+                const bool heading = !o.getComponent<Selectable>() && r->rect().h >= 150;
                 if (heading) p.label(b, label->text, kText, true, p.textSize(b, 0.7f) * 1.6f);
                 else p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f), o.getComponent<Selectable>() ? 0.5f : 0.0f);
             }
