@@ -5,10 +5,15 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 namespace {
 
 constexpr float kDt = 1.0f / 60;
+/// The car sweeps time the same stretch of racing: the five seconds after the
+/// extra cars join, while the field is still bunched near the camera and every
+/// car is heard (later the field spreads out and most voices fall silent).
+constexpr int kWindow = 300;
 
 /// The race loaded and driven past the opponent's delayed start, so that every
 /// bridge has started and both cars are under way; then `cars - 2` more
@@ -19,6 +24,9 @@ struct Race {
 
     Race(bool mixed, int cars) {
         rd::registerGameScenes(e);
+        // Every pack made beforehand: a pack is synthesized the first time a car
+        // sounds it, a one-off that BM_SynthesizeAllClips measures, not a frame.
+        for (std::string_view pack : rd::kEnginePackNames) rd::addEnginePackClips(e.assets(), pack);
         if (mixed) e.setAudioOutput(&mixer);
         e.loadScene("race");
         e.keyboard().hold(rd::Key::Up);
@@ -54,13 +62,13 @@ BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
 void BM_RaceFrameMixed(benchmark::State& state) { raceFrames(state, true, 2); }
 BENCHMARK(BM_RaceFrameMixed)->Unit(benchmark::kMicrosecond);
 
-/// A frame of the race with N cars driving (the player's and N - 1 opponents), mixer attached.
+/// A frame of the race with N cars driving (the player's and N - 1 opponents), mixer attached, over kWindow.
 void BM_RaceCarsMixed(benchmark::State& state) { raceFrames(state, true, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_RaceCarsMixed)->Arg(2)->Arg(8)->Arg(16)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceCarsMixed)->Arg(2)->Arg(8)->Arg(16)->Arg(30)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kMicrosecond);
 
-/// The same N cars without audio rendering: the game's own share of the frame.
+/// The same N cars without audio rendering, over kWindow: the game's own share of the frame.
 void BM_RaceCars(benchmark::State& state) { raceFrames(state, false, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_RaceCars)->Arg(2)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceCars)->Arg(2)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kMicrosecond);
 
 /// Loading the race scene: the old scene unloaded, 122 cars built, the line-up, the first frame.
 void BM_LoadRace(benchmark::State& state) {

@@ -161,7 +161,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
 void Engine::componentAdded(Component& c) {
     sceneChanged();
     // A new rectangle or canvas can change the parent of any rectangle below it.
-    screen_.layoutChanged();
+    componentsChanged();
     if (auto* b = c.asBehaviour()) updateLifecycle(*b);
 }
 
@@ -367,7 +367,7 @@ void Engine::markDestroyed(SceneObject& o) {
 void Engine::destroyObject(SceneObject& o) {
     if (!o.alive() || &o == root_.get()) return;
     sceneChanged();
-    screen_.layoutChanged();
+    componentsChanged();
     // Disabled calls, deepest last in hierarchy order, while everything is still reachable.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{&o};
@@ -397,7 +397,7 @@ void Engine::destroyObject(SceneObject& o) {
 void Engine::destroyComponent(Component& c) {
     if (!c.alive()) return;
     sceneChanged();
-    screen_.layoutChanged();
+    componentsChanged();
     if (auto* b = c.asBehaviour()) {
         dropRoutines(*b);
         if (b->live_) setLive(*b, false);

@@ -93,6 +93,9 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
+    /// Changes whenever a component is added or destroyed (objects included):
+    /// a cache key for what is looked up by component type.
+    std::uint64_t componentsVersion() const { return componentsVersion_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     PointerEvents& pointers() { return pointers_; }
@@ -183,13 +186,16 @@ private:
     void freeDestroyed();
     /// Something that a search of the scene by activity or type could see has changed.
     void sceneChanged() { ++sceneVersion_; }
+    /// A component came or went: component look-ups and layouts are stale.
+    void componentsChanged() {
+        ++componentsVersion_;
+        screen_.layoutChanged();
+    }
 
     Time time_;
     Keyboard keyboard_;
     Random random_;
     Assets assets_;
-    Screen screen_;
-    PointerEvents pointers_{*this};
     ErrorLog errors_;
     AudioOutput* audioOutput_ = nullptr;
 
@@ -235,6 +241,10 @@ private:
     std::vector<std::function<void()>> serviceTicks_;
     std::vector<std::unique_ptr<SceneObject>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
+    std::uint64_t componentsVersion_ = 1;
+    // Screen space: read by front ends and on pointer events, not by the frame's passes.
+    Screen screen_;
+    PointerEvents pointers_{*this};
 };
 
 }  // namespace rd

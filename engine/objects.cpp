@@ -50,67 +50,68 @@ void Transform::setLocalPosition(Vec3 p) {
 
 void Transform::setLocalOrientation(Orientation o) {
     localOrientation_ = o;
+    turned_ = !(o == Orientation{});
+    localStale_ = true;
     changed();
 }
 
 void Transform::setLocalYaw(float yaw) {
-    localOrientation_.yaw = yaw;
-    changed();
+    Orientation o = localOrientation_;
+    o.yaw = yaw;
+    setLocalOrientation(o);
 }
 
 void Transform::setLocal(Vec3 position, Orientation orientation) {
     localPosition_ = position;
-    localOrientation_ = orientation;
-    changed();
+    setLocalOrientation(orientation);
 }
 
 void Transform::changed() {
-    // A dirty object's subtree is dirty already: a clean object has clean
-    // ancestors, because computing it computed them first.
-    if (dirty_) return;
-    dirty_ = true;
+    // A clean value has clean ancestors, because computing it computed them
+    // first; so below an object dirty in both, everything is dirty already.
+    if (positionDirty_ && rotationDirty_) return;
+    positionDirty_ = rotationDirty_ = true;
     for (auto& child : owner_->children_) child->transform_.changed();
 }
 
-void Transform::recompute() const {
-    const Basis local = Basis::from(localOrientation_);
+const Basis& Transform::localRotation() const {
+    if (localStale_) {
+        localRotation_ = Basis::from(localOrientation_);
+        localStale_ = false;
+    }
+    return localRotation_;
+}
+
+void Transform::computeRotation() const {
+    const SceneObject* parent = owner_->parent_;
+    if (!parent) worldRotation_ = localRotation();
+    else if (!turned_) worldRotation_ = parent->transform_.rotation();
+    else worldRotation_ = parent->transform_.rotation() * localRotation();
+    rotationDirty_ = false;
+}
+
+void Transform::computePosition() const {
     const SceneObject* parent = owner_->parent_;
     if (!parent) {
         worldPosition_ = localPosition_;
-        worldRotation_ = local;
-        worldYaw_ = localOrientation_.yaw;
     } else {
         const Transform& p = parent->transform_;
-        if (p.dirty_) p.recompute();
-        worldPosition_ = p.worldPosition_ + p.worldRotation_.apply(localPosition_);
-        worldRotation_ = p.worldRotation_ * local;
-        // Below an upright parent the heading is the sum of the yaws, exactly;
-        // below a tilted one it is read off the axes.
-        if (p.worldRotation_.upright()) {
-            worldYaw_ = p.worldYaw_ + localOrientation_.yaw;
-        } else {
-            const Basis& r = worldRotation_;
-            const bool vertical = std::fabs(r.forward.y) > 0.9999f;
-            const Vec3 ahead = vertical ? r.up * (r.forward.y < 0 ? 1.0f : -1.0f) : r.forward;
-            worldYaw_ = std::atan2(ahead.x, ahead.z);
-        }
+        worldPosition_ = p.position() + p.rotation().apply(localPosition_);
     }
-    dirty_ = false;
-}
-
-Vec3 Transform::position() const {
-    if (dirty_) recompute();
-    return worldPosition_;
-}
-
-const Basis& Transform::rotation() const {
-    if (dirty_) recompute();
-    return worldRotation_;
+    positionDirty_ = false;
 }
 
 float Transform::yaw() const {
-    if (dirty_) recompute();
-    return worldYaw_;
+    const SceneObject* parent = owner_->parent_;
+    if (!parent) return localOrientation_.yaw;
+    // Below an upright parent the heading is the sum of the yaws, exactly;
+    // below a tilted one it is read off the axes.
+    const Transform& p = parent->transform_;
+    if (p.rotation().upright()) return p.yaw() + localOrientation_.yaw;
+    const Basis& r = rotation();
+    const bool vertical = std::fabs(r.forward.y) > 0.9999f;
+    const Vec3 ahead = vertical ? r.up * (r.forward.y < 0 ? 1.0f : -1.0f) : r.forward;
+    return std::atan2(ahead.x, ahead.z);
 }
 
 void SceneObject::setActive(bool active) { engine_->objectActivated(*this, active); }

@@ -197,7 +197,9 @@ void PointerEvents::endPress(Pointer& p, const Hit* release) {
             }
         return;
     }
-    if (!othersPressing(p, w.get())) engine_.guard(w.get(), "pointer up", [&] { w->onPointerUp(); });
+    // The widget's press ends with the last pointer on it, and only then can it click.
+    if (othersPressing(p, w.get())) return;
+    engine_.guard(w.get(), "pointer up", [&] { w->onPointerUp(); });
     if (release && w && release->widget.get() == w.get() && release->option < 0 && hittable(*w)) {
         engine_.guard(w.get(), "click", [&] { w->onPointerClick(); });
         if (w) clicked(*w);

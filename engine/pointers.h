@@ -10,7 +10,8 @@
 // own; a widget under or pressed by several pointers gets one enter and one
 // down for the first and one exit and one up for the last.
 //
-// A click is a down and an up on the same widget. Enter and exit follow the
+// A click is a down and an up on the same widget (the up of the last pointer
+// pressing it). Enter and exit follow the
 // pointer's position, also while it is held. A press always ends with its
 // pointer: lifted or cancelled while its widget is inactive, the widget still
 // gets its up (and reports no press when it comes back), but no click.

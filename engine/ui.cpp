@@ -20,11 +20,17 @@ void InteractionGroup::describe(Fields& f) const {
 
 bool Selectable::isInteractable() const {
     if (!interactable_) return false;
-    for (ObjectRef o = ObjectRef(&object()); o; o = o->parent()) {
-        if (auto g = o->getComponent<InteractionGroup>(); g && g->isActiveAndEnabled()) {
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) break;
-        }
+    const std::uint64_t version = engine().componentsVersion();
+    if (groupsVersion_ != version) {
+        groups_.clear();
+        for (ObjectRef o = ObjectRef(&object()); o; o = o->parent())
+            if (auto g = o->getComponent<InteractionGroup>()) groups_.push_back(g);
+        groupsVersion_ = version;
+    }
+    for (const Ref<InteractionGroup>& g : groups_) {
+        if (!g->isActiveAndEnabled()) continue;
+        if (!g->interactable) return false;
+        if (g->ignoreParentGroups) break;
     }
     return true;
 }

@@ -116,7 +116,7 @@ public:
     float gasSmoothing = 0.1f;
     /// A freshly built sound (enabled, its object activated) rises from silence
     /// over this long, overlapping whatever it replaces as that fades out.
-    float fadeInSeconds = 0.02f;
+    float fadeInSeconds = 0.015f;
     /// The simulated off-load sound: the on-load loops this much quieter and
     /// darkened by a low-pass at this cut-off (the cabin's half of it).
     float simulatedOffLoadVolume = 0.4f;

@@ -67,6 +67,7 @@ inline Basis Basis::from(Orientation o) {
     const float cy = std::cos(o.yaw), sy = std::sin(o.yaw);
     if (o.pitch == 0 && o.roll == 0) return {{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
     const float cp = std::cos(o.pitch), sp = std::sin(o.pitch);
+    if (o.roll == 0) return {{cy, 0, -sy}, {sy * sp, cp, cy * sp}, {sy * cp, -sp, cy * cp}};
     const float cr = std::cos(o.roll), sr = std::sin(o.roll);
     const Basis yaw{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
     const Basis pitch{{1, 0, 0}, {0, cp, sp}, {0, -sp, cp}};

@@ -5,6 +5,7 @@
 // an ordered list of components. It is active in the hierarchy when it and every
 // ancestor are active. The scene owns all of it; game code holds Refs.
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,8 +46,14 @@ public:
     void setLocal(Vec3 position, Orientation orientation);
 
     // --- world, cached -----------------------------------------------------------
-    Vec3 position() const;
-    const Basis& rotation() const;
+    Vec3 position() const {
+        if (positionDirty_) computePosition();
+        return worldPosition_;
+    }
+    const Basis& rotation() const {
+        if (rotationDirty_) computeRotation();
+        return worldRotation_;
+    }
     Vec3 right() const { return rotation().right; }
     Vec3 up() const { return rotation().up; }
     Vec3 forward() const { return rotation().forward; }
@@ -64,15 +71,23 @@ public:
 private:
     friend class SceneObject;
     void changed();
-    void recompute() const;
+    const Basis& localRotation() const;
+    void computePosition() const;
+    void computeRotation() const;
 
     SceneObject* owner_;
     Vec3 localPosition_;
     Orientation localOrientation_;
-    mutable bool dirty_ = true;
+    bool turned_ = false;  // localOrientation_ is not the identity
+    // Position and rotation are cached apart: a position read below an object
+    // that only moved needs no trigonometry, and the local rotation's is done
+    // once per change at most, when a rotation is read.
+    mutable bool localStale_ = false;
+    mutable bool positionDirty_ = true;
+    mutable bool rotationDirty_ = true;
+    mutable Basis localRotation_;
     mutable Vec3 worldPosition_;
     mutable Basis worldRotation_;
-    mutable float worldYaw_ = 0;
 };
 
 /// Collects a component's observable state as `key=value` pairs, for the
@@ -106,6 +121,9 @@ public:                    \
 class Component : public Tracked {
 public:
     ~Component() override = default;
+    /// From the engine's pool of small blocks (engine/pool.h).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
     virtual std::string_view typeName() const = 0;
     /// Observable state for `print`; overrides call their base first.
     virtual void describe(Fields&) const {}
@@ -126,6 +144,9 @@ class SceneObject : public Tracked {
 public:
     SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
     ~SceneObject() override;
+    /// From the engine's pool of small blocks (engine/pool.h).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
 
     const std::string& name() const { return name_; }
     /// The slash-separated names from the root object down to this one.

@@ -3,6 +3,7 @@
 // value-changed events are raised only when the value actually changes.
 // Listeners run inside the engine's guard: an error in one is reported and the
 // next listener still runs.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +83,10 @@ private:
     bool interactable_ = true;
     bool pointerInside_ = false;
     bool pointerDown_ = false;
+    // The interaction groups above it, nearest first, as of a components version:
+    // held controls ask every physics step.
+    mutable std::vector<Ref<InteractionGroup>> groups_;
+    mutable std::uint64_t groupsVersion_ = 0;
 };
 
 class Button : public Selectable {

@@ -255,6 +255,10 @@ public:
 protected:
     void onFrame() override;
     void onAfterFrame() override;
+
+private:
+    ObjectRef followed_;  // the target car_ belongs to
+    Ref<VehicleController> car_;
 };
 
 /// The car's own engine sound: a plain hum on the child "EngineSource", pitched

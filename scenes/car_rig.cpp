@@ -46,6 +46,10 @@ void tuneCar(VehicleController& vc, int index) {
 Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex, bool interior) {
     const ObjectRef o = pack.createChild(name);
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
+    // Saved disabled: the switcher and the pack's bridge enable the sounds they
+    // want once the car is ready, so a car builds (and the process synthesizes)
+    // only the pack that is heard.
+    sound->setEnabled(false);
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
     sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
@@ -103,7 +107,7 @@ void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switc
 
 }  // namespace
 
-void addRaceTrack(Engine& engine) {
+Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     int n = 0;
@@ -124,8 +128,9 @@ void addRaceTrack(Engine& engine) {
     const ObjectRef camera = engine.createRoot("MainCamera");
     camera->transform().setLocalPosition({kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f});
     camera->addComponent<Camera>()->isMain = true;
-    camera->addComponent<VehicleCamera>();
+    const Ref<VehicleCamera> view = camera->addComponent<VehicleCamera>();
     camera->addComponent<AudioListener>();
+    return view;
 }
 
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls) {

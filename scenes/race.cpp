@@ -1,6 +1,6 @@
 // The race "race" (build index 2):
 //   Track ...                     the track, the main camera and its listener (car_rig.cpp)
-//   Canvas/...                    the race controls (race_controls.cpp)
+//   Canvas/...                    the race controls (race_controls.cpp), CameraButton among them
 //   PlayerCars/Car01..Car61       CarModel and car rig each; saved inactive
 //   OpponentStart                 AIBekletCs
 //   OpponentStart/Opponents       saved inactive: the one direct child the delay switches on
@@ -9,6 +9,7 @@
 // The cars are saved inactive so that only the two the line-up picks are ever
 // created; every player car is handed the canvas's driving controls.
 #include "engine/engine.h"
+#include "platform/vehicle.h"
 #include "racecontrols/AIBekletCs.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
@@ -17,9 +18,10 @@
 namespace rd {
 
 void buildRaceScene(Engine& engine) {
-    addRaceTrack(engine);
+    const Ref<VehicleCamera> view = addRaceTrack(engine);
     auto canvas = engine.createRoot("Canvas");
     const DrivingControls controls = addRaceControls(engine, *canvas);
+    addCameraButton(*canvas, view);
 
     auto playerCars = engine.createRoot("PlayerCars");
     auto opponentStart = engine.createRoot("OpponentStart");

@@ -11,23 +11,27 @@
 //   Music/MusicVolume, Music/MuteButton (with its Image), Music/NextTrackButton, Music/PrevTrackButton
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
+//   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
 //
 // On screen (reference 1920 x 1080, matched by height: a 4:3 screen is 1440
 // wide, a 20:9 one 2400; the corners keep their distances):
 //   +------------------------------------------------------+
 //   | [restart][menu]        [slow]     [<][mute][>][vol==] |
 //   |          (the player car's sound panel, car_rig.cpp)  |
-//   |                                          [boost]      |
+//   | [cam]                                    [boost]      |
 //   |                                 [hand]               |
 //   | [left][right]                    [brake]  [ gas ]     |
 //   +------------------------------------------------------+
 // Both thumbs rest in the bottom corners: steering under the left, the pedals
 // under the right, with boost and hand brake a short reach above the pedals.
+// The camera button sits halfway up the left edge, where the steering thumb
+// reaches it without the pedal thumb letting go.
 // What a stray thumb should not hit (slow motion, navigation, the sound panel)
 // sits along the top. Alternates (restart / restart with an advert, slow /
 // fast) share one place: only one of each pair is ever active.
 #include "engine/engine.h"
 #include "platform/ads.h"
+#include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/CustomButton.h"
 #include "racecontrols/SoundtrackManager.h"
@@ -104,6 +108,12 @@ DrivingControls addDrivingControls(SceneObject& canvas) {
 }
 
 }  // namespace
+
+void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
+    auto button = addButton(canvas, "CameraButton");
+    button->onClick.addListener([camera] { camera->cyclePreset(); });
+    place(button->object(), pinned(edge::left, {40, -60}, {160, 120}));
+}
 
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);

@@ -10,6 +10,7 @@ namespace rd {
 class Engine;
 class MixerGroup;
 class SceneObject;
+class VehicleCamera;
 
 /// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab". Uses the game's sounds.
 void registerGameScenes(Engine& engine);
@@ -30,8 +31,9 @@ void buildRaceScene(Engine& engine);
 void buildSoundLabScene(Engine& engine);
 
 // Parts of the race scene, each in its own file.
-/// The track, its waypoints, the main camera with its controller and listener.
-void addRaceTrack(Engine& engine);
+/// The track, its waypoints, the main camera with its controller and listener;
+/// returns the camera's controller.
+Ref<VehicleCamera> addRaceTrack(Engine& engine);
 /// The race's on-screen driving controls, handed to every player car. Any may be unset.
 struct DrivingControls {
     Ref<HeldControl> gas, brake, left, right, handbrake, boost;
@@ -39,9 +41,12 @@ struct DrivingControls {
 /// Gives a car object its vehicle controller, control source, built-in sound
 /// effects and sound rig. `index` is 1..61; player cars get the sound panel and
 /// read `controls` as well as the keys.
-void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls = {});
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar,
+               const DrivingControls& controls = {});
 /// The race scene's controls: slow motion, navigation with ad breaks,
 /// soundtrack, on-screen driving buttons. Returns the driving buttons.
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas);
+/// "CameraButton" on the race canvas: a tap steps the driving camera to its next preset.
+void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera);
 
 }  // namespace rd

@@ -25,13 +25,14 @@ void VehicleCamera::onAfterFrame() {
     const CameraPreset& p = presets[activePreset];
     // Cars stay upright, so the car's frame is its position and heading; the
     // drawn pose keeps the camera as smooth as the car it shows.
-    Vec3 at = target->worldPosition();
-    float heading = target->worldYaw();
-    if (const Ref<VehicleController> car = target->getComponent<VehicleController>()) {
-        const VehiclePose drawn = car->interpolatedPose();
-        at = drawn.position;
-        heading = drawn.yaw;
+    if (followed_.get() != target.get()) {
+        followed_ = target;
+        car_ = target->getComponent<VehicleController>();
     }
+    VehiclePose drawn{target->worldPosition(), target->worldYaw()};
+    if (car_) drawn = car_->interpolatedPose();
+    const Vec3 at = drawn.position;
+    const float heading = drawn.yaw;
     const Basis carFrame = Basis::from({heading, 0, 0});
     Orientation look = lookAlong(p.lookAt - p.offset);
     look.yaw += heading;

@@ -48,6 +48,48 @@ TEST(VehicleCamera, CyclesPresetsAndRidesWithThePlayersCar) {
     EXPECT_FALSE(cam->target) << "no active car of the player's";
 }
 
+TEST(VehicleCamera, EachPresetLooksWhereItSays) {
+    rd::Engine e;
+    Ref<VehicleCamera> cam;
+    Ref<Camera> view;
+    ObjectRef player;
+    e.addScene("t", [&](Engine& en) {
+        const ObjectRef camera = en.createRoot("MainCamera");
+        view = camera->addComponent<Camera>();
+        cam = camera->addComponent<VehicleCamera>();
+        player = en.createRoot("Player");
+        player->transform().setLocal({10, 0, 20}, {3.14159265f / 2, 0, 0});  // facing +x
+        player->addComponent<VehicleController>()->setControlSource(player->addComponent<PlayerInput>());
+    });
+    e.loadScene("t");
+    e.frame(1.0f / 60);
+    const Vec3 car = player->worldPosition(), carForward = player->transform().forward();
+    const Transform& t = view->object().transform();
+    // Chase: behind and above, looking at the car, which is in the lower middle of the picture.
+    EXPECT_LT(dot(t.position() - car, carForward), -5);
+    EXPECT_GT(t.position().y, 1.5f);
+    EXPECT_GT(dot(t.forward(), normalized(car - t.position())), 0.98f);
+    const Vec3 onScreen = view->project(car, 16.0f / 9);
+    EXPECT_NEAR(onScreen.x, 0, 1e-3);
+    EXPECT_LT(onScreen.y, 0);
+    EXPECT_GT(onScreen.y, -1);
+    EXPECT_GT(onScreen.z, 0);
+    // Top-down: straight down at the car, its nose towards the top of the picture.
+    cam->cyclePreset();
+    e.frame(1.0f / 60);
+    EXPECT_NEAR(t.forward().y, -1, 1e-4);
+    EXPECT_GT(dot(t.up(), carForward), 0.99f);
+    EXPECT_NEAR(view->project(car, 16.0f / 9).x, 0, 1e-3);
+    EXPECT_NEAR(view->project(car + carForward * 5, 16.0f / 9).y, 5 / 45.0f / std::tan(3.14159265f / 6), 1e-3)
+        << "ahead of the car is up the picture";
+    // Cockpit: at the driver's eye, looking ahead.
+    cam->cyclePreset();
+    e.frame(1.0f / 60);
+    EXPECT_GT(dot(t.forward(), carForward), 0.999f);
+    EXPECT_NEAR(t.position().y, 1.1f, 1e-3);
+    EXPECT_LT((t.position() - car).length(), 1.5f);
+}
+
 TEST(VehicleSoundEffects, HumsWithTheEngine) {
     rd::Engine e;
     Ref<VehicleController> car;

@@ -208,5 +208,36 @@ TEST(VehicleController, WithoutADriverTheCarRolls) {
     EXPECT_EQ(d.engine.errors().count, 0);
 }
 
+TEST(VehicleController, TheDrawnPoseMovesEvenlyBetweenUnevenPhysicsSteps) {
+    Drive d;
+    d.in().throttle = 1;
+    d.run(3);
+    d.in().throttle = 0;  // coasting: nearly a constant speed
+    Vec3 lastRaw = d.position(), lastDrawn = d.car->interpolatedPose().position;
+    float prevRaw = 0, prevDrawn = 0, rawJump = 0, drawnJump = 0;  // the largest change from one frame to the next
+    for (int i = 0; i < 60; ++i) {
+        d.engine.frame(1.0f / 60);
+        const float f = d.car->interpolationFraction();
+        ASSERT_GE(f, 0);
+        ASSERT_LT(f, 1);
+        const VehiclePose drawn = d.car->interpolatedPose(), before = d.car->previousPose(),
+                          after = d.car->currentPose();
+        // On the segment between the last two steps.
+        EXPECT_NEAR((drawn.position - before.position).length() + (after.position - drawn.position).length(),
+                    (after.position - before.position).length(), 1e-3);
+        const float raw = (d.position() - lastRaw).length(), moved = (drawn.position - lastDrawn).length();
+        if (i > 0) {
+            rawJump = std::max(rawJump, std::fabs(raw / prevRaw - 1));
+            drawnJump = std::max(drawnJump, std::fabs(moved / prevDrawn - 1));
+        }
+        prevRaw = raw;
+        prevDrawn = moved;
+        lastRaw = d.position();
+        lastDrawn = drawn.position;
+    }
+    EXPECT_GT(rawJump, 0.4f) << "the physics moves 1 or 2 steps a frame";
+    EXPECT_LT(drawnJump, 0.01f) << "the drawn car does not judder";
+}
+
 }  // namespace
 }  // namespace rd::test
