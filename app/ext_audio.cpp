@@ -1,10 +1,13 @@
 // Runner words for sound: `print audio` lists what is playing, `print clips`
 // the clips there are, and `clip NAME FILE` puts a recording in the place of one.
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "app/runner.h"
 #include "app/wav.h"
 #include "engine/engine.h"
+#include "sounddesign/library.h"
 
 namespace rd {
 
@@ -33,14 +36,28 @@ void addAudioCommands(RunnerCommands& table) {
                          }
                          return std::string();
                      }});
-    table.push_back({"print clips", "", "every clip's name, rate, channels and length", 0, 0,
+    table.push_back({"print clips", "",
+                     "every clip's name, rate, channels and length; then the engine packs not made yet", 0, 0,
                      [](const RunnerCall& call) {
-                         call.out << "clips count=" << call.engine.assets().clipCount() << '\n';
-                         call.engine.assets().forEachClip([&](const AudioClip& c) {
+                         const Assets& assets = call.engine.assets();
+                         call.out << "clips count=" << assets.clipCount() << '\n';
+                         assets.forEachClip([&](const AudioClip& c) {
                              Fields f;
-                             f.add("rate", c.rate()).add("channels", c.channels()).add("seconds", static_cast<float>(c.length()));
+                             f.add("rate", c.rate())
+                                 .add("channels", c.channels())
+                                 .add("seconds", static_cast<float>(c.length()));
                              call.out << "  " << c.name() << ' ' << f.str() << '\n';
                          });
+                         // A pack is made when one of its clips is first looked up; until
+                         // then its names are not in the list, but `clip` takes them.
+                         std::string later;
+                         for (const std::string_view pack : kEnginePackNames) {
+                             const std::string prefix = "engine/" + std::string(pack) + '/';
+                             bool made = false;
+                             assets.forEachClip([&](const AudioClip& c) { made = made || c.name().rfind(prefix, 0) == 0; });
+                             if (!made) later += ' ' + prefix + "...";
+                         }
+                         if (!later.empty()) call.out << "  made when first used:" << later << '\n';
                          return std::string();
                      }});
     table.push_back(

@@ -14,6 +14,19 @@ void addListenerIfMissing(const Ref<Camera>& camera) {
 }
 }  // namespace
 
+void VehicleSoundBridge::onEnabled() {
+    // A pack chosen while driving has both its recordings enabled and their
+    // objects active until this bridge's first view choice, a frame later: the
+    // one the camera does not hear now stays silent meanwhile, rather than
+    // doubling the other in step with it. Objects are left active, so the start
+    // sequence still finds both.
+    if (hasStarted()) return;
+    const Array<Ref<EngineSound>> sounds = object().getComponentsInChildren<EngineSound>();
+    if (sounds.size() < 2) return;
+    const Ref<VehicleCamera> camera = findFirstObjectOfType<VehicleCamera>();
+    sounds[camera && camera->isFirstPerson() ? 0 : 1]->setEnabled(false);
+}
+
 void VehicleSoundBridge::onStart() {
     _wait = Wait(0.01f);
     _wait2 = Wait(0.1f);

@@ -37,6 +37,7 @@ public:
     void describe(Fields& f) const override;
 
 protected:
+    void onEnabled() override;
     void onStart() override;
     void onFrame() override;
     void onAfterFrame() override;

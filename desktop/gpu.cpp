@@ -22,6 +22,8 @@ GLuint compile(GLenum kind, const char* source) {
     return shader;
 }
 
+// Lighting and fog per vertex: on a software rasteriser the fragments are what
+// costs, so the fragment shader only interpolates a colour.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -29,43 +31,35 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform vec3 uPaint;
-out vec3 vNormal;
+uniform vec3 uEye;
+uniform vec3 uFog;
+uniform float uFogDensity;
 out vec3 vColor;
-out vec3 vWorld;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = mat3(uModel) * aNormal;
-    vColor = mix(aColor.rgb, uPaint, aColor.a);
+    vec3 normal = mat3(uModel) * aNormal;
+    vec3 color = mix(aColor.rgb, uPaint, aColor.a);
+    float len = length(normal);
+    if (len > 0.001) {
+        vec3 n = normal / len;
+        vec3 sun = normalize(vec3(0.45, 0.8, 0.35));
+        float diffuse = max(dot(n, sun), 0.0);
+        float sky = 0.5 + 0.5 * n.y;
+        vec3 toEye = normalize(uEye - world.xyz);
+        float shine = pow(max(dot(reflect(-sun, n), toEye), 0.0), 16.0) * 0.25;
+        color = color * (0.32 + 0.28 * sky + 0.62 * diffuse) + vec3(shine);
+    }
+    float d = length(uEye - world.xyz) * uFogDensity;
+    vColor = mix(color, uFog, 1.0 - exp(-d * d));
     gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kMeshFragment = R"(#version 300 es
 precision mediump float;
-in vec3 vNormal;
 in vec3 vColor;
-in vec3 vWorld;
-uniform vec3 uEye;
-uniform vec3 uFog;
-uniform float uFogDensity;
 out vec4 outColor;
-void main() {
-    vec3 color = vColor;
-    float len = length(vNormal);
-    if (len > 0.001) {
-        vec3 n = vNormal / len;
-        vec3 sun = normalize(vec3(0.45, 0.8, 0.35));
-        float diffuse = max(dot(n, sun), 0.0);
-        float sky = 0.5 + 0.5 * n.y;
-        vec3 toEye = normalize(uEye - vWorld);
-        float shine = pow(max(dot(reflect(-sun, n), toEye), 0.0), 24.0) * 0.35;
-        color = color * (0.32 + 0.28 * sky + 0.62 * diffuse) + vec3(shine);
-    }
-    float d = length(uEye - vWorld) * uFogDensity;
-    float fog = 1.0 - exp(-d * d);
-    outColor = vec4(mix(color, uFog, fog), 1.0);
-}
+void main() { outColor = vec4(vColor, 1.0); }
 )";
 
 const char* k2dVertex = R"(#version 300 es

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 namespace rd::desk {
 
@@ -300,8 +301,11 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
             const std::uint32_t h = seed * 7919u + static_cast<std::uint32_t>(k * 1000) + static_cast<std::uint32_t>(z * 10);
             if (hash01(h) < 0.25f) continue;
             const Color shirt = rgb(0.3f + 0.7f * hash01(h + 1), 0.2f + 0.7f * hash01(h + 2), 0.2f + 0.7f * hash01(h + 3));
-            const Vec3 c = place(a0 + 0.7f, y + 0.45f, z);
-            m.box(c, {0.3f, 0.45f, 0.3f}, shirt);
+            // A spectator is a front and a top: the back of a stand is never seen.
+            const Vec3 c = place(a0 + 0.7f, y, z);
+            const Vec3 across = s.right * 0.3f, along = f * 0.3f, up{0, 0.9f, 0};
+            m.quad(c - across - along, c - across + along, c - across + along + up, c - across - along + up, shirt);
+            m.flatQuad(c - across - along + up, c + across - along + up, c + across + along + up, c - across + along + up, shirt);
         }
     }
     const float back = from + static_cast<float>(steps) * 1.6f;
@@ -327,10 +331,10 @@ void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack) {
 }
 
 void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
-    m.cylinderY(base, 0.25f * size, 0.18f * size, 2.2f * size, rgb(0.36f, 0.25f, 0.15f), 6);
+    m.cylinderY(base, 0.25f * size, 0.18f * size, 2.2f * size, rgb(0.36f, 0.25f, 0.15f), 4);
     const Color leaf = rgb(0.12f + 0.08f * shade, 0.36f + 0.16f * shade, 0.14f + 0.05f * shade);
-    m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 4.2f * size, leaf, 9);
-    m.cylinderY(base + Vec3{0, 3.4f * size, 0}, 1.6f * size, 0, 3.4f * size, leaf, 9);
+    m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 4.2f * size, leaf, 7);
+    m.cylinderY(base + Vec3{0, 3.4f * size, 0}, 1.6f * size, 0, 3.4f * size, leaf, 7);
 }
 
 }  // namespace
@@ -338,7 +342,7 @@ void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
 std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
     MeshBuilder m;
     // Grass in mown stripes, so the ground itself shows speed.
-    const float tile = 24, extent = 720;
+    const float tile = 24, extent = 600;
     for (float x = -extent; x < extent; x += tile)
         for (float z = -extent; z < extent; z += tile) {
             const bool light = (static_cast<int>(std::floor(x / tile)) + static_cast<int>(std::floor(z / tile))) % 2 == 0;
@@ -414,12 +418,12 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
     for (int gx = -30; gx <= 30; ++gx)
         for (int gz = -30; gz <= 30; ++gz) {
             const std::uint32_t h = static_cast<std::uint32_t>((gx + 100) * 1000 + gz + 100);
-            if (hash01(h) < 0.45f) continue;
+            if (hash01(h) < 0.6f) continue;
             const Vec3 p{static_cast<float>(gx) * 16 + (hash01(h + 11) - 0.5f) * 12, 0,
                          static_cast<float>(gz) * 16 + (hash01(h + 13) - 0.5f) * 12};
             float nearest = 1e9f;
             for (std::size_t i = 0; i < n; i += 2) nearest = std::min(nearest, (p - line[i].p).length());
-            if (nearest < hw + 26 || nearest > 260) continue;
+            if (nearest < hw + 26 || nearest > 220) continue;
             tree(m, p, 1.0f + hash01(h + 17) * 0.9f, hash01(h + 19));
         }
     return m.vertices;
@@ -429,21 +433,28 @@ std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right) {
     MeshBuilder m;
     // A dark floor with a pool of light round each turntable: one grid, its
     // brightness by the distance to the nearer table.
-    const float cell = 1.0f;
     auto light = [&](float x, float z) {
         const float d = std::min((Vec3{x, 0, z} - left).length(), (Vec3{x, 0, z} - right).length());
         const float l = 0.05f + 0.3f * std::exp(-std::max(0.0f, d - 3.0f) * 0.22f);
         return Color{l, l, l * 1.12f, 1};
     };
-    for (float x = -60; x < 60; x += cell)
-        for (float z = -30; z < 90; z += cell) {
+    // Fine cells where the light falls off, the plain dark floor beyond them.
+    const float cell = 1.5f, x0 = -27, x1 = 27, z0 = -18, z1 = 30;
+    const Vec3 n{0, 1, 0};
+    for (float x = x0; x < x1; x += cell)
+        for (float z = z0; z < z1; z += cell) {
             const Vec3 p00{x, 0, z}, p10{x + cell, 0, z}, p11{x + cell, 0, z + cell}, p01{x, 0, z + cell};
-            const Vec3 n{0, 1, 0};
             for (Vec3 p : {p00, p10, p11, p00, p11, p01}) {
                 const Color c = light(p.x, p.z);
                 m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, 0});
             }
         }
+    const Color dark = light(x1 + 40, z1 + 40);
+    const float far = 200;
+    m.flatQuad({-far, 0, z1}, {far, 0, z1}, {far, 0, far}, {-far, 0, far}, dark);
+    m.flatQuad({-far, 0, -far}, {far, 0, -far}, {far, 0, z0}, {-far, 0, z0}, dark);
+    m.flatQuad({-far, 0, z0}, {x0, 0, z0}, {x0, 0, z1}, {-far, 0, z1}, dark);
+    m.flatQuad({x1, 0, z0}, {far, 0, z0}, {far, 0, z1}, {x1, 0, z1}, dark);
     for (Vec3 centre : {left, right})
         for (int i = 0; i < 48; ++i) {
             const float a0 = 2 * kPi * static_cast<float>(i) / 48, a1 = 2 * kPi * static_cast<float>(i + 1) / 48;
@@ -456,6 +467,26 @@ std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right) {
             m.quad(c0, c1, e1, e0, rgb(0.95f, 0.85f, 0.55f), 0, true);
         }
     return m.vertices;
+}
+
+std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size) {
+    std::map<std::pair<int, int>, Chunk> cells;
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const float cx = (vertices[i].px + vertices[i + 1].px + vertices[i + 2].px) / 3;
+        const float cz = (vertices[i].pz + vertices[i + 1].pz + vertices[i + 2].pz) / 3;
+        const std::pair<int, int> key{static_cast<int>(std::floor(cx / size)), static_cast<int>(std::floor(cz / size))};
+        Chunk& c = cells[key];
+        for (std::size_t k = i; k < i + 3; ++k) {
+            const Vertex3& v = vertices[k];
+            if (c.vertices.empty() && k == i) c.min = c.max = {v.px, v.py, v.pz};
+            c.min = {std::min(c.min.x, v.px), std::min(c.min.y, v.py), std::min(c.min.z, v.pz)};
+            c.max = {std::max(c.max.x, v.px), std::max(c.max.y, v.py), std::max(c.max.z, v.pz)};
+            c.vertices.push_back(v);
+        }
+    }
+    std::vector<Chunk> out;
+    for (auto& [key, c] : cells) out.push_back(std::move(c));
+    return out;
 }
 
 }  // namespace rd::desk

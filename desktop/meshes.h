@@ -49,6 +49,14 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points);
 /// The garage: a lit floor with two turntables at `left` and `right`.
 std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);
 
+/// Part of a large mesh, with its bounds, so that what is out of view is not drawn.
+struct Chunk {
+    std::vector<Vertex3> vertices;
+    Vec3 min, max;
+};
+/// The triangles of `vertices` in square cells of `size` metres (by their centres).
+std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size);
+
 /// Half the width of the tarmac, metres.
 inline constexpr float kTrackHalfWidth = 8.0f;
 

@@ -11,6 +11,7 @@
 #include "carsound/DemoGameControllerVehicle.h"
 #include "desktop/frame.h"
 #include "desktop/observer.h"
+#include "platform/screen.h"
 #include "sounddesign/library.h"
 
 namespace rd::desk {
@@ -62,11 +63,15 @@ void Renderer::drawBoot(Frame& f) {
         batch_.triangle(w / 2 - hw0, y0, w / 2 + hw0, y0, w / 2 + hw1, y1, kAccent);
         batch_.triangle(w / 2 - hw0, y0, w / 2 + hw1, y1, w / 2 - hw1, y1, kAccent);
     }
-    std::string title = "revduel";
-    if (const ObjectRef t = f.engine.find("Title"))
-        if (auto label = t->getComponent<TextLabel>()) title = label->text;
-    drawText(batch_, text_, title, w / 2, h * 0.2f, 104 * ui, kWhite, true, 0.5f);
-    drawText(batch_, text_, "two cars, one track, every engine heard", w / 2, h * 0.2f + 130 * ui, 24 * ui, kDim, false, 0.5f);
+    // The title is the scene's own label (the widgets' pass draws it); the line under it is ours.
+    float below = h * 0.2f + 130 * ui;
+    if (const ObjectRef t = f.engine.find("//Title"))
+        if (const auto r = t->getComponent<WidgetRect>()) {
+            const Rect ref = r->rect();
+            const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * h / std::max(f.engine.screen().height(), 1.0f);
+            below = (ref.y + ref.h) * s + 8 * ui;
+        }
+    drawText(batch_, text_, "two cars, one track, every engine heard", w / 2, below, 24 * ui, kDim, false, 0.5f);
 }
 
 void Renderer::drawHud(Frame& f) {
@@ -142,7 +147,7 @@ void Renderer::drawDashboard(Frame& f) {
     const VehicleController& car = *f.player;
 
     // The rev counter: 270 degrees of dial, red from the shift point up.
-    const float cx = w / 2 - 330 * ui, cy = top + 112 * ui, r = 92 * ui;
+    const float cx = w / 2 - 150 * ui, cy = top + 100 * ui, r = 86 * ui;
     batch_.circle(cx, cy, r + 8 * ui, {0.02f, 0.02f, 0.02f, 1});
     batch_.circle(cx, cy, r, {0.12f, 0.12f, 0.14f, 1});
     const float maxRpm = std::max(car.maxEngineRPM(), 1000.0f);
@@ -161,7 +166,7 @@ void Renderer::drawDashboard(Frame& f) {
     drawText(batch_, text_, "x1000 rpm", cx, cy + 34 * ui, 12 * ui, kDim, false, 0.5f);
 
     // Speed and gear in a digital panel.
-    const float sx = w / 2 + 190 * ui, sy = top + 50 * ui;
+    const float sx = w / 2 + 20 * ui, sy = top + 46 * ui;
     batch_.roundedRect(sx, sy, 230 * ui, 130 * ui, 12 * ui, {0.02f, 0.04f, 0.05f, 1});
     char speed[16];
     std::snprintf(speed, sizeof speed, "%d", static_cast<int>(std::lround(car.speedPerHour())));
@@ -172,7 +177,7 @@ void Renderer::drawDashboard(Frame& f) {
     drawText(batch_, text_, gearText(car.currentGearIndex()), sx + 100 * ui, sy + 76 * ui, 44 * ui, kAccent, true);
 
     // The steering wheel turns with the front wheels.
-    const float wx = w / 2, wy = h + 150 * ui, wr = 230 * ui;
+    const float wx = w / 2, wy = h + 170 * ui, wr = 220 * ui;
     const float turn = car.steerAngle() * 2.5f;
     batch_.arc(wx, wy, wr - 26 * ui, wr, 0, 2 * kPi, {0.03f, 0.03f, 0.03f, 1}, 64);
     for (float spoke : {-kPi / 2 - 0.9f, -kPi / 2 + 0.9f}) {

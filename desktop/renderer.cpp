@@ -19,6 +19,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     Frame f{engine, width, height, static_cast<float>(height) / 720.0f, {}, {}};
     glViewport(0, 0, width, height);
     glClearColor(0.05f, 0.06f, 0.08f, 1);
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     labels_.clear();
     text_.beginFrame();

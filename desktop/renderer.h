@@ -62,7 +62,11 @@ private:
     Mesh shadow_;
     Batch2D batch_;
     TextCache text_;
-    Mesh world_;
+    struct WorldPart {
+        Mesh mesh;
+        Vec3 min, max;
+    };
+    std::vector<WorldPart> world_;
     long worldKey_ = 0;
     Mesh floor_;
     long floorKey_ = 0;

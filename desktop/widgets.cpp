@@ -242,8 +242,12 @@ void Renderer::drawWidgets(Frame& f) {
                 p.dropdown(*dropdown, b);
                 if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
             }
-            if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled() && !label->text.empty())
-                p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f), o.getComponent<Selectable>() ? 0.5f : 0.0f);
+            if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled() && !label->text.empty()) {
+                // A tall label of its own is a heading: large and centred.
+                const bool heading = !o.getComponent<Selectable>() && r->rect().h >= 150;
+                if (heading) p.label(b, label->text, kText, true, p.textSize(b, 0.7f) * 1.6f);
+                else p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f), o.getComponent<Selectable>() ? 0.5f : 0.0f);
+            }
         } else if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled()) {
             // A caption child without a rectangle of its own sits on its control.
             if (const ObjectRef parent = o.parent())

@@ -1,4 +1,5 @@
 // The 3D views: the race seen from the driving camera, and the garage's showroom.
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/frame.h"
@@ -19,6 +20,26 @@ void eachActive(const SceneObject& o, F&& visit) {
     if (!o.activeInHierarchy()) return;
     if (auto t = o.getComponent<T>()) visit(o, *t);
     for (int i = 0; i < o.childCount(); ++i) eachActive<T>(*o.child(i), visit);
+}
+
+/// Whether any of a box lies inside the view: false only when all eight corners
+/// are beyond one plane of the view volume.
+bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 p{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        float c[4];
+        viewProjection.project(p, c);
+        outside[0] += c[0] < -c[3];
+        outside[1] += c[0] > c[3];
+        outside[2] += c[1] < -c[3];
+        outside[3] += c[1] > c[3];
+        outside[4] += c[2] < -c[3];
+        outside[5] += c[2] > c[3];
+    }
+    for (int n : outside)
+        if (n == 8) return false;
+    return true;
 }
 
 long waypointKey(const SceneObject& waypoints) {
@@ -95,10 +116,12 @@ void Renderer::drawRace(Frame& f) {
     f.eye = eye;
 
     // The sky, then the world over it.
+    // The sky: the horizon's colour, a gradient above it; no need to blend.
+    glClearColor(kHorizon.r, kHorizon.g, kHorizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     batch_.begin(f.width, f.height);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.6f, kSkyTop, kHorizon);
-    batch_.rect(0, static_cast<float>(f.height) * 0.6f, static_cast<float>(f.width), static_cast<float>(f.height) * 0.4f,
-                kHorizon);
+    glDisable(GL_BLEND);
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.45f, kSkyTop, kHorizon);
     batch_.end();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -106,16 +129,23 @@ void Renderer::drawRace(Frame& f) {
 
     if (const ObjectRef waypoints = engine.find("Track/Waypoints")) {
         const long key = waypointKey(*waypoints);
-        if (key != worldKey_ || world_.vertexCount() == 0) {
+        if (key != worldKey_ || world_.empty()) {
             std::vector<Vec3> points;
             for (int i = 0; i < waypoints->childCount(); ++i) points.push_back(waypoints->child(i)->worldPosition());
-            world_ = Mesh(stadium(points));
+            world_.clear();
+            for (Chunk& c : splitIntoChunks(stadium(points), 90)) world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }
     }
     meshes_.use(f.viewProjection, f.eye, kHorizon, topDown ? 0.0012f : 0.0024f);
     meshes_.setModel(Mat4{}, Color{});
-    world_.draw();
+    // What the fog has swallowed is not drawn either.
+    const float drawDistance = topDown ? 200.0f : 620.0f;
+    for (const WorldPart& part : world_) {
+        const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x), std::clamp(f.eye.y, part.min.y, part.max.y),
+                           std::clamp(f.eye.z, part.min.z, part.max.z)};
+        if ((nearest - f.eye).length() < drawDistance && inView(f.viewProjection, part.min, part.max)) part.mesh.draw();
+    }
 
     eachActive<CarModel>(engine.sceneRoot(), [&](const SceneObject& car, const CarModel& model) {
         const auto vc = car.getComponent<VehicleController>();
@@ -182,6 +212,7 @@ void Renderer::drawShowroom(Frame& f) {
     }
 
     batch_.begin(f.width, f.height);
+    glDisable(GL_BLEND);
     batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height), {0.10f, 0.11f, 0.15f, 1},
                     {0.02f, 0.02f, 0.03f, 1});
     batch_.end();

@@ -16,8 +16,9 @@ namespace rd {
 namespace {
 
 /// Fade applied when a voice stops, pauses or is cut off: long enough not to
-/// click, short enough not to be heard as a tail.
-constexpr int kFadeFrames = 240;
+/// click, short enough not to be heard as a tail, and as long as a switch's
+/// fade-in (10 to 30 ms), so that a sound taking over from this one overlaps it.
+constexpr int kFadeFrames = 720;
 /// Pitch (including doppler) beyond which resampling would only alias.
 constexpr double kMaxStep = 8.0;
 /// No gain the game can ask for goes above this, so that no sum of voices

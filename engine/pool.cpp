@@ -18,6 +18,7 @@
 
 namespace rd::pool {
 
+#if !defined(RD_POOL_OFF)
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);
@@ -49,6 +50,7 @@ void keepChunk(void* chunk) {
 std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGrain; }
 
 }  // namespace
+#endif
 
 void* allocate(std::size_t bytes) {
 #if defined(RD_POOL_OFF)

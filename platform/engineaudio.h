@@ -116,7 +116,7 @@ public:
     float gasSmoothing = 0.1f;
     /// A freshly built sound (enabled, its object activated) rises from silence
     /// over this long, overlapping whatever it replaces as that fades out.
-    float fadeInSeconds = 0.02f;
+    float fadeInSeconds = 0.015f;
     /// The simulated off-load sound: the on-load loops this much quieter and
     /// darkened by a low-pass at this cut-off (the cabin's half of it).
     float simulatedOffLoadVolume = 0.4f;
@@ -156,7 +156,9 @@ public:
     void describe(Fields& f) const override;
 
 protected:
+    void onCreate() override;
     void onEnabled() override;
+    void onStart() override;
     void onFrame() override;
     void onDisabled() override;
 
@@ -165,7 +167,9 @@ private:
     void judgeAudibility();
     void buildVoice();
     void tearDownVoice();
+    void buildIfHeard();
     std::unique_ptr<EngineSoundVoice> voice_;
+    long createdFrame_ = -1;
 };
 
 }  // namespace rd

@@ -52,6 +52,7 @@ public:
 /// The pointer-driven part shared by buttons, toggles, sliders and dropdowns.
 class Selectable : public Behaviour {
 public:
+    Selectable* asSelectable() final { return this; }
     bool interactable() const { return interactable_; }
     void setInteractable(bool v) { interactable_ = v; }
     /// Its own flag and those of enclosing interaction groups.

@@ -46,6 +46,10 @@ void tuneCar(VehicleController& vc, int index) {
 Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex, bool interior) {
     const ObjectRef o = pack.createChild(name);
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
+    // Saved disabled: the switcher and the pack's bridge enable the sounds they
+    // want once the car is ready, so a car builds (and the process synthesizes)
+    // only the pack that is heard.
+    sound->setEnabled(false);
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
     sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));

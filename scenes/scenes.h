@@ -41,7 +41,8 @@ struct DrivingControls {
 /// Gives a car object its vehicle controller, control source, built-in sound
 /// effects and sound rig. `index` is 1..61; player cars get the sound panel and
 /// read `controls` as well as the keys.
-void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, const DrivingControls& controls = {});
+void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar,
+               const DrivingControls& controls = {});
 /// The race scene's controls: slow motion, navigation with ad breaks,
 /// soundtrack, on-screen driving buttons. Returns the driving buttons.
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas);

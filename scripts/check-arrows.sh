@@ -3,8 +3,9 @@
 # docs/architecture.md. The build enforces the same arrows through per-layer
 # include paths; this check says which line is wrong without a build, and also
 # covers the device libraries and includes written without their folder.
+#   scripts/check-arrows.sh [DIR]    DIR: the tree to check, the repository by default
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 core="platform engine sounddesign vehicle engineaudio ads selection racecontrols carsound scenes"
 # What each folder may include (besides the standard library), itself included.
@@ -47,7 +48,7 @@ while IFS= read -r file; do
         to=${target%%/*}
         [[ " $may " == *" $to "* ]] || report "$file:$line" "$folder/ may not include $to/ (it may include: $may)"
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done < <(if git rev-parse --git-dir >/dev/null 2>&1; then
+done < <(if [ -z "${1:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
     git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc'
 else
     find . -path ./build -prune -o \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print | sed 's|^\./||'

@@ -128,14 +128,15 @@ constexpr int kLayerCount = 6;
 /// fraction on either side of a boundary.
 constexpr float kGeometricShare = 0.75f;
 constexpr float kCrossfade = 0.06f;
-/// An electric motor has no idle: its layers start here.
-constexpr float kLeastLayerRPM = 700;
+/// An electric motor has no idle: its layers start here (below, at a crawl, the
+/// lowest layer slows down further).
+constexpr float kLeastLayerRPM = 1200;
 constexpr float kAggressivenessRPM = 4000;
 constexpr int kLimiterPattern = 3;  // fire, fire, cut
 
 /// The boundaries of a pack's layers, idle and maximum included.
 std::vector<float> layerBounds(const Character& ch) {
-    const float lo = std::max(ch.idleRPM, kLeastLayerRPM), hi = ch.maxRPM;
+    const float lo = ch.electric > 0 ? kLeastLayerRPM : ch.idleRPM, hi = ch.maxRPM;
     std::vector<float> b;
     for (int i = 0; i <= kLayerCount; ++i) {
         const float u = static_cast<float>(i) / kLayerCount;
@@ -254,7 +255,9 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             }
             // Unburnt fuel going off in the pipe: off throttle now and then, and on
             // the limiter's cut cycles.
-            const float popChance = off ? ch.overrunPops : (cut ? 0.35f : 0.0f);
+            // Not near idle, though: a loop that pops is heard repeating.
+            const float overrun = ch.overrunPops * std::clamp((ls.naturalRPM - 2000) / 3000, 0.0f, 1.0f);
+            const float popChance = off ? overrun : (cut ? 0.35f : 0.0f);
             if (popChance > 0 && r.range(0, 1) < popChance) {
                 const double popAt = at + r.range(0.2f, 0.8f) * interval;
                 addPulse(e, popAt, 0.6f * ms, 0.7f * amp);

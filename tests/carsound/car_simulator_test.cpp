@@ -108,4 +108,30 @@ TEST(CarSimulator, OneFrameStepEdgeCases) {
     }
 }
 
+TEST(CarSimulator, APedalHiddenOrSwitchedOffWhileHeldIsLetGo) {
+    // The pedal's button goes away under the finger: its release never comes.
+    struct Case {
+        const char* how;
+        void (*hide)(Pedal&);
+        void (*show)(Pedal&);
+    } cases[] = {
+        {"object hidden", [](Pedal& p) { p.sim->object().setActive(false); },
+         [](Pedal& p) { p.sim->object().setActive(true); }},
+        {"simulator disabled", [](Pedal& p) { p.sim->setEnabled(false); }, [](Pedal& p) { p.sim->setEnabled(true); }},
+    };
+    for (const Case& c : cases) {
+        Pedal p;
+        p.sim->OnPointerDownRaceButton();
+        p.run(1);
+        const float held = p.sim->rpm;
+        ASSERT_GT(held, 1500) << c.how;
+        c.hide(p);
+        EXPECT_FALSE(p.sim->gasPedalPressing) << c.how;
+        c.show(p);
+        p.run(1);
+        EXPECT_FALSE(p.sim->gasPedalPressing) << c.how;
+        EXPECT_LT(p.sim->rpm, held - 500) << c.how << ": falls back towards idle";
+    }
+}
+
 }  // namespace

@@ -45,9 +45,11 @@ struct SwitcherRig : Rig {
         frames(1);
     }
 
-    /// Exactly the pair a, a + 1 enabled, and only bridge a / 2.
-    void expectChosen(int a) const {
-        for (int i = 0; i < 2 * kPacks; ++i) EXPECT_EQ(sounds[i]->isEnabled(), i == a || i == a + 1) << "component " << i;
+    /// Exactly the pair a, a + 1 enabled (but for `waiting`, a recording kept
+    /// silent until its bridge's start-up), and only bridge a / 2.
+    void expectChosen(int a, int waiting = -1) const {
+        for (int i = 0; i < 2 * kPacks; ++i)
+            EXPECT_EQ(sounds[i]->isEnabled(), i != waiting && (i == a || i == a + 1)) << "component " << i;
         for (int k = 0; k < kPacks; ++k) EXPECT_EQ(bridges[k]->isEnabled(), k == a / 2) << "bridge " << k;
         EXPECT_EQ(switcher->currentSoundpakcIDandCam, a);
     }
@@ -64,8 +66,11 @@ TEST(DemoGameControllerVehicle, StartsOnPackSixAndChoosesOnePackAtATime) {
 
     for (int a : {0, 4, 14, 3}) {
         SCOPED_TRACE(a);
+        // A bridge enabled for the first time keeps the recording that the camera
+        // does not hear (the chase view: its interior) silent until its start-up.
+        const bool first = !rig.bridges[a / 2]->hasStarted();
         rig.switcher->ChangeCarSound(a);
-        rig.expectChosen(a);
+        rig.expectChosen(a, first ? 2 * (a / 2) + 1 : -1);
         // Green marks button a / 2 for an even index; an odd index leaves every button white.
         for (int k = 0; k < kPacks; ++k)
             EXPECT_EQ(rig.switcher->carSoundButtons[k]->color, (a % 2 == 0 && k == a / 2) ? kGreen : kWhite) << k;

@@ -184,6 +184,97 @@ TEST(EngineSound, RevLimiterLayerAndLimiter) {
     EXPECT_NEAR(rdtest::fundamentalNear(free, 300), 300, 9);
 }
 
+TEST(EngineSound, TheLimiterIsHeardOnlyAtTheLimit) {
+    // Within 2 % of the maximum: the stutter and the crackle's cue (curve above 0.9).
+    for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
+        Car c(pack.name, false, 1, [&](rd::EngineSound& es) { es.maxRPM = pack.maxRPM; });
+        struct Case {
+            float share;
+            bool heard;
+        } cases[] = {{0.9f, false}, {0.97f, false}, {0.985f, true}, {1.0f, true}};
+        for (const Case& k : cases) {
+            c.steady(k.share * pack.maxRPM);
+            ASSERT_TRUE(c.es->maxRPMSource.isSet()) << pack.name;
+            EXPECT_EQ(c.es->maxRPMSource->volume > 0.01f, k.heard) << pack.name << " at " << k.share;
+        }
+        EXPECT_LT(c.es->maxRPMVolumeCurve.evaluate(0.98f), 0.01f);
+        EXPECT_GT(c.es->maxRPMVolumeCurve.evaluate(0.999f), 0.9f);
+    }
+}
+
+TEST(EngineSound, CrossfadesBetweenLayersStepByHalfADecibelAtMost) {
+    for (const rd::EnginePackInfo& pack : rd::enginePacks())
+        for (bool cabin : {false, true}) {
+            // The voice's loudness over RPM held flat: only the layers are measured.
+            Car c(pack.name, cabin, 1, [&](rd::EngineSound& es) {
+                es.maxRPM = pack.maxRPM;
+                es.idleLoudness = es.maxRPMLoudness = 1;
+            });
+            const auto& layers = pack.variant(cabin).layers;
+            for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
+                // Just below the crossfade only layer i sounds, just above only layer i + 1.
+                const double below = rdtest::rms(c.steady(layers[i + 1].minRPM * 0.99f));
+                const double above = rdtest::rms(c.steady(layers[i].maxRPM * 1.01f));
+                EXPECT_LT(std::fabs(rdtest::db(above / below)), 0.5)
+                    << pack.name << (cabin ? " interior" : " exterior") << " from layer " << i;
+            }
+        }
+}
+
+TEST(EngineSound, TheTurboSpoolsWithLoadAndBlowsOffOnLiftOff) {
+    Car c("turbo4", false, 1, [](rd::EngineSound& es) {
+        es.maxRPM = 7000;
+        es.gasPedalPressing = false;
+    });
+    const rd::ObjectRef voice = c.car->find("EngineVoice");
+    ASSERT_TRUE(voice);
+    rd::Ref<rd::AudioSource> whistle, blowOff;
+    for (const auto& s : voice->getComponentsInChildren<rd::AudioSource>()) {
+        if (s->clip.get() == c.es->turboClip.get()) whistle = s;
+        if (s->clip.get() == c.es->blowOffClip.get()) blowOff = s;
+    }
+    ASSERT_TRUE(whistle && blowOff);
+    // Off load there is no boost, however fast the engine turns.
+    c.steady(5000, false);
+    EXPECT_LT(c.es->turboBoost, 0.01f);
+    EXPECT_FALSE(whistle->isPlaying() && whistle->volume > 0.01f);
+    // Under load it builds over a fraction of a second, more at high RPM than low,
+    // and the whistle rises in level and pitch with it.
+    c.es->engineRPM = 2500;
+    c.es->gasPedalPressing = true;
+    c.run(0.2);
+    const float early = c.es->turboBoost;
+    c.run(1.5);
+    const float low = c.es->turboBoost, lowPitch = whistle->pitch, lowVolume = whistle->volume;
+    EXPECT_GT(low, early);
+    c.es->engineRPM = 5500;
+    c.run(1.5);
+    const float high = c.es->turboBoost;
+    EXPECT_GT(high, low + 0.2f);
+    EXPECT_GT(high, 0.8f);
+    EXPECT_GT(whistle->pitch, lowPitch);
+    EXPECT_GT(whistle->volume, lowVolume);
+    // Lifting off vents it: the blow-off plays at once and the boost is gone.
+    c.es->gasPedalPressing = false;
+    c.run(1.0 / 60);
+    EXPECT_TRUE(blowOff->isPlaying());
+    EXPECT_LT(c.es->turboBoost, 0.3f);
+    c.run(1.5);
+    EXPECT_LT(c.es->turboBoost, 0.01f);
+    EXPECT_FALSE(blowOff->isPlaying()) << "a one-shot";
+    // A lift-off without boost built up does not blow off.
+    c.es->engineRPM = 1500;
+    c.es->gasPedalPressing = true;
+    c.run(0.3);
+    c.es->gasPedalPressing = false;
+    c.run(1.0 / 60);
+    EXPECT_FALSE(blowOff->isPlaying());
+    // Engines without a turbo have neither.
+    Car n("v8");
+    EXPECT_FALSE(n.es->turboClip.isSet());
+    EXPECT_FALSE(n.es->blowOffClip.isSet());
+}
+
 TEST(EngineSound, PitchMultiplierAndAggressiveness) {
     Car c("v8", false, 1);
     const auto plain = c.steady(3000);

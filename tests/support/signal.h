@@ -205,10 +205,10 @@ inline double dcOffset(const std::vector<float>& x) {
     return x.empty() ? 0 : s / static_cast<double>(x.size());
 }
 
-/// The level of the quietest 1 ms window (non-overlapping), in dBFS RMS: a
-/// dropout shows as a deep dip.
-inline double quietestMsDb(const std::vector<float>& x, int rate = 48000) {
-    const std::size_t win = static_cast<std::size_t>(rate / 1000);
+/// The level of the quietest window of `ms` milliseconds (non-overlapping), in
+/// dBFS RMS: a dropout shows as a deep dip.
+inline double quietestMsDb(const std::vector<float>& x, double ms = 1, int rate = 48000) {
+    const std::size_t win = std::max<std::size_t>(1, static_cast<std::size_t>(rate * ms / 1000));
     double quietest = 1e9;
     for (std::size_t start = 0; start + win <= x.size(); start += win) {
         double e = 0;
