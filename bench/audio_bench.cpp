@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "platform/engineaudio.h"
+#include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
 namespace {
@@ -98,7 +99,7 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     for (auto _ : state) {
         auto all = rd::synthesizeGameClips();
         bytes = 0;
-        for (auto& c : all) bytes += c->samples().size() * sizeof(c->samples()[0]);
+        for (auto& c : all) bytes += c->bytes();
         clips = all.size();
         benchmark::DoNotOptimize(all.data());
     }
@@ -108,5 +109,29 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// The race loaded and driven for a second: the clips it holds (the engine
+/// packs are made when first needed: the player's default pack and the
+/// opponent's), and the same after the player has tried every pack.
+void BM_ClipsHeldByTheRace(benchmark::State& state) {
+    auto held = [](rd::Engine& e) {
+        std::size_t bytes = 0;
+        e.assets().forEachClip([&](const rd::AudioClip& c) { bytes += c.bytes(); });
+        return static_cast<double>(bytes) / (1024.0 * 1024.0);
+    };
+    double atStart = 0, everyPack = 0;
+    for (auto _ : state) {
+        rd::Engine e;
+        rd::registerGameScenes(e);
+        e.loadScene("race");
+        for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
+        atStart = held(e);
+        for (std::string_view pack : rd::kEnginePackNames) rd::addEnginePackClips(e.assets(), pack);
+        everyPack = held(e);
+    }
+    state.counters["race_MiB"] = atStart;
+    state.counters["every_pack_MiB"] = everyPack;
+}
+BENCHMARK(BM_ClipsHeldByTheRace)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include <ostream>
+#include <iostream>
 
 #include "engine/mixer.h"
 
@@ -39,6 +39,8 @@ bool AudioDevice::open(Mixer& mixer, std::ostream& log) {
     SDL_PauseAudioDevice(id, 0);
     return true;
 }
+
+bool AudioDevice::open(Mixer& mixer) { return open(mixer, std::cerr); }
 
 void AudioDevice::close() {
     if (!device_) return;

@@ -28,6 +28,8 @@ public:
     /// device driven. When no device can be opened it writes one line on `log`
     /// and returns false; the mixer is left as it was and the game runs silent.
     bool open(Mixer& mixer, std::ostream& log);
+    /// The same, the line on standard error.
+    bool open(Mixer& mixer);
     /// Stops the callback (waiting for one that runs) and closes the device.
     void close();
     bool isOpen() const { return device_ != 0; }

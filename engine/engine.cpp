@@ -114,7 +114,7 @@ void Engine::updateLifecycle(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
-    if (auto* widget = dynamic_cast<Selectable*>(&b)) pointers_.targetLive(*widget, live);
+    if (auto* widget = b.asSelectable()) pointers_.targetLive(*widget, live);
     if (live) {
         if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
         if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);

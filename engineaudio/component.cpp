@@ -16,7 +16,22 @@ namespace rd {
 EngineSound::EngineSound() = default;
 EngineSound::~EngineSound() = default;
 
+void EngineSound::onCreate() { createdFrame_ = engine().frameIndex(); }
+
 void EngineSound::onEnabled() {
+    // Enabled as its scene loads, the sound waits for its start, later in the
+    // same frame: by then whoever chooses among the scene's sounds (a pack
+    // switcher, a bridge) has switched off the ones not heard, and their packs
+    // are never made.
+    if (engine().frameIndex() == createdFrame_ && !hasStarted()) return;
+    buildIfHeard();
+}
+
+void EngineSound::onStart() {
+    if (!voice_) buildIfHeard();
+}
+
+void EngineSound::buildIfHeard() {
     judgeAudibility();
     if (optimisationMode != OptimisationMode::Destroy || isAudible) buildVoice();
 }

@@ -156,7 +156,9 @@ public:
     void describe(Fields& f) const override;
 
 protected:
+    void onCreate() override;
     void onEnabled() override;
+    void onStart() override;
     void onFrame() override;
     void onDisabled() override;
 
@@ -165,7 +167,9 @@ private:
     void judgeAudibility();
     void buildVoice();
     void tearDownVoice();
+    void buildIfHeard();
     std::unique_ptr<EngineSoundVoice> voice_;
+    long createdFrame_ = -1;
 };
 
 }  // namespace rd

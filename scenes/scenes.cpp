@@ -7,6 +7,9 @@
 namespace rd {
 
 void useGameSounds(Engine& engine) {
+    // The pack that the race's switcher and the sound lab's panel both start on
+    // (exterior index 12) is made while the rest of the library is.
+    prepareEnginePack(kEnginePackNames[6]);
     addGameClips(engine.assets());
     // The library's tables hold six wind, six reverse-gear and four beep variants a view.
     auto& tables = engine.service<EngineSoundClipTables>();

@@ -72,20 +72,27 @@ void runPack(Parallel& p, const EnginePackInfo& pack) {
     for (bool cabin : {false, true}) p.run([&pack, cabin] { return synthesizeEnginePackVariant(pack, cabin); });
 }
 
-/// A pack's clips, made on first request and kept for the process, shared
-/// read-only by every engine (the packs are constants of the program).
-const Clips& packClips(const EnginePackInfo& pack) {
+/// A pack's clips, made (in the background) on the first request and kept for
+/// the process, shared read-only by every engine (the packs are constants of
+/// the program).
+std::shared_future<Clips> packWork(const EnginePackInfo& pack) {
     static std::mutex mutex;
-    static std::map<std::string, Clips> made;
+    static std::map<std::string, std::shared_future<Clips>> made;
     const std::lock_guard<std::mutex> lock(mutex);
     auto it = made.find(pack.name);
     if (it == made.end()) {
-        Parallel p;
-        runPack(p, pack);
-        it = made.emplace(pack.name, p.join()).first;
+        auto work = std::async(std::launch::async, [&pack] {
+            Parallel p;
+            runPack(p, pack);
+            return p.join();
+        });
+        it = made.emplace(pack.name, work.share()).first;
     }
     return it->second;
 }
+
+/// The map keeps the work, so the clips outlive the future returned.
+const Clips& packClips(const EnginePackInfo& pack) { return packWork(pack).get(); }
 
 void addClips(Assets& assets, const Clips& clips) {
     for (const auto& c : clips)
@@ -103,6 +110,10 @@ Clips synthesizeGameClips() {
 
 void addEnginePackClips(Assets& assets, std::string_view packName) {
     if (const EnginePackInfo* pack = findEnginePack(packName)) addClips(assets, packClips(*pack));
+}
+
+void prepareEnginePack(std::string_view packName) {
+    if (const EnginePackInfo* pack = findEnginePack(packName)) packWork(*pack);
 }
 
 void addGameClips(Assets& assets) {

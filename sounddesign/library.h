@@ -40,6 +40,10 @@ void addGameClips(Assets& assets);
 /// process has not yet).
 void addEnginePackClips(Assets& assets, std::string_view packName);
 
+/// Starts making one engine pack in the background, if this process has not
+/// yet, so that its first use waits less or not at all.
+void prepareEnginePack(std::string_view packName);
+
 /// Synthesizes the whole library afresh, every pack included.
 std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips();
 
