@@ -16,12 +16,14 @@ public:
     /// The longest unscaled frame the game is given, seconds.
     static constexpr float kDefaultMaxFrame = 0.1f;
 
-    explicit FrameLoop(Engine& engine, float maxFrame = kDefaultMaxFrame) : engine_(engine), maxFrame_(maxFrame) {}
+    explicit FrameLoop(Engine& engine, float maxFrame = kDefaultMaxFrame)
+        : engine_(engine), maxFrame_(maxFrame) {}
 
     /// Runs one engine frame for `elapsedSeconds` of wall time (negative taken
     /// as 0), capped at the maximum frame. Returns the unscaled delta used.
     float frame(double elapsedSeconds) {
-        const double capped = elapsedSeconds < 0 ? 0 : (elapsedSeconds > maxFrame_ ? maxFrame_ : elapsedSeconds);
+        const double capped =
+            elapsedSeconds < 0 ? 0 : (elapsedSeconds > maxFrame_ ? maxFrame_ : elapsedSeconds);
         const float delta = static_cast<float>(capped);
         engine_.frame(delta);
         return delta;

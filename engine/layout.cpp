@@ -42,9 +42,12 @@ float Canvas::scale() const {
     const float byWidth = s.width() / reference_.x;
     const float byHeight = s.height() / reference_.y;
     switch (rule_) {
-        case ScaleRule::MatchWidth: return byWidth;
-        case ScaleRule::MatchHeight: return byHeight;
-        case ScaleRule::Blend: break;
+        case ScaleRule::MatchWidth:
+            return byWidth;
+        case ScaleRule::MatchHeight:
+            return byHeight;
+        case ScaleRule::Blend:
+            break;
     }
     // Geometric, so that halfway between a screen twice as wide and one twice
     // as tall is the reference scale.

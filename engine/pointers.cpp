@@ -35,8 +35,10 @@ bool hittable(const Selectable& w) { return w.isActiveAndEnabled() && w.isIntera
 }  // namespace
 
 void PointerEvents::targetLive(Selectable& widget, bool live) {
-    if (live) live_.push_back(&widget);
-    else std::erase(live_, &widget);
+    if (live)
+        live_.push_back(&widget);
+    else
+        std::erase(live_, &widget);
     liveChanged_ = true;
 }
 
@@ -160,7 +162,8 @@ void PointerEvents::moveOver(Pointer& p, const Ref<Selectable>& widget) {
     if (p.over.get() == widget.get()) return;
     const Ref<Selectable> left = p.over;
     p.over = widget;
-    if (left && !othersOver(p, left.get())) engine_.guard(left.get(), "pointer exit", [&] { left->onPointerExit(); });
+    if (left && !othersOver(p, left.get()))
+        engine_.guard(left.get(), "pointer exit", [&] { left->onPointerExit(); });
     if (widget && !othersOver(p, widget.get()))
         engine_.guard(widget.get(), "pointer enter", [&] { widget->onPointerEnter(); });
 }

@@ -102,7 +102,7 @@ private:
     std::vector<Selectable*> live_;
     bool liveChanged_ = true;
     std::uint64_t generation_ = 0;
-    std::vector<Target> order_;  // bottom first
+    std::vector<Target> order_;     // bottom first
     std::deque<Pointer> pointers_;  // stable addresses while handlers run
     Ref<Dropdown> open_;
 };

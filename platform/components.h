@@ -21,6 +21,7 @@ class Keyboard;
 class Random;
 class Camera;
 class AudioListener;
+class Selectable;
 
 class Behaviour : public Component {
 public:
@@ -32,6 +33,8 @@ public:
     bool hasStarted() const { return started_; }
     void describe(Fields& f) const override { f.add("enabled", enabled_); }
     Behaviour* asBehaviour() final { return this; }
+    /// This behaviour as a widget that takes pointer events, or null.
+    virtual Selectable* asSelectable() { return nullptr; }
 
 protected:
     virtual void onCreate() {}

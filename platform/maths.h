@@ -29,7 +29,9 @@ struct Vec3 {
 };
 
 inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 /// `v` scaled to length 1; the zero vector stays zero.
 inline Vec3 normalized(Vec3 v) {
     const float l = v.length();
@@ -58,7 +60,9 @@ struct Basis {
     /// The inverse rotation applied to `v`.
     Vec3 applyInverse(Vec3 v) const { return {dot(right, v), dot(up, v), dot(forward, v)}; }
     /// This rotation after `inner`: (a * b).apply(v) == a.apply(b.apply(v)).
-    friend Basis operator*(const Basis& a, const Basis& b) { return {a.apply(b.right), a.apply(b.up), a.apply(b.forward)}; }
+    friend Basis operator*(const Basis& a, const Basis& b) {
+        return {a.apply(b.right), a.apply(b.up), a.apply(b.forward)};
+    }
     /// Whether the up axis is the world's: no pitch or roll anywhere.
     bool upright() const { return up.x == 0 && up.y == 1 && up.z == 0; }
 };
@@ -91,7 +95,9 @@ struct Rect {
     Vec2 centre() const { return {x + w / 2, y + h / 2}; }
     /// Half-open: the left and top edges are inside, the right and bottom are not.
     bool contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
-    bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    bool overlaps(const Rect& o) const {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

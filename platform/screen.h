@@ -102,7 +102,11 @@ struct RectLayout {
     }
     /// Stretched over the parent, inset by the given margins.
     static RectLayout fill(float left = 0, float top = 0, float right = 0, float bottom = 0) {
-        return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {(left - right) / 2, (top - bottom) / 2}, {-left - right, -top - bottom}};
+        return {{0, 0},
+                {1, 1},
+                {0.5f, 0.5f},
+                {(left - right) / 2, (top - bottom) / 2},
+                {-left - right, -top - bottom}};
     }
 };
 

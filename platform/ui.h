@@ -52,6 +52,7 @@ public:
 /// The pointer-driven part shared by buttons, toggles, sliders and dropdowns.
 class Selectable : public Behaviour {
 public:
+    Selectable* asSelectable() final { return this; }
     bool interactable() const { return interactable_; }
     void setInteractable(bool v) { interactable_ = v; }
     /// Its own flag and those of enclosing interaction groups.
@@ -156,8 +157,9 @@ public:
     /// Raises onValueChanged only when the selected index changes.
     void setValue(int index);
 
-    /// Whether its list of options is open. A click opens or closes it; while
-    /// it is open the event system offers the options above every other widget.
+    /// Whether its list of options is open. A click opens or closes it; while a
+    /// list a click opened is open, the event system offers its options above
+    /// every other widget, and a touch anywhere else only closes it.
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool open) { expanded_ = open && !options.empty(); }
     void onPointerClick() override { setExpanded(!expanded_); }

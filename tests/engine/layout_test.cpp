@@ -18,10 +18,14 @@ TEST(Layout, AnchorsPivotPositionAndSizePlaceARectangleInItsParent) {
     const Case cases[] = {
         {"the default: 100 x 100 centred", {}, {250, 100, 100, 100}},
         {"a top-left corner box", RectLayout::at({0, 0}, {0, 0}, {10, 20}, {30, 40}), {110, 70, 30, 40}},
-        {"pinned to the bottom right", RectLayout::at({1, 1}, {1, 1}, {-10, -20}, {30, 40}), {460, 190, 30, 40}},
+        {"pinned to the bottom right",
+         RectLayout::at({1, 1}, {1, 1}, {-10, -20}, {30, 40}),
+         {460, 190, 30, 40}},
         {"a pivot unlike its anchor", RectLayout::at({0, 0}, {1, 1}, {0, 0}, {30, 40}), {70, 10, 30, 40}},
         {"stretched with insets", RectLayout::fill(10, 20, 30, 40), {110, 70, 360, 140}},
-        {"stretched across, fixed height", {{0, 1}, {1, 1}, {0.5f, 1}, {0, -5}, {-20, 50}}, {110, 195, 380, 50}},
+        {"stretched across, fixed height",
+         {{0, 1}, {1, 1}, {0.5f, 1}, {0, -5}, {-20, 50}},
+         {110, 195, 380, 50}},
     };
     for (const Case& c : cases) {
         rdtest::SceneFixture f;
@@ -30,7 +34,8 @@ TEST(Layout, AnchorsPivotPositionAndSizePlaceARectangleInItsParent) {
             auto ui = e.createRoot("UI");
             ui->addComponent<Canvas>();
             auto parent = ui->createChild("Parent");
-            parent->addComponent<WidgetRect>()->setLayout(RectLayout::at({0, 0}, {0, 0}, {100, 50}, {400, 200}));
+            parent->addComponent<WidgetRect>()->setLayout(
+                RectLayout::at({0, 0}, {0, 0}, {100, 50}, {400, 200}));
             rect = parent->createChild("W")->addComponent<WidgetRect>();
             rect->setLayout(c.layout);
         });
@@ -49,11 +54,15 @@ TEST(Layout, TheCanvasScalesTheReferenceToTheScreenByItsRule) {
     };
     const Case cases[] = {
         {{1920, 1080}, ScaleRule::MatchHeight, 0, 1, {1920, 1080}},
-        {{2400, 1080}, ScaleRule::MatchHeight, 0, 1, {2400, 1080}},   // 20:9: more at the sides
-        {{1440, 1080}, ScaleRule::MatchHeight, 0, 1, {1440, 1080}},   // 4:3
+        {{2400, 1080}, ScaleRule::MatchHeight, 0, 1, {2400, 1080}},  // 20:9: more at the sides
+        {{1440, 1080}, ScaleRule::MatchHeight, 0, 1, {1440, 1080}},  // 4:3
         {{3840, 2160}, ScaleRule::MatchHeight, 0, 2, {1920, 1080}},
         {{2400, 1080}, ScaleRule::MatchWidth, 0, 1.25f, {1920, 864}},
-        {{3840, 1080}, ScaleRule::Blend, 0.5f, std::sqrt(2.0f), {3840 / std::sqrt(2.0f), 1080 / std::sqrt(2.0f)}},
+        {{3840, 1080},
+         ScaleRule::Blend,
+         0.5f,
+         std::sqrt(2.0f),
+         {3840 / std::sqrt(2.0f), 1080 / std::sqrt(2.0f)}},
         {{3840, 1080}, ScaleRule::Blend, 1, 1, {3840, 1080}},
     };
     for (const Case& c : cases) {

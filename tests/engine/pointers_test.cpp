@@ -104,9 +104,9 @@ TEST(Pointers, TheTopmostLiveInteractableWidgetIsHit) {
         const char* expected;
     };
     const Case cases[] = {
-        {{50, 50}, "Back"},     {{150, 150}, "Child"},  {{350, 350}, "Front"},  {{450, 450}, "Front"},
-        {{399, 399}, "Front"},  {{299, 299}, "Back"},   {{650, 50}, "Locked"},  {{650, 250}, "none"},
-        {{650, 450}, "none"},   {{850, 50}, "Under"},   {{1000, 50}, "none"},   {{400, 50}, "none"},
+        {{50, 50}, "Back"},    {{150, 150}, "Child"}, {{350, 350}, "Front"}, {{450, 450}, "Front"},
+        {{399, 399}, "Front"}, {{299, 299}, "Back"},  {{650, 50}, "Locked"}, {{650, 250}, "none"},
+        {{650, 450}, "none"},  {{850, 50}, "Under"},  {{1000, 50}, "none"},  {{400, 50}, "none"},
         {{-1, -1}, "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(f.hitAt(c.at.x, c.at.y), c.expected) << c.at.x << "," << c.at.y;

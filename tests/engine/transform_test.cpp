@@ -30,7 +30,10 @@ TEST(Transforms, OrientationsTurnTheAxesTheDocumentedWay) {
         {"a quarter yaw faces +x", {kPi / 2, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
         {"a quarter pitch looks down", {0, kPi / 2, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
         {"a quarter roll lowers the right side", {0, 0, kPi / 2}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {"yaw applies after pitch", {kPi / 2, kPi / 4, 0}, {0.7071068f, -0.7071068f, 0}, {0, 0, -1},
+        {"yaw applies after pitch",
+         {kPi / 2, kPi / 4, 0},
+         {0.7071068f, -0.7071068f, 0},
+         {0, 0, -1},
          {0.7071068f, 0.7071068f, 0}},
     };
     for (const Case& c : cases) {
@@ -60,7 +63,8 @@ TEST(Transforms, WorldPlacementComposesDownTheTreeAndFollowsEveryChange) {
     eye->transform().setLocal({0, 0.6f, 0}, {0, 0.1f, 0});
     expectNear(seat->worldPosition(), {11, 0.5f, 20.5f}, "turned with the car");
     expectNear(eye->worldPosition(), {11, 1.1f, 20.5f}, "two levels down");
-    expectNear(eye->transform().transformPoint({0, 0, 1}), eye->worldPosition() + eye->transform().forward(), "a point");
+    expectNear(eye->transform().transformPoint({0, 0, 1}), eye->worldPosition() + eye->transform().forward(),
+               "a point");
     expectNear(eye->transform().inverseTransformPoint(eye->transform().transformPoint({1, 2, 3})), {1, 2, 3},
                "and back");
     const Mat4 m = eye->transform().localToWorld();

@@ -39,7 +39,8 @@ void checkLayout(Game& g, const std::string& scene) {
         const auto rect = t->object().getComponent<WidgetRect>();
         const Rect r = rect->rect(), screen = rect->canvas()->rect();
         const std::string name = t->object().path();
-        EXPECT_TRUE(r.x >= -0.01f && r.y >= -0.01f && r.x + r.w <= screen.w + 0.01f && r.y + r.h <= screen.h + 0.01f)
+        EXPECT_TRUE(r.x >= -0.01f && r.y >= -0.01f && r.x + r.w <= screen.w + 0.01f &&
+                    r.y + r.h <= screen.h + 0.01f)
             << name << " leaves the screen";
         EXPECT_GT(r.w, 40) << name;
         EXPECT_GT(r.h, 40) << name;
@@ -50,7 +51,8 @@ void checkLayout(Game& g, const std::string& scene) {
         for (std::size_t j = i + 1; j < targets.size(); ++j) {
             const Rect a = targets[i]->object().getComponent<WidgetRect>()->rect();
             const Rect b = targets[j]->object().getComponent<WidgetRect>()->rect();
-            EXPECT_FALSE(a.overlaps(b)) << targets[i]->object().path() << " overlaps " << targets[j]->object().path();
+            EXPECT_FALSE(a.overlaps(b))
+                << targets[i]->object().path() << " overlaps " << targets[j]->object().path();
         }
 }
 
@@ -58,7 +60,8 @@ TEST(ScreenLayout, EverySceneFitsLandscapePhonesOfThreeShapes) {
     const Vec2 screens[] = {{1920, 1080}, {2400, 1080}, {1600, 1200}};  // 16:9, 20:9, 4:3
     for (const char* scene : {"boot", "m", "race", "soundlab"})
         for (const Vec2 s : screens) {
-            SCOPED_TRACE(std::string(scene) + " at " + std::to_string(int(s.x)) + "x" + std::to_string(int(s.y)));
+            SCOPED_TRACE(std::string(scene) + " at " + std::to_string(int(s.x)) + "x" +
+                         std::to_string(int(s.y)));
             Game g;
             g.engine.screen().setSize(s.x, s.y);
             g.load(scene);
@@ -73,7 +76,9 @@ TEST(ScreenLayout, TheRaceKeepsItsThumbZones) {
         g.engine.screen().setSize(s.x, s.y);
         g.load("race");
         g.frames(2);
-        auto rect = [&](const char* name) { return g.at<WidgetRect>(std::string("Canvas/DrivingControls/") + name)->rect(); };
+        auto rect = [&](const char* name) {
+            return g.at<WidgetRect>(std::string("Canvas/DrivingControls/") + name)->rect();
+        };
         const Rect screen = g.at<Canvas>("Canvas")->rect();
         for (const char* name : {"LeftButton", "RightButton"}) {
             EXPECT_LT(rect(name).x + rect(name).w, screen.w / 3) << name << " under the left thumb";
@@ -84,7 +89,8 @@ TEST(ScreenLayout, TheRaceKeepsItsThumbZones) {
             EXPECT_GT(rect(name).y, screen.h * 0.4f) << name;
         }
         EXPECT_GT(rect("GasButton").x, rect("BrakeButton").x) << "the accelerator outermost";
-        for (const char* top : {"Canvas/Speed", "Canvas/Navigation", "Canvas/Music", "PlayerCars/Car01/SoundPanel"})
+        for (const char* top :
+             {"Canvas/Speed", "Canvas/Navigation", "Canvas/Music", "PlayerCars/Car01/SoundPanel"})
             if (const auto r = g.at<WidgetRect>(top)) {
                 EXPECT_LT(r->rect().y + r->rect().h, screen.h * 0.25f) << top;
             }
