@@ -182,20 +182,6 @@ void Engine::runStartPass() {
     startQueue_.clear();
 }
 
-namespace {
-
-constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-}  // namespace
-
 void Engine::addCall(CallList& list, int& slot, Behaviour& b) {
     static_assert(alignof(Behaviour) > kWaiting, "the waiting mark needs the address's low bit");
     slot = static_cast<int>(list.slots.size());
@@ -215,9 +201,6 @@ void Engine::runCalls(CallList& list) {
     // are appended and wait for the next one; the list may move meanwhile.
     const std::size_t n = list.slots.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // The behaviours lie wherever they were allocated: ask for one a few
-        // calls ahead so that its cache line is there when its turn comes.
-        if (i + kPrefetchAhead < n) prefetch(reinterpret_cast<const void*>(list.slots[i + kPrefetchAhead] & ~kWaiting));
         const std::uintptr_t entry = list.slots[i];
         if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
         auto* b = reinterpret_cast<Behaviour*>(entry);
