@@ -33,6 +33,7 @@ bool AudioDevice::open(Mixer& mixer, std::ostream& log) {
         return false;
     }
     mixer.setDeviceDriven(true);
+    mixer.setDeviceIdle(false);
     device_ = id;
     bufferFrames_ = got.samples;
     paused_ = false;
@@ -46,6 +47,7 @@ void AudioDevice::close() {
     if (!device_) return;
     SDL_CloseAudioDevice(device_);  // returns once no callback runs
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_->setDeviceIdle(true);
     device_ = 0;
     bufferFrames_ = 0;
     mixer_ = nullptr;
@@ -53,7 +55,12 @@ void AudioDevice::close() {
 
 void AudioDevice::pause(bool paused) {
     paused_ = paused;
-    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (!device_) return;
+    // Pausing returns once no callback runs; the mixer may then let go of
+    // samples early. Resuming tells it first.
+    if (!paused) mixer_->setDeviceIdle(false);
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (paused) mixer_->setDeviceIdle(true);
 }
 
 long long AudioDevice::underruns() const { return mixer_ ? mixer_->underruns() : 0; }

@@ -104,7 +104,7 @@ InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int wid
     screenFor(width, height, sw, sh);
     const float toScreen = static_cast<float>(sh) / static_cast<float>(std::max(height, 1));
     // While an advert is up it takes the touches: its skip button, nothing below.
-    const bool advert = !AdService::of(engine).onScreen().empty();
+    const bool advert = !engine.service<AdService>().onScreen().empty();
     auto skipHit = [&](float px, float py) {
         return advertSkipButton(width, height).contains(px, py);
     };

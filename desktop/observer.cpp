@@ -40,7 +40,8 @@ void SceneObserver::observe(Engine& engine) {
         if (engine.activeSceneName() == "race") ++raceCount_;
     }
 
-    const bool advert = !AdService::of(engine).onScreen().empty();
+    // Read through the engine's service, not AdService::of, which would hook it into the frame.
+    const bool advert = !engine.service<AdService>().onScreen().empty();
     if (advert && advertSince_ < 0) advertSince_ = engine.time().unscaledTime();
     if (!advert) advertSince_ = -1;
 

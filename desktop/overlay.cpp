@@ -257,7 +257,7 @@ void Renderer::drawSoundLab(Frame& f) {
 }
 
 void Renderer::drawAdvert(Frame& f) {
-    AdService& ads = AdService::of(f.engine);
+    AdService& ads = f.engine.service<AdService>();
     if (ads.onScreen().empty()) return;
     const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
     batch_.gradient(0, 0, w, h, {0.42f, 0.1f, 0.55f, 1}, {0.05f, 0.2f, 0.45f, 1});

@@ -25,7 +25,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     text_.beginFrame();
 
     // An advert covers the whole screen: nothing of the game shows through.
-    if (!AdService::of(engine).onScreen().empty()) {
+    if (!engine.service<AdService>().onScreen().empty()) {
         batch_.begin(width, height);
         drawAdvert(f);
         batch_.end();

@@ -3,6 +3,7 @@
 // of the race or the garage's showroom, then the widgets, the heads-up display
 // and an advert on screen. It only reads the scene; it never changes game state.
 // Needs a current OpenGL ES 3.0 context (the window's or the offscreen one).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,9 +68,9 @@ private:
         Vec3 min, max;
     };
     std::vector<WorldPart> world_;
-    long worldKey_ = 0;
+    std::uint64_t worldKey_ = 0;
     Mesh floor_;
-    long floorKey_ = 0;
+    std::uint64_t floorKey_ = 0;
     struct Body {
         Mesh body, wheel;
         WheelLayout layout;

@@ -1,6 +1,8 @@
 // The 3D views: the race seen from the driving camera, and the garage's showroom.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "desktop/frame.h"
 #include "platform/screen.h"
@@ -42,11 +44,15 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
     return true;
 }
 
-long waypointKey(const SceneObject& waypoints) {
-    long key = waypoints.childCount();
-    for (int i = 0; i < waypoints.childCount(); ++i) {
-        const Vec3 p = waypoints.child(i)->worldPosition();
-        key = key * 31 + std::lround(p.x * 10) * 7 + std::lround(p.z * 10);
+/// A fingerprint of the points, to rebuild the world only when the track changes.
+std::uint64_t pointsKey(const std::vector<Vec3>& points) {
+    std::uint64_t key = points.size();
+    for (const Vec3& p : points) {
+        for (float v : {p.x, p.z}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            key = (key ^ bits) * 1099511628211ull;  // FNV-1a's prime: unsigned, so it wraps by definition
+        }
     }
     return key;
 }
@@ -128,10 +134,10 @@ void Renderer::drawRace(Frame& f) {
     glDisable(GL_BLEND);
 
     if (const ObjectRef waypoints = engine.find("Track/Waypoints")) {
-        const long key = waypointKey(*waypoints);
+        std::vector<Vec3> points;
+        for (int i = 0; i < waypoints->childCount(); ++i) points.push_back(waypoints->child(i)->worldPosition());
+        const std::uint64_t key = pointsKey(points);
         if (key != worldKey_ || world_.empty()) {
-            std::vector<Vec3> points;
-            for (int i = 0; i < waypoints->childCount(); ++i) points.push_back(waypoints->child(i)->worldPosition());
             world_.clear();
             for (Chunk& c : splitIntoChunks(stadium(points), 90)) world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
@@ -204,8 +210,7 @@ void Renderer::drawShowroom(Frame& f) {
                                    1 - py / static_cast<float>(f.height) * 2);
             }
     const Vec3 left = spots[0], right = spots[1];
-    const long floorKey = std::lround(left.x * 100) * 100003 + std::lround(left.z * 100) * 1009 +
-                          std::lround(right.x * 100) * 7 + std::lround(right.z * 100);
+    const std::uint64_t floorKey = pointsKey({left, right});
     if (floorKey != floorKey_ || floor_.vertexCount() == 0) {
         floor_ = Mesh(showroomFloor(left, right));
         floorKey_ = floorKey;

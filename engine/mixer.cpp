@@ -148,7 +148,13 @@ int Mixer::update(Engine& engine, double seconds) {
         slot.source = {};
         if (!slot.fading) startFading(slot);
     }
+    if (deviceIdle_) {
+        // Nothing fades while the device is stopped.
+        for (int i = 0; i < highWater_; ++i)
+            if (slots_[static_cast<std::size_t>(i)].fading) release(i);
+    }
     publish(frames);
+    if (deviceIdle_) std::erase_if(retired_, [this](const auto& held) { return held.first <= published_; });
     return frames;
 }
 

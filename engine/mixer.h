@@ -77,6 +77,10 @@ public:
     /// render() only hands the frame's parameters over.
     void setDeviceDriven(bool driven) { deviceDriven_ = driven; }
     bool deviceDriven() const { return deviceDriven_; }
+    /// A device driver says so while its callback is stopped for sure (paused
+    /// or closed): the device takes the newest parameters before it reads a
+    /// sample again, so samples the newest no longer name can go at once.
+    void setDeviceIdle(bool idle) { deviceIdle_ = idle; }
     /// The device side: for a sound device's callback, and nothing else.
     MixerDevice& device() { return *device_; }
 
@@ -145,6 +149,7 @@ private:
     float dopplerFactor_ = 1;
     AudioSink* sink_ = nullptr;
     bool deviceDriven_ = false;
+    bool deviceIdle_ = false;
     std::unique_ptr<MixerDevice> device_;
     std::vector<Slot> slots_;  // kVoiceCapacity of them, never reallocated
     int highWater_ = 0;        // slots [0, highWater_) may be in use

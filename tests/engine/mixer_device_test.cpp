@@ -205,6 +205,36 @@ TEST(MixerDevice, AClipReplacedTwiceWhileSoundingPlaysOnUntilTheNextEnable) {
     EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(out.mono(), 1.1, 1.3)), 700, 3);
 }
 
+TEST(MixerDevice, AClipsSamplesGoOnlyOnceTheDeviceHasLetGo) {
+    // Device pulls it again, or a driver says its callback has stopped.
+    for (const bool pulled : {true, false}) {
+        Scenario s;
+        s.mixer.setDeviceDriven(true);
+        std::vector<float> block(2 * rd::MixerDevice::kMaxBlock);
+        auto clip = sine("gone", 333, 0.5);
+        s.swapped->clip = rd::ClipRef(clip.get());
+        s.e.frame(kFrame);
+        s.mixer.device().render(block.data(), rd::MixerDevice::kMaxBlock);  // now reading it
+        const std::weak_ptr<const rd::ClipSamples> samples = clip->data();
+        s.swapped->clip = s.e.assets().clip("tone1");
+        clip.reset();  // the clip itself is gone
+        for (int i = 0; i < 3; ++i) s.e.frame(kFrame);
+        EXPECT_FALSE(samples.expired()) << "the device may still read them";
+        if (pulled) {
+            // Once for the parameters without the clip, once more after the
+            // cut-off tail's fade (a few blocks), which still plays it.
+            for (int i = 0; i < 2; ++i) {
+                for (int b = 0; b < 8; ++b) s.mixer.device().render(block.data(), rd::MixerDevice::kMaxBlock);
+                s.e.frame(kFrame);
+            }
+        } else {
+            s.mixer.setDeviceIdle(true);
+            s.e.frame(kFrame);
+        }
+        EXPECT_TRUE(samples.expired()) << (pulled ? "pulled" : "idle");
+    }
+}
+
 TEST(MixerDevice, OneVoicesBadNumbersNeverSilenceTheOthers) {
     struct Case {
         const char* what;
