@@ -196,6 +196,7 @@ Batch2D::Batch2D() : program_(linkProgram(k2dVertex, k2dFragment)) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     vertices_.reserve(8192);
+    solid_ = white_;
 }
 
 Batch2D::~Batch2D() {
@@ -212,7 +213,7 @@ void Batch2D::begin(int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    current_ = white_;
+    current_ = solid_;
     vertices_.clear();
 }
 
@@ -236,10 +237,10 @@ void Batch2D::flush() {
 }
 
 void Batch2D::triangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c) {
-    use(white_);
-    push(x0, y0, 0, 0, c);
-    push(x1, y1, 0, 0, c);
-    push(x2, y2, 0, 0, c);
+    use(solid_);
+    solid(x0, y0, c);
+    solid(x1, y1, c);
+    solid(x2, y2, c);
 }
 
 void Batch2D::rect(float x, float y, float w, float h, Color c) {
@@ -248,13 +249,13 @@ void Batch2D::rect(float x, float y, float w, float h, Color c) {
 }
 
 void Batch2D::gradient(float x, float y, float w, float h, Color top, Color bottom) {
-    use(white_);
-    push(x, y, 0, 0, top);
-    push(x + w, y, 0, 0, top);
-    push(x + w, y + h, 0, 0, bottom);
-    push(x, y, 0, 0, top);
-    push(x + w, y + h, 0, 0, bottom);
-    push(x, y + h, 0, 0, bottom);
+    use(solid_);
+    solid(x, y, top);
+    solid(x + w, y, top);
+    solid(x + w, y + h, bottom);
+    solid(x, y, top);
+    solid(x + w, y + h, bottom);
+    solid(x, y + h, bottom);
 }
 
 void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Color c) {
@@ -271,18 +272,18 @@ void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Colo
 }
 
 void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments) {
-    use(white_);
+    use(solid_);
     for (int i = 0; i < segments; ++i) {
         const float t0 = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(segments);
         const float t1 = a0 + (a1 - a0) * static_cast<float>(i + 1) / static_cast<float>(segments);
         const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
-        push(cx + c0 * outer, cy + s0 * outer, 0, 0, c);
-        push(cx + c1 * outer, cy + s1 * outer, 0, 0, c);
-        push(cx + c1 * inner, cy + s1 * inner, 0, 0, c);
+        solid(cx + c0 * outer, cy + s0 * outer, c);
+        solid(cx + c1 * outer, cy + s1 * outer, c);
+        solid(cx + c1 * inner, cy + s1 * inner, c);
         if (inner > 0) {
-            push(cx + c0 * outer, cy + s0 * outer, 0, 0, c);
-            push(cx + c1 * inner, cy + s1 * inner, 0, 0, c);
-            push(cx + c0 * inner, cy + s0 * inner, 0, 0, c);
+            solid(cx + c0 * outer, cy + s0 * outer, c);
+            solid(cx + c1 * inner, cy + s1 * inner, c);
+            solid(cx + c0 * inner, cy + s0 * inner, c);
         }
     }
 }
@@ -299,12 +300,12 @@ void Batch2D::line(float x0, float y0, float x1, float y1, float width, Color c)
 void Batch2D::image(const Texture& t, float x, float y, float w, float h, Color tint) {
     if (!t.id) return;
     use(t.id);
-    push(x, y, 0, 0, tint);
-    push(x + w, y, 1, 0, tint);
-    push(x + w, y + h, 1, 1, tint);
-    push(x, y, 0, 0, tint);
-    push(x + w, y + h, 1, 1, tint);
-    push(x, y + h, 0, 1, tint);
+    push(x, y, t.u0, t.v0, tint);
+    push(x + w, y, t.u1, t.v0, tint);
+    push(x + w, y + h, t.u1, t.v1, tint);
+    push(x, y, t.u0, t.v0, tint);
+    push(x + w, y + h, t.u1, t.v1, tint);
+    push(x, y + h, t.u0, t.v1, tint);
 }
 
 }  // namespace rd::desk

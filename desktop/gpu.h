@@ -56,6 +56,8 @@ private:
 struct Texture {
     GLuint id = 0;
     int width = 0, height = 0;
+    /// Where the picture lies in the texture (a part of an atlas, or all of it).
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
 /// Flat 2D drawing in pixels with the origin at the top left.
@@ -64,6 +66,13 @@ public:
     Batch2D();
     ~Batch2D();
     void begin(int width, int height);
+    /// Flat shapes sample `texture` at (u, v): a white texel of the text atlas,
+    /// so that shapes and text share one texture and one draw call.
+    void setSolid(GLuint texture, float u, float v) {
+        solid_ = texture;
+        solidU_ = u;
+        solidV_ = v;
+    }
     void end() { flush(); }
 
     void rect(float x, float y, float w, float h, Color c);
@@ -86,10 +95,13 @@ private:
     void use(GLuint texture);
     void flush();
     void push(float x, float y, float u, float v, Color c) { vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a}); }
+    void solid(float x, float y, Color c) { vertices_.push_back({x, y, solidU_, solidV_, c.r, c.g, c.b, c.a}); }
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     GLint projection_ = -1;
     GLuint current_ = 0;
+    GLuint solid_ = 0;
+    float solidU_ = 0.5f, solidV_ = 0.5f;
     std::vector<V> vertices_;
 };
 

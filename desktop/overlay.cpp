@@ -105,7 +105,8 @@ void Renderer::drawHud(Frame& f) {
         if (slow) batch_.roundedRect(px + 18 * ui, py + 110 * ui, pw - 36 * ui, 20 * ui, 6 * ui, {0.85f, 0.35f, 0.05f, 0.9f});
         drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, py + 111 * ui, 14 * ui, kWhite, slow, 0.5f);
     } else if (f.firstPerson) {
-        drawText(batch_, text_, status, w / 2, h * 0.7f + 6 * ui, 15 * ui, slow ? kAccent : kDim, slow, 0.5f);
+        // Under the dashboard's digital panel (drawDashboard).
+        drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim, slow);
     }
 
     // The first race of the run shows its controls for a few seconds.

@@ -23,6 +23,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     labels_.clear();
     text_.beginFrame();
+    batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
 
     // An advert covers the whole screen: nothing of the game shows through.
     if (!engine.service<AdService>().onScreen().empty()) {

@@ -1,8 +1,10 @@
 #pragma once
 // Labels through SDL2_ttf in DejaVu Sans, found at run time among the system's
 // fonts (fonts-dejavu-core) or at REVDUEL_FONT. Each distinct text is rendered
-// once, in white, into a texture that the 2D batch tints; textures not drawn
-// for a while are let go.
+// once, in white, into one atlas texture that the 2D batch tints; the atlas
+// also holds the white texel flat shapes use, so that a frame's whole 2D layer
+// is one texture and a few draw calls. When the atlas fills up it starts afresh
+// between frames; a text that does not fit in it gets a texture of its own.
 #include <SDL2/SDL_ttf.h>
 
 #include <map>
@@ -27,6 +29,11 @@ public:
     bool ok() const { return regular_ != nullptr; }
     const std::string& error() const { return error_; }
 
+    /// The atlas and where its white texel is, for Batch2D::setSolid.
+    GLuint atlas() const { return atlas_; }
+    float whiteU() const { return 2.0f / kAtlasSize; }
+    float whiteV() const { return 2.0f / kAtlasSize; }
+
     /// The texture of `text` at `pixels` height (rounded to whole pixels).
     const Texture& get(const std::string& text, int pixels, bool bold = false);
     /// Drops textures not asked for in the last `frames` calls of endFrame.
@@ -44,10 +51,17 @@ public:
 private:
     TTF_Font* font(int pixels, bool bold);
 
+    static constexpr int kAtlasSize = 2048;
     struct Entry {
         Texture texture;
         long lastUsed = 0;
+        bool own = false;  // a texture of its own, outside the atlas
     };
+    /// Room for a w x h picture in the atlas: its corner, or false when full.
+    bool place(int w, int h, int& x, int& y);
+    void resetAtlas();
+    GLuint atlas_ = 0;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     std::string regularPath_, boldPath_, error_;
     TTF_Font* regular_ = nullptr;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;

@@ -189,7 +189,8 @@ struct WidgetPainter {
         batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(d, false, nullptr));
         const int v = d.value();
         const std::string current = v >= 0 && v < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(v)] : "";
-        label(b, current, d.isInteractable() ? kText : kTextDisabled, false, textSize(b), 0);
+        // The text keeps clear of the arrow at the right.
+        label({b.x, b.y, b.w - b.h * 0.6f, b.h}, current, d.isInteractable() ? kText : kTextDisabled, false, textSize(b), 0);
         const float ax = b.x + b.w - b.h * 0.5f, ay = b.y + b.h / 2, s = b.h * 0.14f;
         if (d.isExpanded()) batch.triangle(ax - s, ay + s * 0.6f, ax + s, ay + s * 0.6f, ax, ay - s * 0.7f, kText);
         else batch.triangle(ax - s, ay - s * 0.6f, ax + s, ay - s * 0.6f, ax, ay + s * 0.7f, kText);

@@ -18,6 +18,9 @@ namespace rd {
 
 namespace {
 
+/// The one sound pack an opponent car carries.
+int opponentPack(int index) { return (index - 1) % static_cast<int>(kEnginePackNames.size()); }
+
 // A stadium: two straights along z joined by half circles.
 constexpr float kTurnRadius = 80;
 constexpr float kStraight = 300;
@@ -170,8 +173,10 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
             addSoundPack(engine, *sounds, "Pack" + std::to_string(p), p);
         addSoundPanel(car, switcher);
     } else {
-        addSoundPack(engine, *sounds, "Pack", (index - 1) % static_cast<int>(kEnginePackNames.size()));
+        addSoundPack(engine, *sounds, "Pack", opponentPack(index));
     }
 }
+
+void prepareOpponentSound(int index) { prepareEnginePack(kEnginePackNames[static_cast<std::size_t>(opponentPack(index))]); }
 
 }  // namespace rd

@@ -13,6 +13,7 @@
 #include "racecontrols/AIBekletCs.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
+#include "selection/GameStatsSc.h"
 #include "selection/ManagerGameSC.h"
 
 namespace rd {
@@ -40,6 +41,11 @@ void buildRaceScene(Engine& engine) {
         rivals[k]->setActive(false);
         addCarRig(engine, *rivals[k], k, false);
     }
+
+    // The opponent starts a second into the race: its engine sound is made meanwhile,
+    // not in the frame it comes alive.
+    for (int k = 1; k <= 61; ++k)
+        if (GameStatsSc::ccar[k]) prepareOpponentSound(k);
 
     auto lineUp = engine.createRoot("GameManager")->addComponent<ManagerGameSC>();
     for (int k = 1; k <= 61; ++k) {

@@ -43,6 +43,9 @@ struct DrivingControls {
 /// read `controls` as well as the keys.
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar,
                const DrivingControls& controls = {});
+/// Starts making, in the background, the sound pack of opponent car `index`,
+/// so that it is ready when the car comes alive.
+void prepareOpponentSound(int index);
 /// The race scene's controls: slow motion, navigation with ad breaks,
 /// soundtrack, on-screen driving buttons. Returns the driving buttons.
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas);

@@ -53,12 +53,17 @@ void runBaseClips(Parallel& p) {
         for (int i = 0; i < 8; ++i) c.push_back(mono("beep/" + std::to_string(i), synth::reverseBeep(i % 4, i >= 4)));
         return c;
     });
+    // The wind and the whine are as long in the making as a music track: each on
+    // its own thread, so that neither holds the start-up back.
     p.run([] {
         Clips c;
-        for (int i = 0; i < 12; ++i) {
-            c.push_back(mono("wind/" + std::to_string(i), synth::wind(i % 6, i >= 6)));
+        for (int i = 0; i < 12; ++i) c.push_back(mono("wind/" + std::to_string(i), synth::wind(i % 6, i >= 6)));
+        return c;
+    });
+    p.run([] {
+        Clips c;
+        for (int i = 0; i < 12; ++i)
             c.push_back(mono("reverse/" + std::to_string(i), synth::reverseWhine(i % 6, i >= 6)));
-        }
         return c;
     });
     for (int i = 0; i < kMusicTrackCount; ++i)

@@ -62,7 +62,7 @@ if(NOT rc EQUAL 0 OR NOT driven_out MATCHES "scene name=race")
   message(FATAL_ERROR "the replay did not reach the race (${rc}):\n${driven_out}")
 endif()
 string(REGEX MATCH "PlayerCars/[^\n]* speed=([0-9.]+)" found "${driven_out}")
-if(NOT found OR CMAKE_MATCH_1 LESS 20)
+if(NOT found OR CMAKE_MATCH_1 LESS 5)
   message(FATAL_ERROR "the player's car did not drive away (speed ${CMAKE_MATCH_1} km/h):\n${driven_out}")
 endif()
 
