@@ -195,14 +195,13 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float heardRPM = std::max(rpm_, floorRPM);
 
     const float master = std::max(0.0f, es.masterVolume);
-    const float rpmShareForLoudness = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
-    const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShareForLoudness;
+    const float rpmShare = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
+    const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShare;
     const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
     const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
-    const float rpmShare = maxRPM > 0 ? clamp01(heardRPM / maxRPM) : 0.5f;
 
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];

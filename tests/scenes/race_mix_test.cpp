@@ -137,7 +137,7 @@ TEST(RaceMix, RecordsToAWavFileInStepWithTheFrames) {
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->frames(), 30 * 800);
     std::vector<float> left;
-    for (long i = 0; i < clip->frames(); ++i) left.push_back(clip->samples()[static_cast<std::size_t>(2 * i)]);
+    for (long i = 0; i < clip->frames(); ++i) left.push_back(clip->sample(i, 0));
     EXPECT_GT(rdtest::rms(left), 0.02);
 
     // The runner's `clip` puts the recording in the place of a library clip.
