@@ -67,10 +67,11 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         }
     }
 
-    // Sound, live: the device's thread pulls the mixer; without a device the game is silent.
+    // Sound, live: the device's thread pulls the mixer; without a device the game
+    // is silent. It opens once the first frame is on screen, so that the picture
+    // does not wait for the sound system (the boot screen has no sound of its own).
     Mixer mixer;
     AudioDevice audio;
-    if (audio.open(mixer, err)) engine.setAudioOutput(&mixer);
 
     InputMap input;
     std::string lines = "load boot\n";
@@ -136,6 +137,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
 
         renderer->draw(engine, w, h);
         context->present();
+        if (frameNo == 1 && audio.open(mixer, err)) engine.setAudioOutput(&mixer);
         if (!context->vsync()) {
             // Without a display's refresh to wait for, hold the pace at 60 a second.
             const auto next = now + std::chrono::microseconds(16667);

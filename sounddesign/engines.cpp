@@ -459,7 +459,7 @@ std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePackVariant(const Engine
     // forbid, so that a loud-peaked layer does not stand out quieter.
     for (Kind kind : {Kind::OnLoad, Kind::OffLoad}) {
         std::vector<std::vector<float>> loops;
-        float level = targetLevel(kind) * (cabin ? 0.9f : 1.0f);
+        float level = targetLevel(kind);  // the cabin as loud as the chase view at the same speed and load
         for (int i = 0; i < kLayerCount; ++i) {
             const auto& l = v.layers[static_cast<std::size_t>(i)];
             loops.push_back(synthesize(*ch, kind == Kind::OnLoad ? l.onLoad : l.offLoad,

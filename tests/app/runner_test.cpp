@@ -70,7 +70,7 @@ TEST_F(RunnerFixture, PositionsReachTheWidgetThereAndSayWhenNothingIs) {
                   "tap 50 150\ntap 50 250\ntap 750 150  # locked: not hit\n"
                   "pointer down 3 200 150\npointer move 3 350 150\nframes 1\nprint UI/Volume\n"
                   "pointer move 3 900 150  # dragged past the end\npointer up 3 900 150\npointer up 3 0 0\n"
-                  "pointer down 4 1000 1000\nframes 1\nprint UI/Volume\n"),
+                  "pointer down 4 1000 1000\nframes 1\nprint UI/Volume\ntree UI/Count\n"),
               0)
         << err.str();
     EXPECT_EQ(clicks, 1);
@@ -80,7 +80,8 @@ TEST_F(RunnerFixture, PositionsReachTheWidgetThereAndSayWhenNothingIs) {
               "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.75)\n"
               "pointer up 3 0 0: pointer 3 is not down, nothing happens\n"
               "pointer down 4 1000 1000: nothing there\n"
-              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=1)\n");
+              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=1)\n"
+              "Count active=1 [Button]\n");
 }
 
 TEST_F(RunnerFixture, TimeAndTree) {
