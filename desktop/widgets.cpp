@@ -125,7 +125,8 @@ struct WidgetPainter {
     /// buttons' green and white), lighter under the pointer, amber pressed.
     Color face(const Selectable& s, bool pressed, const Image* image) const {
         const Color base = image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 0.95f} : kFace;
-        if (!s.isInteractable()) return {base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.5f};
+        if (!s.isInteractable())
+            return image ? Color{base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.5f} : kFaceDisabled;
         if (pressed) return kFacePressed;
         if (s.isHighlighted()) return mixColor(base, image ? Color{1, 1, 1, 1} : kFaceHover, image ? 0.25f : 0.6f);
         return base;

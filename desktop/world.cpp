@@ -218,13 +218,16 @@ void Renderer::drawShowroom(Frame& f) {
 
     batch_.begin(f.width, f.height);
     glDisable(GL_BLEND);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height), {0.10f, 0.11f, 0.15f, 1},
-                    {0.02f, 0.02f, 0.03f, 1});
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.25f, {0.085f, 0.09f, 0.12f, 1},
+                    {0.06f, 0.065f, 0.085f, 1});
+    batch_.rect(0, static_cast<float>(f.height) * 0.25f, static_cast<float>(f.width), static_cast<float>(f.height) * 0.75f,
+                {0.06f, 0.065f, 0.085f, 1});
     batch_.end();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    meshes_.use(f.viewProjection, f.eye, {0.03f, 0.03f, 0.04f, 1}, 0.012f);
+    // The floor fades into the backdrop's colour at the far end, so no seam shows.
+    meshes_.use(f.viewProjection, f.eye, {0.06f, 0.065f, 0.085f, 1}, 0.018f);
     meshes_.setModel(Mat4{}, Color{});
     floor_.draw();
 

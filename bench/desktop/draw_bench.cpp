@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -85,7 +86,7 @@ BENCHMARK(BM_DrawSoundLab)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// its first frame is drawn: an upper bound on the time to the first frame (it
 /// includes closing down).
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const std::string events = "/tmp/revduel_bench_first_frame.txt";
+    const std::string events = (std::filesystem::temp_directory_path() / "revduel_bench_first_frame.txt").string();
     std::ofstream(events) << "1 quit\n";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

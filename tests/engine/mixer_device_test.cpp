@@ -169,6 +169,9 @@ TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {
         double worst = 0;
         for (std::size_t i = 1; i < out.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - out[i - 1]));
         EXPECT_LT(worst, 0.0065) << c.buffer << " frames at " << 1 / c.dt << " Hz";
+        // The device reports where it has got to: the 1 s loop, as far as it has played.
+        s.e.frame(0);
+        EXPECT_NEAR(s.mixer.heardTime(*s.tones[0]), std::fmod(rendered / kRate, 1.0), 0.01) << c.buffer;
         EXPECT_GT(rdtest::rms(rdtest::slice(out, static_cast<double>(out.size()) / kRate - 0.1, 1e9)), 0.3) << c.buffer;
     }
 }
