@@ -55,7 +55,7 @@ std::unique_ptr<GlContext> GlContext::open(const WindowOptions& options, std::st
         return nullptr;
     }
     SDL_GL_MakeCurrent(c->window_, c->gl_);
-    c->vsync_ = !options.offscreen && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.offscreen) SDL_GL_SetSwapInterval(1);
     return c;
 }
 

@@ -32,14 +32,12 @@ public:
     void setFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     /// Whether presenting waits for the display's refresh.
-    bool vsync() const { return vsync_; }
 
 private:
     GlContext() = default;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     bool fullscreen_ = false;
-    bool vsync_ = false;
     bool ownsVideo_ = false;
 };
 

@@ -26,6 +26,18 @@
 
 namespace rd::desk {
 
+namespace {
+
+/// One refresh of the window's display (1/60 s when the display does not say).
+std::chrono::microseconds refreshPeriod(GlContext& context) {
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(context.window(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    // A little short of it, so that a real vsync's wait is never pushed past a refresh.
+    return std::chrono::microseconds(900000 / hz);
+}
+
+}  // namespace
+
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
               const RunnerCommands& table, std::ostream& out, std::ostream& err) {
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
@@ -138,11 +150,11 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         renderer->draw(engine, w, h);
         context->present();
         if (frameNo == 1 && audio.open(mixer, err)) engine.setAudioOutput(&mixer);
-        if (!context->vsync()) {
-            // Without a display's refresh to wait for, hold the pace at 60 a second.
-            const auto next = now + std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
-        }
+        // A frame never starts sooner than the display refreshes. With a working
+        // vsync the present has already waited and this sleeps not at all; an
+        // offscreen or virtual display may accept a swap interval and not wait,
+        // and then the game would run at whatever pace drawing allows.
+        std::this_thread::sleep_until(now + refreshPeriod(*context));
     }
     if (record) record << "# quit\n";
     audio.close();
