@@ -83,20 +83,20 @@ const char* const kFaults[] = {"load", "show", "init"};
 /// Writes the few recordings the monkey swaps in: mono and stereo, rates
 /// from 8 kHz to 96 kHz, from one frame to a second long.
 std::vector<std::string> writeClips(const fs::path& dir) {
-    struct Spec {
+    struct Recording {
         const char* name;
         int rate, channels;
         double seconds, hz;
     };
-    const Spec specs[] = {{"sine440.wav", 48000, 1, 1.0, 440},
-                          {"buzz.wav", 44100, 2, 0.25, 110},
-                          {"click.wav", 8000, 1, 0.000125, 0},
-                          {"hiss.flac", 96000, 2, 0.5, -1}};
+    const Recording recordings[] = {{"sine440.wav", 48000, 1, 1.0, 440},
+                                    {"buzz.wav", 44100, 2, 0.25, 110},
+                                    {"click.wav", 8000, 1, 0.000125, 0},
+                                    {"hiss.flac", 96000, 2, 0.5, -1}};
     std::vector<std::string> files;
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::minstd_rand noise(7);
-    for (const Spec& s : specs) {
+    for (const Recording& s : recordings) {
         const fs::path path = dir / s.name;
         SF_INFO info{};
         info.samplerate = s.rate;

@@ -23,6 +23,16 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& ou
 
 constexpr long long kMaxSeed = 4294967295LL;
 
+/// What an option naming a file sets: the name, which may not be empty (an
+/// empty one would quietly mean "no file").
+ProgramOption::Setter fileName(std::string ProgramArgs::*field, std::string option) {
+    return [field, problem = option + " needs a file name"](ProgramArgs& a, const std::string& v) {
+        if (v.empty()) return problem;
+        a.*field = v;
+        return std::string();
+    };
+}
+
 /// "WxH", each 16..8192.
 bool parseSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
@@ -64,11 +74,7 @@ const std::vector<ProgramOption>& programOptions() {
              return std::string();
          }},
         {"--wav", "", "FILE", "renders everything the listener hears to a 48 kHz stereo WAV file",
-         [](ProgramArgs& a, const std::string& v) {
-             if (v.empty()) return std::string("--wav needs a file name");
-             a.wav = v;
-             return std::string();
-         }},
+         fileName(&ProgramArgs::wav, "--wav")},
         {"--monkey", "", "SEED", "plays the game at random from SEED instead of a script (see --minutes)",
          [](ProgramArgs& a, const std::string& v) {
              long long n = 0;
@@ -88,11 +94,7 @@ const std::vector<ProgramOption>& programOptions() {
              return std::string();
          }},
         {"--monkey-log", "", "FILE", "writes the monkey's run as a runner script that replays it",
-         [](ProgramArgs& a, const std::string& v) {
-             if (v.empty()) return std::string("--monkey-log needs a file name");
-             a.monkeyLog = v;
-             return std::string();
-         }},
+         fileName(&ProgramArgs::monkeyLog, "--monkey-log")},
         {"--size", "", "WxH", "the window's size, or the screenshot's (default 1280x720)",
          [](ProgramArgs& a, const std::string& v) {
              if (!parseSize(v, a.width, a.height)) return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
@@ -104,22 +106,11 @@ const std::vector<ProgramOption>& programOptions() {
              return std::string();
          }},
         {"--screenshot", "", "FILE", "with --headless: draws the last frame as the window would, to a PNG",
-         [](ProgramArgs& a, const std::string& v) {
-             if (v.empty()) return std::string("--screenshot needs a file name");
-             a.screenshot = v;
-             return std::string();
-         }},
+         fileName(&ProgramArgs::screenshot, "--screenshot")},
         {"--record", "", "FILE", "writes what the player does in the window as a runner script, to replay headless",
-         [](ProgramArgs& a, const std::string& v) {
-             if (v.empty()) return std::string("--record needs a file name");
-             a.record = v;
-             return std::string();
-         }},
+         fileName(&ProgramArgs::record, "--record")},
         {"--events", "", "FILE", "plays the SDL input events of FILE into the window at their frames (for tests)",
-         [](ProgramArgs& a, const std::string& v) {
-             a.events = v;
-             return std::string();
-         }},
+         fileName(&ProgramArgs::events, "--events")},
         {"--help", "-h", "", "prints this help and exits",
          [](ProgramArgs& a, const std::string&) {
              a.help = true;

@@ -36,7 +36,8 @@ struct ProgramOption {
     std::string value;  ///< the value's name in the usage ("N"); empty for a flag
     std::string help;
     /// Takes the value ("" for a flag); returns "" or what is wrong with it.
-    std::function<std::string(ProgramArgs&, const std::string& value)> set;
+    using Setter = std::function<std::string(ProgramArgs&, const std::string& value)>;
+    Setter set;
 };
 
 const std::vector<ProgramOption>& programOptions();

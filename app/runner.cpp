@@ -77,7 +77,7 @@ void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
 namespace {
 
 /// A line cut into words. Blanks separate words and `#` starts a comment,
-/// except inside double quotes: `"Main Camera"` is one word (without its
+/// except inside double quotes: `"Pit Wall"` is one word (without its
 /// quotes), and `\"` and `\\` stand for a quote and a backslash there.
 struct Words {
     std::vector<std::string> words;

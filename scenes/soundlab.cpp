@@ -1,7 +1,7 @@
 // The sound lab (build index 3): every engine-sound pack under one panel, worked
 // from on-screen controls and a throttle simulator, with no car in the scene.
 //
-//   Main Camera                      Camera, AudioListener
+//   MainCamera                       Camera, AudioListener
 //   Panel                            DemoController
 //     <pack>/Exterior, <pack>/Interior   EngineSound, one pair per pack, in pack order
 //   Canvas                           Canvas
@@ -82,7 +82,7 @@ Array<ClipRef> clipTable(Engine& engine, const std::string& family, int count) {
 }  // namespace
 
 void buildSoundLabScene(Engine& engine) {
-    auto camera = engine.createRoot("Main Camera");
+    auto camera = engine.createRoot("MainCamera");
     camera->addComponent<Camera>();
     auto listener = camera->addComponent<AudioListener>();
 

@@ -81,6 +81,11 @@ void runPack(Parallel& p, const EnginePackInfo& pack) {
 /// the process, shared read-only by every engine (the packs are constants of
 /// the program).
 std::shared_future<Clips> packWork(const EnginePackInfo& pack) {
+    // The synthesis's own shared table exists before the map of work, so that at
+    // exit it outlives the map, whose destruction waits for unfinished work: a
+    // program that ends while a pack is still being made must not pull the
+    // table from under it.
+    synth::sineTable();
     static std::mutex mutex;
     static std::map<std::string, std::shared_future<Clips>> made;
     const std::lock_guard<std::mutex> lock(mutex);

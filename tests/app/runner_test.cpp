@@ -161,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST_F(RunnerFixture, QuotesHoldSpacesAndHashesAndACommentEndsEveryLine) {
-    engine.addScene("spaced", [](Engine& e) { e.createRoot("Main Camera")->createChild("a#b"); });
-    EXPECT_EQ(run("load spaced\nframes 1\nprint \"Main Camera\"  # the camera\nprint \"Main Camera/a#b\"\n"
+    engine.addScene("spaced", [](Engine& e) { e.createRoot("Pit Wall")->createChild("a#b"); });
+    EXPECT_EQ(run("load spaced\nframes 1\nprint \"Pit Wall\"  # the wall\nprint \"Pit Wall/a#b\"\n"
                   "say hello # world\nsay \"a  # b\" \"say \\\"it\\\"\"\n"),
               0)
         << err.str();
     EXPECT_EQ(out.str(),
-              "Main Camera active=1 inHierarchy=1\n"
-              "Main Camera/a#b active=1 inHierarchy=1\n"
+              "Pit Wall active=1 inHierarchy=1\n"
+              "Pit Wall/a#b active=1 inHierarchy=1\n"
               "hello\n"
               "a  # b say \"it\"\n");
 }

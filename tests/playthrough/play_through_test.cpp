@@ -10,6 +10,7 @@
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -19,11 +20,7 @@ using Ints = std::vector<int>;
 
 struct Game : rdtest::SceneFixture {
     Game() {
-        GameStatsSc::car.fill(false);
-        GameStatsSc::ccar.fill(false);
-        GameStatsSc::car[1] = true;
-        GameStatsSc::ccar[1] = true;
-        AdBreakController::reklamSayisi = 0;
+        rdtest::freshLaunch();
         registerGameScenes(engine);
     }
     void click(const char* path) {

@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/LevelManager.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -22,7 +23,7 @@ struct Nav : rdtest::SceneFixture {
     bool linkAds = true;
 
     Nav() {
-        AdBreakController::reklamSayisi = 0;
+        rdtest::freshLaunch();
         engine.addScene("boot", [](Engine& en) {
             auto ads = en.createRoot("Ads");
             auto interstitial = ads->addComponent<InterstitialAd>();

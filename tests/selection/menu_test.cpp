@@ -6,16 +6,10 @@
 #include "engine/engine.h"
 #include "selection/GameStatsSc.h"
 #include "selection/MenuMAnager.h"
+#include "tests/support/fresh_launch.h"
 
 namespace rd {
 namespace {
-
-void resetStore() {
-    GameStatsSc::car.fill(false);
-    GameStatsSc::ccar.fill(false);
-    GameStatsSc::car[1] = true;
-    GameStatsSc::ccar[1] = true;
-}
 
 std::vector<int> trueFlags(const GameStatsSc::Bank& bank) {
     std::vector<int> out;
@@ -62,7 +56,7 @@ struct Menu {
 };
 
 TEST(MenuMAnager, FirstFrameShowsCarOneOfEachBankAndWritesTheStore) {
-    resetStore();
+    rdtest::freshLaunch();
     GameStatsSc::car[9] = true;  // an earlier choice
     GameStatsSc::car[1] = false;
     Menu m;
@@ -77,7 +71,7 @@ TEST(MenuMAnager, FirstFrameShowsCarOneOfEachBankAndWritesTheStore) {
 TEST(MenuMAnager, StartLeavesAnEarlierChoiceStandingUntilASyncWritesTheBank) {
     // A counter out of range keeps the sync off its bank, which exposes what start
     // alone did: flag 1 set beside the earlier choice, not instead of it.
-    resetStore();
+    rdtest::freshLaunch();
     GameStatsSc::car[9] = true;
     GameStatsSc::ccar[1] = false;
     GameStatsSc::ccar[20] = true;
@@ -101,7 +95,7 @@ TEST(MenuMAnager, PressesStepAndWrapEachBankOnItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.playerPresses << " / " << c.opponentPresses << " presses");
-        resetStore();
+        rdtest::freshLaunch();
         Menu m;
         m.load();
         for (int i = 0; i < c.playerPresses; ++i) m.menu->BirinciArabarakamArttir();
@@ -120,7 +114,7 @@ TEST(MenuMAnager, ASyncNeverTouchesTheOtherBank) {
     // leave this one's flags and models exactly as something else left them.
     for (bool playerSyncs : {true, false}) {
         SCOPED_TRACE(playerSyncs ? "player bank syncs" : "opponent bank syncs");
-        resetStore();
+        rdtest::freshLaunch();
         Menu m;
         (playerSyncs ? m.opponentStart : m.playerStart) = 0;
         m.load();
@@ -149,7 +143,7 @@ TEST(MenuMAnager, OutOfRangeCountersComeBackThroughThePresses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.player ? "player " : "opponent ") << c.start);
-        resetStore();
+        rdtest::freshLaunch();
         Menu m;
         (c.player ? m.playerStart : m.opponentStart) = c.start;
         m.load();
@@ -160,7 +154,7 @@ TEST(MenuMAnager, OutOfRangeCountersComeBackThroughThePresses) {
 }
 
 TEST(MenuMAnager, AnUnsetModelStopsTheCallThatReachesItAndTheNextFrameTriesAgain) {
-    resetStore();
+    rdtest::freshLaunch();
     Menu m;
     m.unsetPlayerSlot = 30;
     m.load();
