@@ -155,6 +155,8 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
         args.headless = true;
     }
     if (args.headless && !args.record.empty()) return "--record records the window: it does not go with --headless";
+    if (args.headless && !args.events.empty())
+        return "--events plays into the window: it does not go with --headless";
     if (args.monkey && !args.script.empty()) return "--monkey and --script exclude each other";
     if (!args.monkey && (args.minutesGiven || !args.monkeyLog.empty()))
         return std::string(args.minutesGiven ? "--minutes" : "--monkey-log") + " needs --monkey";

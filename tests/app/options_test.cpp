@@ -51,6 +51,8 @@ TEST(ProgramArgs, AWrongArgumentNamesItself) {
         {{"--script", ""}, "--script needs a file name or -"},
         {{"--wav="}, "--wav needs a file name"},
         {{"--events", ""}, "--events needs a file name"},
+        {{"--events", "e.txt", "--script", "x.rds"},
+         "--events plays into the window: it does not go with --headless"},
         {{"--monkey", "4294967296"}, "--monkey needs a seed in 0..4294967295"},
         {{"--monkey", "1", "--minutes", "0"}, "--minutes needs a number of minutes above 0 and at most 1440"},
         {{"--monkey", "1", "--minutes", "nan"}, "--minutes needs a number of minutes above 0 and at most 1440"},
