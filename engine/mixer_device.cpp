@@ -202,8 +202,7 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
-        blockDc(left_, 0, n);
-        blockDc(right_, 1, n);
+        blockDc(n);
         limit(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         framesRendered_ += n;
         done += n;
@@ -472,28 +471,71 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
-void MixerDevice::blockDc(float* x, int ch, int frames) {
+void MixerDevice::blockDc(int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
-    float x1 = dcIn_[ch], y1 = dcOut_[ch];
+    float* chans[2] = {left_, right_};
     if (sounding_ == 0) {
-        if (std::fabs(y1) < kDcRest) {
-            dcIn_[ch] = dcOut_[ch] = 0;
-            return;  // silence in, silence out
+        for (int ch = 0; ch < 2; ++ch) {
+            float* x = chans[ch];
+            float y1 = dcOut_[ch];
+            dcIn_[ch] = 0;
+            if (std::fabs(y1) < kDcRest) {
+                dcOut_[ch] = 0;
+                continue;  // silence in, silence out
+            }
+            for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
+            dcOut_[ch] = y1;
         }
-        for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
-        dcOut_[ch] = y1;
-        dcIn_[ch] = 0;
         return;
     }
-    for (int i = 0; i < frames; ++i) {
-        const float y = x[i] - x1 + dcPole_ * y1;
-        x1 = x[i];
-        y1 = y;
-        x[i] = y;
+    float* l = left_;
+    float* r = right_;
+    float xl = dcIn_[0], yl = dcOut_[0], xr = dcIn_[1], yr = dcOut_[1];
+    const float p = dcPole_;
+    int i = 0;
+#ifdef RD_VECTOR
+    // y[n] = x[n] - x[n-1] + p y[n-1] has a chain from frame to frame. Four
+    // frames at a time, the chain is one multiply-add a step: within the four
+    // the differences are summed in two log steps (p and p squared apart),
+    // and the last frame's output comes in scaled by p to the 1st..4th.
+    const f4 zero = {0, 0, 0, 0};
+    const float p2 = p * p;
+    const f4 powers = {p, p2, p2 * p, p2 * p2};
+    f4 lastL = {xl, xl, xl, xl}, lastR = {xr, xr, xr, xr};
+    f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
+    auto step = [&](float* x, f4& last, f4& out) {
+        const f4 in = load<f4>(x + i);
+        f4 s = in - __builtin_shufflevector(last, in, 3, 4, 5, 6);
+        s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
+        s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
+        const f4 prev = __builtin_shufflevector(out, out, 3, 3, 3, 3);
+        out = s + powers * prev;
+        last = in;
+        store(x + i, out);
+    };
+    for (; i + 4 <= frames; i += 4) {
+        step(l, lastL, outL);
+        step(r, lastR, outR);
     }
-    dcIn_[ch] = x1;
-    dcOut_[ch] = y1;
+    if (i > 0) {
+        xl = lastL[3];
+        xr = lastR[3];
+        yl = outL[3];
+        yr = outR[3];
+    }
+#endif
+    for (; i < frames; ++i) {
+        const float a = l[i] - xl + p * yl, b = r[i] - xr + p * yr;
+        xl = l[i];
+        xr = r[i];
+        l[i] = yl = a;
+        r[i] = yr = b;
+    }
+    dcIn_[0] = xl;
+    dcOut_[0] = yl;
+    dcIn_[1] = xr;
+    dcOut_[1] = yr;
 }
 
 void MixerDevice::limit(float* out, int frames) {

@@ -110,7 +110,7 @@ private:
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
     void skip(Voice& v, int count);
-    void blockDc(float* x, int ch, int frames);
+    void blockDc(int frames);
     void limit(float* out, int frames);
     void report();
 
