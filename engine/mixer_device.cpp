@@ -256,8 +256,8 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
-        blockDc(n);
-        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n);
+        const float level = blockDc(n);
+        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
         framesRendered_ += n;
         done += n;
     }
@@ -526,10 +526,11 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
-void MixerDevice::blockDc(int frames) {
+float MixerDevice::blockDc(int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
     float* chans[2] = {left_, right_};
+    float level = 0;
     if (sounding_ == 0) {
         for (int ch = 0; ch < 2; ++ch) {
             float* x = chans[ch];
@@ -539,10 +540,11 @@ void MixerDevice::blockDc(int frames) {
                 dcOut_[ch] = 0;
                 continue;  // silence in, silence out
             }
+            level = std::max(level, std::fabs(y1 * dcSettle_));  // it only falls from there
             for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
             dcOut_[ch] = y1;
         }
-        return;
+        return level;
     }
     float* l = left_;
     float* r = right_;
@@ -557,25 +559,35 @@ void MixerDevice::blockDc(int frames) {
     const f4 zero = {0, 0, 0, 0};
     const float p2 = p * p;
     const f4 powers = {p, p2, p2 * p, p2 * p2};
-    f4 lastL = {xl, xl, xl, xl}, lastR = {xr, xr, xr, xr};
+    // The block's level comes out of the same pass: four running maxima of the magnitudes.
+    const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    f4 top = zero;
+    float lastL = xl, lastR = xr;
     f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
-    auto step = [&](float* x, f4& last, f4& out) {
+    auto step = [&](float* x, float& last, f4& out) {
         const f4 in = load<f4>(x + i);
-        f4 s = in - __builtin_shufflevector(last, in, 3, 4, 5, 6);
+        // The frames before these: a shuffle within one vector and a lane
+        // set, which every vector unit does in a step or two.
+        f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
+        before[0] = last;
+        f4 s = in - before;
         s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
         s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
         const f4 prev = __builtin_shufflevector(out, out, 3, 3, 3, 3);
         out = s + powers * prev;
-        last = in;
+        last = in[3];
         store(x + i, out);
+        const f4 a = (f4)((i4)out & magnitude);
+        top = a > top ? a : top;
     };
     for (; i + 4 <= frames; i += 4) {
         step(l, lastL, outL);
         step(r, lastR, outR);
     }
+    level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
     if (i > 0) {
-        xl = lastL[3];
-        xr = lastR[3];
+        xl = lastL;
+        xr = lastR;
         yl = outL[3];
         yr = outR[3];
     }
@@ -586,31 +598,30 @@ void MixerDevice::blockDc(int frames) {
         xr = r[i];
         l[i] = yl = a;
         r[i] = yr = b;
+        level = std::max({level, std::fabs(a), std::fabs(b)});
     }
     dcIn_[0] = xl;
     dcOut_[0] = yl;
     dcIn_[1] = xr;
     dcOut_[1] = yr;
+    return level;
 }
 
-void MixerDevice::limit(float* out, int frames) {
+void MixerDevice::limit(float* out, int frames, float level) {
     // Most blocks need nothing: under the threshold with the gain fully back.
-    // Eight running maxima keep the scan free of a chain from frame to frame.
-    float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    const int whole = frames & ~3;
-    for (int i = 0; i < whole; i += 4)
-        for (int j = 0; j < 4; ++j) {
-            lanes[j] = std::max(lanes[j], std::fabs(left_[i + j]));
-            lanes[4 + j] = std::max(lanes[4 + j], std::fabs(right_[i + j]));
-        }
-    float level = 0;
-    for (float x : lanes) level = std::max(level, x);
-    for (int i = whole; i < frames; ++i) level = std::max({level, std::fabs(left_[i]), std::fabs(right_[i])});
     if (limiterGain_ > 0.9999f && level <= kLimiterThreshold) {
         limiterGain_ = 1;
         limiterHold_ = 0;
         peak_ = std::max(peak_, level);
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+#ifdef RD_VECTOR
+        for (; i + 4 <= frames; i += 4) {
+            const f4 l = load<f4>(left_ + i), r = load<f4>(right_ + i);
+            store(out + 2 * i, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+            store(out + 2 * i + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+        }
+#endif
+        for (; i < frames; ++i) {
             out[2 * i] = left_[i];
             out[2 * i + 1] = right_[i];
         }
