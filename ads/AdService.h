@@ -111,8 +111,10 @@ public:
     /// its way; a retry waiting for its back-off is replaced by this load.
     void load(const std::string& placement);
     /// Returns at once. Dropped while an advert is on screen; fails (logged)
-    /// when the placement has nothing loaded. `onComplete` runs when the advert
-    /// ends, watched or skipped, and not after a failure.
+    /// when the placement has nothing loaded, and then, unless a load or a
+    /// retry is already on its way, schedules a retry's load after the
+    /// back-off. `onComplete` runs when the advert ends, watched or skipped,
+    /// and not after a failure.
     void show(const std::string& placement, std::function<void()> onComplete);
     /// Ends the advert on screen as a skip (nothing when none is).
     void skip();

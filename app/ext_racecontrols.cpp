@@ -19,8 +19,7 @@ std::string list(const std::vector<std::string>& items) {
 
 std::string printAds(const RunnerCall& call) {
     std::ostream& out = call.out;
-    AdService& ads = AdService::of(call.engine);
-    ads.update();
+    const AdService& ads = AdService::of(call.engine);
     out << "ads initialised=" << ads.initialised() << " testMode=" << ads.testMode()
         << " loaded=" << ads.loadsCompleted() << " ready=" << list(ads.readyPlacements())
         << " showsRequested=" << ads.showsRequested() << " dropped=" << ads.showsDropped()

@@ -133,6 +133,13 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
+/// A number that a float holds: beyond its range the conversion would not survive.
+std::optional<float> floatNumber(const std::string& s) {
+    const auto v = number(s);
+    if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
 /// A whole number in lo..hi, nothing else: no overflow, no trailing text.
 std::optional<long long> integerIn(const std::string& s, long long lo, long long hi) {
     char* end = nullptr;
@@ -283,9 +290,9 @@ std::string mouseAt(const RunnerCall& call) {
         {"down", PointerPhase::Down}, {"move", PointerPhase::Move}, {"up", PointerPhase::Up}};
     const auto phase = std::find_if(std::begin(phases), std::end(phases),
                                     [&](const auto& p) { return call.args[0] == p.first; });
-    const auto x = number(call.args[1]), y = number(call.args[2]);
+    const auto x = floatNumber(call.args[1]), y = floatNumber(call.args[2]);
     if (phase == std::end(phases) || !x || !y) return std::string("usage: mouse down|move|up X Y");
-    const PointerEvent event{0, phase->second, {static_cast<float>(*x), static_cast<float>(*y)}, true};
+    const PointerEvent event{0, phase->second, {*x, *y}, true};
     call.queueEvent([event, &engine = call.engine] {
         engine.pointers().dispatch(event);
         return std::string();
@@ -311,11 +318,10 @@ std::string pointerAt(const RunnerCall& call) {
     const auto phase = std::find_if(std::begin(phases), std::end(phases),
                                     [&](const auto& p) { return call.args[0] == p.first; });
     const auto id = integerIn(call.args[1], 0, 1000000);
-    const auto x = number(call.args[2]), y = number(call.args[3]);
+    const auto x = floatNumber(call.args[2]), y = floatNumber(call.args[3]);
     if (phase == std::end(phases) || !id || !x || !y)
         return std::string("usage: pointer down|move|up|cancel ID X Y (ID in 0..1000000)");
-    const PointerEvent event{static_cast<int>(*id), phase->second,
-                             {static_cast<float>(*x), static_cast<float>(*y)}, false};
+    const PointerEvent event{static_cast<int>(*id), phase->second, {*x, *y}, false};
     call.queueEvent([event, &engine = call.engine, &out = call.out, said = "pointer " + call.text] {
         PointerEvents& pointers = engine.pointers();
         if (event.phase != PointerPhase::Down && !pointers.isDown(event.id)) {
@@ -331,9 +337,9 @@ std::string pointerAt(const RunnerCall& call) {
 
 /// `tap X Y`: a finger down and up at a position.
 std::string tapAt(const RunnerCall& call) {
-    const auto x = number(call.args[0]), y = number(call.args[1]);
+    const auto x = floatNumber(call.args[0]), y = floatNumber(call.args[1]);
     if (!x || !y) return std::string("usage: tap X Y");
-    const Vec2 at{static_cast<float>(*x), static_cast<float>(*y)};
+    const Vec2 at{*x, *y};
     call.queueEvent([at, &engine = call.engine, &out = call.out, said = "tap " + call.text] {
         PointerEvents& pointers = engine.pointers();
         const PointerEvents::Hit hit = pointers.dispatch({kTapPointer, PointerPhase::Down, at, false});
@@ -464,12 +470,9 @@ RunnerCommands coreRunnerCommands() {
     table.push_back({"screen", "W H", "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
                      screenSize});
     table.push_back({"slider", "PATH VALUE", "moves a slider", 2, 2, [](const RunnerCall& call) {
-                         auto v = number(call.args[1]);
-                         // A slider holds a float: a value beyond its range would not survive the conversion.
-                         if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
-                             return std::string("slider: VALUE must be a number within +-3.4028235e38");
-                         queueWidget<Slider>(call, "slider",
-                                             [v = static_cast<float>(*v)](Slider& s) { s.setValue(v); });
+                         const auto v = floatNumber(call.args[1]);
+                         if (!v) return std::string("slider: VALUE must be a number within +-3.4028235e38");
+                         queueWidget<Slider>(call, "slider", [v = *v](Slider& s) { s.setValue(v); });
                          return std::string();
                      }});
     table.push_back({"toggle", "PATH on|off", "switches a toggle", 2, 2, [](const RunnerCall& call) {

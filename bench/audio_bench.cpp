@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
@@ -109,6 +110,21 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// A music track's length of synthesized samples (30 s of stereo at 48 kHz)
+/// turned into a clip: the peak scan and the conversion to 16 bits.
+void BM_ClipFromSamples(benchmark::State& state) {
+    std::vector<float> samples(2 * 48000 * 30);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.7f * std::sin(0.001f * static_cast<float>(i));
+    for (auto _ : state) {
+        rd::AudioClip clip("track", 48000, 2, samples);
+        benchmark::DoNotOptimize(clip.bytes());
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(samples.size()),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ClipFromSamples)->Unit(benchmark::kMillisecond);
 
 /// The race loaded and driven for a second: the clips it holds (the engine
 /// packs are made when first needed: the player's default pack and the

@@ -6,6 +6,18 @@
 
 namespace rd {
 
+namespace {
+
+/// std::lround for |x| <= 32767, without the library call: the truncation and
+/// what it cut off are both exact at this size, so the half-way test is too.
+inline int roundHalfAway(float x) {
+    const int whole = static_cast<int>(x);
+    const float rest = x - static_cast<float>(whole);
+    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+}
+
+}  // namespace
+
 AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples) : name_(std::move(name)) {
     auto d = std::make_shared<ClipSamples>();
     d->rate = rate;
@@ -23,7 +35,7 @@ AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector
     const float toInt = 1 / d->scale;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float x = std::isfinite(samples[i]) ? samples[i] * toInt : 0.0f;
-        d->data[i] = static_cast<std::int16_t>(std::lround(std::clamp(x, -32767.0f, 32767.0f)));
+        d->data[i] = static_cast<std::int16_t>(roundHalfAway(std::clamp(x, -32767.0f, 32767.0f)));
     }
     data_ = std::move(d);
 }

@@ -79,14 +79,10 @@ inline T cubic(T xm1, T x0, T x1, T x2, F f) {
 }
 
 #ifdef RD_VECTOR
-/// Four resampled frames from their taps and fractions.
-inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
-    // Two frames' taps a load; as 32-bit lanes the even taps are the low
-    // halves and the odd ones the high halves, widened by shifts.
-    // Each frame's taps were stored as one 8-byte word: loaded the same way, so
-    // that the loads are served straight from those stores.
-    const i64x2 abWords = {load<std::int64_t>(taps[0]), load<std::int64_t>(taps[1])};
-    const i64x2 cdWords = {load<std::int64_t>(taps[2]), load<std::int64_t>(taps[3])};
+/// Four resampled frames from their taps, two frames' four taps a 64-bit lane, and fractions.
+inline f4 interpolateWords(i64x2 abWords, i64x2 cdWords, u4 frac, float scale) {
+    // As 32-bit lanes the even taps are the low halves and the odd ones the
+    // high halves, widened by shifts.
     const i4 ab = (i4)abWords, cd = (i4)cdWords;
     const f4 abEven = __builtin_convertvector((ab << 16) >> 16, f4), abOdd = __builtin_convertvector(ab >> 16, f4);
     const f4 cdEven = __builtin_convertvector((cd << 16) >> 16, f4), cdOdd = __builtin_convertvector(cd >> 16, f4);
@@ -97,6 +93,81 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
     const i4 fr = (i4)(frac >> 8);  // 24 bits: a signed conversion is exact
     const f4 f = __builtin_convertvector(fr, f4) * (1.0f / 16777216.0f);
     return cubic(xm1, x0, x1, x2, f) * scale;
+}
+
+/// Four resampled frames from their taps and fractions.
+inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
+    // Each frame's taps were stored as one 8-byte word: loaded the same way, so
+    // that the loads are served straight from those stores.
+    const i64x2 abWords = {load<std::int64_t>(taps[0]), load<std::int64_t>(taps[1])};
+    const i64x2 cdWords = {load<std::int64_t>(taps[2]), load<std::int64_t>(taps[3])};
+    return interpolateWords(abWords, cdWords, frac, scale);
+}
+
+/// A mono clip's `count` frames, every one with its four taps inside the clip,
+/// resampled straight from the clip and added into `l` and `r` as mixMono()
+/// would (rounded to a multiple of 4 with silent frames). `pos` and `step` (32.32
+/// fixed point) move on by `count` frames, the step by `dstep` a frame.
+void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale,
+                   float* l, float* r, float gl, float dl, float gr, float dr, float e, float de, int count) {
+    // The fractions, from the positions' low halves in wrapping 32-bit adds:
+    // lane j of a group is first + j step + j (j - 1) / 2 dstep, and from one
+    // group to the next each lane moves by 4 step + 6 dstep + 4 j dstep, which
+    // itself grows by 16 dstep.
+    const u4 lanes = {0, 1, 2, 3}, triangle = {0, 0, 1, 3};
+    const auto s32 = static_cast<std::uint32_t>(step), d32 = static_cast<std::uint32_t>(dstep);
+    u4 frac = static_cast<std::uint32_t>(pos) + lanes * s32 + triangle * d32;
+    u4 move = 4 * s32 + 6 * d32 + lanes * (4 * d32);
+    const std::uint32_t moveMore = 16 * d32;
+    // Four frames' taps, as 64-bit words (held in registers: a vector loaded
+    // from words just stored would wait for the stores), and their fractions.
+    // Frames from `count` on have silent taps.
+    auto group = [&](int k, i64x2& ab, i64x2& cd) {
+        std::int64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+        auto tap = [&](std::int64_t& w) {
+            std::memcpy(&w, d + (pos >> 32) - 1, sizeof w);
+            pos += step;
+            step += dstep;
+        };
+        if (k + 4 <= count) {
+            tap(w0);
+            tap(w1);
+            tap(w2);
+            tap(w3);
+        } else {
+            const int left = count - k;
+            tap(w0);
+            if (left > 1) tap(w1);
+            if (left > 2) tap(w2);
+        }
+        ab = i64x2{w0, w1};
+        cd = i64x2{w2, w3};
+        const u4 f = frac;
+        frac += move;
+        move += moveMore;
+        return f;
+    };
+    if (dl == 0 && dr == 0 && de == 0) {
+        // Steady: one gain a side, the envelope and the sample scale folded in.
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < count; k += 4) {
+            i64x2 ab, cd;
+            const u4 f = group(k, ab, cd);
+            const f4 x = interpolateWords(ab, cd, f, 1.0f);
+            store(l + k, load<f4>(l + k) + cl * x);
+            store(r + k, load<f4>(r + k) + cr * x);
+        }
+        return;
+    }
+    const f4 ramp = {0, 1, 2, 3};
+    for (int k = 0; k < count; k += 4) {
+        i64x2 ab, cd;
+        const u4 f = group(k, ab, cd);
+        const f4 kk = ramp + static_cast<float>(k);
+        const f4 ey = (e + kk * de) * interpolateWords(ab, cd, f, scale);
+        store(l + k, load<f4>(l + k) + (gl + kk * dl) * ey);
+        store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
+    }
 }
 #endif
 
@@ -113,16 +184,9 @@ void interpolate(const std::int16_t (*taps)[4], const std::uint32_t* frac, float
 #endif
 }
 
-/// Where the frames' fractions come from: the array, or (when it is null)
-/// `first` plus `step` a frame, in 0.32 fixed point.
-struct Fractions {
-    const std::uint32_t* array;
-    std::uint32_t first, step;
-};
-
 /// A mono clip's `count` (a multiple of 4) frames resampled and added into `l`
 /// and `r` in one pass, as accumulate() would; `y` is room for the fallback.
-void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl, float dl,
              float gr, float dr, float e, float de, int count, float* y);
 
 /// Adds `count` (a multiple of 4) frames of `y` into `l` and `r`, at gains that
@@ -147,21 +211,11 @@ void accumulate(float* l, float* r, const float* y, float gl, float dl, float gr
 #endif
 }
 
-void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* l, float* r, float gl, float dl,
+void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl, float dl,
              float gr, float dr, float e, float de, int count, float* y) {
 #ifdef RD_VECTOR
     (void)y;
-    // The fractions of a run at one pitch follow from its first: wrapping
-    // 32-bit adds give them exactly, with nothing stored a frame.
-    const u4 lanes = {0, 1, 2, 3};
-    u4 next = frac.first + lanes * frac.step;
-    const std::uint32_t jump = 4 * frac.step;
-    auto fractions = [&](int k) {
-        if (frac.array) return load<u4>(frac.array + k);
-        const u4 f = next;
-        next += jump;
-        return f;
-    };
+    auto fractions = [&](int k) { return load<u4>(frac + k); };
     if (dl == 0 && dr == 0 && de == 0) {
         // Steady: one gain a side, the envelope and the sample scale folded in.
         const float cl = gl * e * scale, cr = gr * e * scale;
@@ -180,7 +234,7 @@ void mixMono(const std::int16_t (*taps)[4], Fractions frac, float scale, float* 
         store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
     }
 #else
-    interpolate(taps, frac.array, scale, y, count);
+    interpolate(taps, frac, scale, y, count);
     accumulate(l, r, y, gl, dl, gr, dr, e, de, count);
 #endif
 }
@@ -202,8 +256,8 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
-        blockDc(n);
-        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n);
+        const float level = blockDc(n);
+        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
         framesRendered_ += n;
         done += n;
     }
@@ -369,10 +423,17 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     std::int64_t step = static_cast<std::int64_t>(v.step * kOne);
     const std::int64_t dstep = v.gainLeft > 0 ? static_cast<std::int64_t>(v.stepDelta * kOne) : 0;
 
+    // Gains [out][in], flattened: 0 = L from in 0, 1 = L from in 1, 2 = R from in 0, 3 = R from in 1.
+    const bool ramp = v.gainLeft > 0;
+    const float de = v.envLeft > 0 ? v.envDelta : 0.0f;
+    auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
+    float* l = left_ + first;
+    float* r = right_ + first;
+    bool mixed = false;
+
     // Positions, one add a frame in fixed point, and each frame's four taps.
     // Runs whose taps all lie inside the clip copy them without a check.
     const std::int64_t inside = end - (std::int64_t{3} << 32);
-    Fractions affine = {frac_, 0, 0};
     int n = 0;
     while (n < count) {
         if (pos >= end) {
@@ -388,14 +449,14 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             const std::int64_t room = fastest > 0 ? (inside - pos) / fastest : count - n;
             const int run = n + static_cast<int>(std::clamp<std::int64_t>(room, 1, count - n));
 #ifdef RD_VECTOR
-            if (dstep == 0 && n == 0 && run == count && !v.filter) {
-                // One run at one pitch: the fractions follow from the first.
-                affine = {nullptr, static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(step)};
-                for (; n < run; ++n) {
-                    std::memcpy(taps_[0][n], d + (pos >> 32) - 1, sizeof taps_[0][n]);
-                    pos += step;
-                }
-                continue;
+            if (n == 0 && run == count && !v.filter) {
+                // All of it in one run: resampled straight from the clip, with
+                // no taps or fractions stored on the way.
+                mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de,
+                              count);
+                n = count;
+                mixed = true;
+                break;
             }
 #endif
             if (dstep == 0) {
@@ -429,7 +490,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         v.ended = true;
     }
     v.pos = pos;
-    if (n == 0) return;
+    if (n == 0 || mixed) return;
     const int padded = (n + 3) & ~3;
     for (int k = n; k < padded; ++k) {
         frac_[k] = 0;
@@ -437,14 +498,8 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             for (int j = 0; j < 4; ++j) taps_[ch][k][j] = 0;
     }
 
-    // Gains [out][in], flattened: 0 = L from in 0, 1 = L from in 1, 2 = R from in 0, 3 = R from in 1.
-    const bool ramp = v.gainLeft > 0;
-    const float de = v.envLeft > 0 ? v.envDelta : 0.0f;
-    auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
-    float* l = left_ + first;
-    float* r = right_ + first;
     if (channels == 1 && !v.filter) {
-        mixMono(taps_[0], affine, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded, y_[0]);
+        mixMono(taps_[0], frac_, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de, padded, y_[0]);
         return;
     }
     for (int ch = 0; ch < channels; ++ch) {
@@ -471,10 +526,11 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
-void MixerDevice::blockDc(int frames) {
+float MixerDevice::blockDc(int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
     float* chans[2] = {left_, right_};
+    float level = 0;
     if (sounding_ == 0) {
         for (int ch = 0; ch < 2; ++ch) {
             float* x = chans[ch];
@@ -484,10 +540,11 @@ void MixerDevice::blockDc(int frames) {
                 dcOut_[ch] = 0;
                 continue;  // silence in, silence out
             }
+            level = std::max(level, std::fabs(y1 * dcSettle_));  // it only falls from there
             for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
             dcOut_[ch] = y1;
         }
-        return;
+        return level;
     }
     float* l = left_;
     float* r = right_;
@@ -502,25 +559,35 @@ void MixerDevice::blockDc(int frames) {
     const f4 zero = {0, 0, 0, 0};
     const float p2 = p * p;
     const f4 powers = {p, p2, p2 * p, p2 * p2};
-    f4 lastL = {xl, xl, xl, xl}, lastR = {xr, xr, xr, xr};
+    // The block's level comes out of the same pass: four running maxima of the magnitudes.
+    const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    f4 top = zero;
+    float lastL = xl, lastR = xr;
     f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
-    auto step = [&](float* x, f4& last, f4& out) {
+    auto step = [&](float* x, float& last, f4& out) {
         const f4 in = load<f4>(x + i);
-        f4 s = in - __builtin_shufflevector(last, in, 3, 4, 5, 6);
+        // The frames before these: a shuffle within one vector and a lane
+        // set, which every vector unit does in a step or two.
+        f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
+        before[0] = last;
+        f4 s = in - before;
         s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
         s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
         const f4 prev = __builtin_shufflevector(out, out, 3, 3, 3, 3);
         out = s + powers * prev;
-        last = in;
+        last = in[3];
         store(x + i, out);
+        const f4 a = (f4)((i4)out & magnitude);
+        top = a > top ? a : top;
     };
     for (; i + 4 <= frames; i += 4) {
         step(l, lastL, outL);
         step(r, lastR, outR);
     }
+    level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
     if (i > 0) {
-        xl = lastL[3];
-        xr = lastR[3];
+        xl = lastL;
+        xr = lastR;
         yl = outL[3];
         yr = outR[3];
     }
@@ -531,31 +598,30 @@ void MixerDevice::blockDc(int frames) {
         xr = r[i];
         l[i] = yl = a;
         r[i] = yr = b;
+        level = std::max({level, std::fabs(a), std::fabs(b)});
     }
     dcIn_[0] = xl;
     dcOut_[0] = yl;
     dcIn_[1] = xr;
     dcOut_[1] = yr;
+    return level;
 }
 
-void MixerDevice::limit(float* out, int frames) {
+void MixerDevice::limit(float* out, int frames, float level) {
     // Most blocks need nothing: under the threshold with the gain fully back.
-    // Eight running maxima keep the scan free of a chain from frame to frame.
-    float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    const int whole = frames & ~3;
-    for (int i = 0; i < whole; i += 4)
-        for (int j = 0; j < 4; ++j) {
-            lanes[j] = std::max(lanes[j], std::fabs(left_[i + j]));
-            lanes[4 + j] = std::max(lanes[4 + j], std::fabs(right_[i + j]));
-        }
-    float level = 0;
-    for (float x : lanes) level = std::max(level, x);
-    for (int i = whole; i < frames; ++i) level = std::max({level, std::fabs(left_[i]), std::fabs(right_[i])});
     if (limiterGain_ > 0.9999f && level <= kLimiterThreshold) {
         limiterGain_ = 1;
         limiterHold_ = 0;
         peak_ = std::max(peak_, level);
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+#ifdef RD_VECTOR
+        for (; i + 4 <= frames; i += 4) {
+            const f4 l = load<f4>(left_ + i), r = load<f4>(right_ + i);
+            store(out + 2 * i, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+            store(out + 2 * i + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+        }
+#endif
+        for (; i < frames; ++i) {
             out[2 * i] = left_[i];
             out[2 * i + 1] = right_[i];
         }

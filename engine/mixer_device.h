@@ -110,8 +110,8 @@ private:
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
     void skip(Voice& v, int count);
-    void blockDc(int frames);
-    void limit(float* out, int frames);
+    float blockDc(int frames);  // returns the block's largest magnitude
+    void limit(float* out, int frames, float level);
     void report();
 
     int rate_;

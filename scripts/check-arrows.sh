@@ -31,7 +31,7 @@ while IFS= read -r file; do
     folder=${file%%/*}
     may=$(allowed "$folder")
     while IFS=: read -r line text; do
-        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile)[^\>]*\> ]]; then
+        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile|GLES|EGL|GL/|png)[^\>]*\> ]]; then
             case $folder in
                 app | desktop | tests | bench) ;;
                 *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/ and desktop/: $text" ;;

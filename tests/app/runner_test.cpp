@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"PointerNegativeId", "pointer down -2 0 0\n",
                 "t.rds:1: usage: pointer down|move|up|cancel ID X Y (ID in 0..1000000)"},
         BadLine{"TapOneNumber", "tap 10\n", "t.rds:1: usage: tap X Y"},
+        BadLine{"TapBeyondAFloat", "tap 1e300 5\n", "t.rds:1: usage: tap X Y"},
+        BadLine{"MouseBeyondAFloat", "mouse move 5 -1e39\n", "t.rds:1: usage: mouse down|move|up X Y"},
         // The table checks the argument count before any handler runs.
         BadLine{"TreeTooManyArgs", "tree UI Count\n", "t.rds:1: usage: tree [PATH]"},
         BadLine{"PrintNoArgs", "print\n", "t.rds:1: usage: print PATH"},

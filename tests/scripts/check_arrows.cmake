@@ -5,6 +5,7 @@ file(REMOVE_RECURSE ${tree})
 file(WRITE ${tree}/carsound/Fine.h "#pragma once\n#include <vector>\n#include \"platform/audio.h\"\n#include \"carsound/Other.h\"\n")
 file(WRITE ${tree}/carsound/Wrong.cpp "#include \"carsound/Wrong.h\"\n#include \"scenes/scenes.h\"\n")
 file(WRITE ${tree}/engine/sound.cpp "// a device library in the core\n#include <sndfile.h>\n")
+file(WRITE ${tree}/scenes/draw.cpp "#include <GLES3/gl3.h>\n")
 file(WRITE ${tree}/vehicle/local.cpp "#include \"local.h\"\n")
 file(WRITE ${tree}/app/wav.cpp "#include <sndfile.h>\n#include \"scenes/scenes.h\"\n")
 
@@ -19,6 +20,7 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "the made-up tree passed:\n${err}")
 endif()
 foreach(expected "carsound/Wrong.cpp:2: carsound/ may not include scenes/" "engine/sound.cpp:2: device library sndfile"
+                 "scenes/draw.cpp:1: device library GLES"
                  "vehicle/local.cpp:1: include \"local.h\" by its folder")
   string(FIND "${err}" "${expected}" at)
   if(at EQUAL -1)
