@@ -2,8 +2,11 @@
 // personality per cylinder, through the exhaust's resonances and muffler, plus
 // intake roar, valve-train ticks and whatever else the character has (a turbo's
 // whistle, an electric motor's whine). Each clip is a whole number of engine
-// cycles, rendered twice so that every filter has settled when the kept pass
-// begins: the loop point is part of the steady state.
+// cycles, each cycle a whole number of frames, rendered twice so that every
+// filter has settled when the kept pass begins: the loop point is part of the
+// steady state. Every cylinder has noise of its own, the same in each cycle
+// but for its sign: the level of a loop repeats with the engine cycle, not
+// with the loop.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -112,9 +115,12 @@ struct LoopSize {
 LoopSize loopFor(float nominalRPM, double seconds, int multiple = 1) {
     const double cycleSeconds = 120.0 / nominalRPM;
     const long k = std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
-    const long frames = std::lround(static_cast<double>(k) * cycleSeconds * kEngineRate);
-    return {static_cast<int>(frames), static_cast<int>(k),
-            static_cast<float>(static_cast<double>(k) * 120.0 * kEngineRate / static_cast<double>(frames))};
+    // A whole number of frames a cycle, so that every cycle's events fall on
+    // the same samples: rounded differently from cycle to cycle they would
+    // make the loop's cycles differ, and its repetition heard.
+    const long cycleFrames = std::lround(cycleSeconds * kEngineRate);
+    return {static_cast<int>(k * cycleFrames), static_cast<int>(k),
+            static_cast<float>(120.0 * kEngineRate / static_cast<double>(cycleFrames))};
 }
 
 /// The layers' loops, and the aggressiveness and limiter loops (heard as a
@@ -133,6 +139,13 @@ constexpr float kCrossfade = 0.06f;
 constexpr float kLeastLayerRPM = 1200;
 constexpr float kAggressivenessRPM = 4000;
 constexpr int kLimiterPattern = 3;  // fire, fire, cut
+/// Below this rate of engine cycles (2400 RPM) every cycle of a loop is the
+/// same, noise and all: slower than a pitch, the repetition is heard as the
+/// engine's own beat, and any difference between the loop's cycles would be
+/// heard repeating at the loop's rate instead. Above it the combustion varies
+/// from cycle to cycle (each cylinder's noise with a sign of its own, a little
+/// strength): there a noise repeating with the cycle would buzz at its rate.
+constexpr float kFrozenCycleHz = 20;
 
 /// The boundaries of a pack's layers, idle and maximum included.
 std::vector<float> layerBounds(const Character& ch) {
@@ -185,9 +198,33 @@ void addPulse(std::vector<float>& x, double at, float width, float amp) {
     }
 }
 
+/// White noise frozen to a key: the same value for the same key and offset.
+float frozenNoise(std::uint32_t key, long i) {
+    std::uint32_t h = key ^ (static_cast<std::uint32_t>(i) * 0x9e3779b9u);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return static_cast<float>(static_cast<std::int32_t>(h)) * (1.0f / 2147483648.0f);
+}
+
+/// A burst of a cylinder's own noise (`key`), times `sign`: the same burst in
+/// every cycle but for its sign, so that its level and spectrum repeat with the
+/// engine cycle (and the loop's own length is not heard) while, with the signs
+/// drawn at random, its waveform does not.
+void addBurst(std::vector<float>& x, double at, float length, float amp, std::uint32_t key, float sign) {
+    const int n = static_cast<int>(x.size());
+    const long start = static_cast<long>(std::floor(at));
+    const int len = static_cast<int>(length * 3);
+    for (int i = 0; i < len; ++i)
+        x[static_cast<std::size_t>(((start + i) % n + n) % n)] +=
+            sign * amp * frozenNoise(key, i) * std::exp(-static_cast<float>(i) / length);
+}
+
 void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& r) {
     const int n = static_cast<int>(x.size());
-    const long start = static_cast<long>(at);
+    const long start = static_cast<long>(std::floor(at));
     const int len = static_cast<int>(length * 3);
     for (int i = 0; i < len; ++i)
         x[static_cast<std::size_t>(((start + i) % n + n) % n)] += amp * r.next() * std::exp(-static_cast<float>(i) / length);
@@ -237,6 +274,10 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     }
 
     Noise r(seed);
+    // The noise's signs on a generator of their own, so that the pops' chances
+    // and places do not depend on them.
+    Noise signs(seed ^ 0x3c6ef372u);
+    const bool frozen = ls.naturalRPM / 120 < kFrozenCycleHz;
     std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n))};
     std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n));
     const bool off = kind == Kind::OffLoad;
@@ -248,10 +289,12 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const auto ju = static_cast<std::size_t>(j);
             const double at = (k + ch.firingAngles[ju] / 720.0) * cycle + cylTime[ju] * interval;
             auto& e = exc[ch.bank[ju]];
-            const float amp = cylAmp[ju] * (1 + 0.03f * r.next());
+            const float amp = cylAmp[ju] * (frozen ? 1.0f : 1 + 0.03f * r.next());
+            const std::uint32_t key = seed + 0x1000193u * static_cast<std::uint32_t>(j);
+            auto sign = [&signs, frozen] { return frozen || signs.next() >= 0 ? 1.0f : -1.0f; };
             if (!cut) {
                 addPulse(e, at, ch.pulseMs * ms * cylWidth[ju], pulseAmp * amp);
-                addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, r);
+                addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, key, sign());
             }
             // Unburnt fuel going off in the pipe: off throttle now and then, and on
             // the limiter's cut cycles.
@@ -268,11 +311,11 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const int window = static_cast<int>(cycle / 4);
             for (int i = 0; i < window; ++i) {
                 const float s = std::sin(kPi * static_cast<float>(i) / static_cast<float>(window));
-                intakeEnv[static_cast<std::size_t>((static_cast<long>(intakeAt) + i) % n)] +=
+                intakeEnv[static_cast<std::size_t>(((static_cast<long>(std::floor(intakeAt)) + i) % n + n) % n)] +=
                     s * s * amp * (off ? 0.35f : 1.0f);
             }
-            addBurst(ticks, intakeAt, 0.15f * ms, 1.0f, r);
-            addBurst(ticks, at + 0.75 * cycle, 0.15f * ms, 0.8f, r);
+            addBurst(ticks, intakeAt, 0.15f * ms, 1.0f, key ^ 0x2545f491u, sign());
+            addBurst(ticks, at + 0.75 * cycle, 0.15f * ms, 0.8f, key ^ 0x6a09e667u, sign());
         }
     }
 
@@ -295,7 +338,17 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     Biquad muffler1 = lowPass(mufflerHz, 0.7f), muffler2 = lowPass(mufflerHz * 1.5f, 0.6f);
     Biquad boom = peak(cabin ? 65.0f : 120.0f, 1.0f, cabin ? 7.0f : 2.0f);
     Biquad rumbleCut = highPass(28, 0.7f);
-    const auto intakeNoise = noiseTable(n, seed ^ 0x51ed270bu);
+    // The intake's noise too: one cycle's worth, each cycle with a sign of its own.
+    std::vector<float> intakeNoise(static_cast<std::size_t>(n));
+    {
+        const std::uint32_t key = seed ^ 0x51ed270bu;
+        for (int k = 0; k < ls.cycles; ++k) {
+            const float sign = frozen || signs.next() >= 0 ? 1.0f : -1.0f;
+            const long from = std::lround(k * cycle), to = std::lround((k + 1) * cycle);
+            for (long i = from; i < to && i < n; ++i)
+                intakeNoise[static_cast<std::size_t>(i)] = sign * frozenNoise(key, i - from);
+        }
+    }
     Biquad intakeBand = bandPass(ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f);
     Biquad tickBand = bandPass(cabin ? 2500.0f : 4200.0f, 1.5f);
     // What comes through the bulkhead and the glass: the lows, and a boom.

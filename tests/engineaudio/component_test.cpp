@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "engine/engine.h"
@@ -403,6 +404,52 @@ TEST(EngineSound, WindReverseWhineAndBeep) {
         c->run(0.5);
         EXPECT_GT(rdtest::rms(c->last(0.5)), 0.01);
     }
+}
+
+/// The depth of the modulation of `power` (a squared signal at `rate`) at `hz`:
+/// the amplitude of that sinusoid in it over its mean, by Goertzel's recurrence.
+double modulationDepth(const std::vector<double>& power, double rate, double hz) {
+    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, mean = 0;
+    for (double v : power) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        mean += v;
+    }
+    return mean > 0 ? 2 * std::hypot(s1 - s2 * std::cos(w), s2 * std::sin(w)) / mean : 0;
+}
+
+TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
+    // The lowest layer's loop at idle, heard for three of its lengths (about 2 s
+    // each): its level may rise and fall with the engine cycle, as an engine's
+    // does, but whatever differs between the loop's cycles comes back once a
+    // loop and is heard as the recording repeating. So no modulation at the
+    // loop's rate, or a multiple of it below the cycle's, stronger than the
+    // cycle's own (at the cycle's rate and its multiples below the firing
+    // rate); an electric motor, without a cycle to speak of, stays under 1 %.
+    for (const rd::EnginePackInfo& pack : rd::enginePacks())
+        for (bool cabin : {false, true})
+            for (bool gas : {false, true}) {
+                const std::string what = pack.name + (cabin ? " interior" : " exterior") + (gas ? " on load" : " off load");
+                const float idle = pack.hasExhaust ? pack.idleRPM : 1200.0f;
+                Car c(pack.name, cabin, 1, [&](rd::EngineSound& es) { es.maxRPM = pack.maxRPM; });
+                c.steady(idle, gas);
+                const rd::EngineLayerClips& layer = pack.variant(cabin).layers[0];
+                const rd::ClipRef clip = c.e.assets().clip(gas ? layer.onLoad : layer.offLoad);
+                ASSERT_TRUE(clip) << what;
+                const int cycles = static_cast<int>(std::lround(clip->length() * layer.naturalRPM / 120));
+                const double period = clip->length() * layer.naturalRPM / idle;  // as heard
+                c.out.clear();
+                c.run(3 * period + 0.1);
+                std::vector<double> power;
+                for (float v : rdtest::slice(c.out.mono(), 0, 3 * period)) power.push_back(static_cast<double>(v) * v);
+                double loop = 0, cycle = 0;
+                for (int m = 1; m < cycles; ++m) loop = std::max(loop, modulationDepth(power, 48000, m / period));
+                for (int j = 1; j <= std::max(1, pack.cylinders - 1); ++j)
+                    cycle = std::max(cycle, modulationDepth(power, 48000, j * cycles / period));
+                EXPECT_LE(loop, std::max(cycle, 0.01)) << what << ": loop " << loop << ", cycle " << cycle;
+            }
 }
 
 }  // namespace
