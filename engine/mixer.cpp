@@ -11,6 +11,11 @@ namespace {
 constexpr double kSpeedOfSound = 343.0;
 /// Pitch (including doppler) beyond which resampling would only alias.
 constexpr double kMaxStep = 8.0;
+/// Faster than anything in the game moves: a listener or a source that covers
+/// more ground than this in a frame was put there (a cut to another view, a
+/// reset), and its doppler shift holds where it was instead of jumping to the
+/// clamp for a frame.
+constexpr float kTeleportSpeed = 150;
 constexpr float kPanWidth = 0.75f;
 /// A fading voice the device has not reported silent is freed after this long
 /// anyway (a paused or closed device reports nothing).
@@ -78,6 +83,9 @@ int Mixer::update(Engine& engine, double seconds) {
         const Vec3 p = listener->object().worldPosition();
         const bool same = hasListener_ && listenerId_ == listener;
         listenerVel_ = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
+        listenerJumped_ = same && (listener->jumps() != listenerJumps_ || listenerVel_.length() > kTeleportSpeed);
+        if (listenerJumped_) listenerVel_ = {};
+        listenerJumps_ = listener->jumps();
         listenerPos_ = p;
         listenerRight_ = listener->object().transform().right();
     }
@@ -305,6 +313,8 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
 
     const Vec3 p = s.object().worldPosition();
     slot.velocity = slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
+    const bool jumped = listenerJumped_ || slot.velocity.length() > kTeleportSpeed;
+    if (jumped) slot.velocity = {};
     slot.lastPos = p;
     slot.placed = true;
 
@@ -326,10 +336,11 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
                 const double away = k * dot(slot.velocity, u);
                 const double towards = k * dot(listenerVel_, u);
                 const double ratio = (kSpeedOfSound + towards) / std::max(0.1 * kSpeedOfSound, kSpeedOfSound + away);
-                doppler = 1 + blend * (std::clamp(ratio, 0.5, 2.0) - 1);
+                doppler = jumped ? slot.doppler : 1 + blend * (std::clamp(ratio, 0.5, 2.0) - 1);
             }
         }
     }
+    slot.doppler = doppler;
     const float flat = 1 - blend;
     const float placedL = blend * att * panL, placedR = blend * att * panR;
     if (slot.samples->channels == 1) {

@@ -36,7 +36,9 @@
 // listener gives the gain (1 inside the minimum distance, 0 at and beyond the
 // maximum, logarithmic or linear in between), the direction against the
 // listener's heading gives a constant-power pan, and the relative velocity
-// (from the positions of successive frames) gives the doppler shift.
+// (from the positions of successive frames) gives the doppler shift. A move
+// that is a jump (the listener says so, or either side moved faster than
+// 150 m/s) holds the voice's shift where it was for that frame.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -127,6 +129,7 @@ private:
         bool placed = false;
         Vec3 lastPos;
         Vec3 velocity;
+        double doppler = 1;  // the shift it had, held while it or the listener jumps
         std::uint64_t seen = 0;  // the update that last found its source live
         // As the device last reported it.
         std::uint32_t heardSerial = 0;
@@ -162,6 +165,8 @@ private:
     bool hasListener_ = false;
     const AudioListener* listenerId_ = nullptr;
     Vec3 listenerPos_, listenerVel_;
+    unsigned listenerJumps_ = 0;
+    bool listenerJumped_ = false;  // this update: its move counts as no motion
     Vec3 listenerRight_{1, 0, 0};
 
     double frameCarry_ = 0;

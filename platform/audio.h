@@ -129,6 +129,17 @@ private:
 /// Where the scene is heard from; one per scene.
 class AudioListener : public Behaviour {
     RD_COMPONENT(AudioListener)
+public:
+    /// Says that this frame moves the listener in one go (a cut to another
+    /// view): the mixer takes the move for no motion at all, so it makes no
+    /// doppler shift. A move faster than any car (kTeleportSpeed in the mixer)
+    /// counts as one without being said.
+    void jump() { ++jumps_; }
+    /// Jumps said so far.
+    unsigned jumps() const { return jumps_; }
+
+private:
+    unsigned jumps_ = 0;
 };
 
 }  // namespace rd

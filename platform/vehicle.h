@@ -234,7 +234,8 @@ struct CameraPreset {
 
 /// The driving camera: sits on the main camera's object and moves it with the
 /// followed car each frame, following the car's drawn (interpolated) pose.
-/// `cycleKey` steps through the presets.
+/// `cycleKey` steps through the presets. A change of preset or of car is a
+/// cut: it tells the camera object's AudioListener that it jumps.
 class VehicleCamera : public Behaviour {
     RD_COMPONENT(VehicleCamera)
 public:
@@ -259,6 +260,8 @@ protected:
 private:
     ObjectRef followed_;  // the target car_ belongs to
     Ref<VehicleController> car_;
+    bool placed_ = false;  // the camera has been put at a preset
+    int placedPreset_ = 0;
 };
 
 /// The car's own engine sound: a plain hum on the child "EngineSource", pitched

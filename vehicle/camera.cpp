@@ -1,6 +1,7 @@
 // The driving camera.
 #include <cmath>
 
+#include "platform/audio.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -25,10 +26,17 @@ void VehicleCamera::onAfterFrame() {
     const CameraPreset& p = presets[activePreset];
     // Cars stay upright, so the car's frame is its position and heading; the
     // drawn pose keeps the camera as smooth as the car it shows.
+    // A new preset or another car is a cut: the camera is put there in one
+    // go, and its listener is told so that the cut is not heard as motion.
+    const bool cut = placed_ && (activePreset != placedPreset_ || followed_.get() != target.get());
     if (followed_.get() != target.get()) {
         followed_ = target;
         car_ = target->getComponent<VehicleController>();
     }
+    if (cut)
+        if (const Ref<AudioListener> ear = object().getComponent<AudioListener>()) ear->jump();
+    placed_ = true;
+    placedPreset_ = activePreset;
     VehiclePose drawn{target->worldPosition(), target->worldYaw()};
     if (car_) drawn = car_->interpolatedPose();
     const Vec3 at = drawn.position;

@@ -249,6 +249,7 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
         {"approaching", -34.3f, 1, 1, c / (c - 34.3)},
         {"receding", 34.3f, 1, 1, c / (c + 34.3)},
         {"half level", -34.3f, 0.5f, 1, c / (c - 17.15)},
+        {"approaching as fast as a car can", -120, 1, 1, c / (c - 120)},
         {"factor off", -34.3f, 1, 0, 1.0},
     };
     for (const Case& k : cases) {
@@ -268,6 +269,38 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
             r.e.frame(kFrame);
         }
         EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.1, 0.5)) / 500, k.ratio, 0.003) << k.what;
+    }
+}
+
+TEST(Mixer, AJumpOfTheListenerOrASourceMakesNoDopplerBlip) {
+    struct Case {
+        const char* what;
+        bool listener;  // the listener jumps, else the source
+        rd::Vec3 by;
+        bool said;  // the listener says it jumps
+    };
+    const std::vector<Case> cases = {
+        {"listener cut 45 m up, said", true, {0, 45, 0}, true},
+        {"listener cut 45 m up, unsaid", true, {0, 45, 0}, false},
+        {"listener cut 2 m ahead (120 m/s), said", true, {0, 0, 2}, true},
+        {"source put 20 m away", false, {0, 0, 20}, false},
+    };
+    for (const Case& k : cases) {
+        Rig r([&](Rig& rig) {
+            auto s = rig.add(sine(1000, 1.0), {0, 0, 30});
+            s->spatialBlend = 1;
+            s->minDistance = 100;  // no rolloff to tell the jump by
+            s->maxDistance = 1000;
+        });
+        r.run(0.3);
+        rd::SceneObject& moved = k.listener ? *r.listener : r.sources[0]->object();
+        moved.transform().setLocalPosition(moved.transform().localPosition() + k.by);
+        if (k.said) r.listener->getComponent<rd::AudioListener>()->jump();
+        r.run(0.3);
+        // Frame by frame, the tone holds its pitch through the jump.
+        const auto x = r.out.mono();
+        for (double t = 0.1; t + kFrame < 0.6; t += kFrame / 2)
+            ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), 1000, 2) << k.what << " at " << t << " s";
     }
 }
 

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "platform/audio.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -140,7 +143,9 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                     if (opponent) {
                         EXPECT_GT(a.quietestDb, std::min(-50.0, a.ownQuietestDb - 6)) << what;
                     } else {
-                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db - 6) << what;
+                        // (The single falls silent between its firings at idle, below
+                        // -80 dBFS: there a dropout cannot be told from its own gaps.)
+                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 6) << what;
                     }
                     // ...and no step above 0.03 that the sounds themselves do not make
                     // (while they overlap, the two add up).
@@ -216,6 +221,46 @@ TEST(RaceSound, TheChaseViewIsAsLoudAsTheCockpitAndLeadsTheMix) {
             << "chase " << rdtest::db(chase) << " dBFS, cockpit " << rdtest::db(cockpit) << " dBFS";
         EXPECT_GT(rdtest::db(chase / drive(pack, {false, true, false})), 1.0) << "the player's engine leads the mix";
         EXPECT_GT(rdtest::db(chase / music), 1.0) << "and is louder than the menu's music";
+    }
+}
+
+TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
+    // A tone that the player's car carries, placed and shifted like its engine
+    // and heard alone, through every view switch of the C key (chase, top-down
+    // 45 m up, cockpit, chase), standing and pulling away.
+    for (bool pulling : {false, true}) {
+        SCOPED_TRACE(pulling ? "pulling away" : "standing");
+        Game g;
+        g.race();
+        musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
+        std::vector<float> tone(kRate);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
+        const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
+        probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
+        probe->loop = true;
+        probe->spatialBlend = 1;
+        probe->minDistance = 100;  // heard as loud from every view
+        probe->play();
+        if (pulling) g.e.keyboard().hold(Key::Up);
+        g.seconds(1);
+        std::vector<double> switches;
+        for (int i = 0; i < 3; ++i) {
+            switches.push_back(g.now());
+            g.e.keyboard().press(Key::C);
+            g.seconds(0.5);
+        }
+        const auto x = g.out.mono();
+        for (double at : switches) {
+            // The tone as it was just before, then frame by frame around the
+            // switch. A cut heard as motion clamps the shift at half or twice
+            // the pitch; driving, the car's steps against the camera's drawn
+            // pose wobble it by about a percent.
+            const double before = rdtest::crossingHz(rdtest::slice(x, at - 0.2, at - 0.05));
+            for (double t = at - 0.05; t < at + 0.1; t += kFrame / 2)
+                EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), before, 0.03 * before)
+                    << "switch at " << at << " s, window at " << t << " s";
+        }
     }
 }
 

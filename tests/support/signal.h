@@ -172,6 +172,22 @@ inline double fundamentalNear(const std::vector<float>& x, double expectHz, int 
     return pitch(y, expectHz / 2.5, expectHz * 2.5, rate / d, 0.25);
 }
 
+/// The frequency of a tone from its rising zero crossings: over a stretch as
+/// short as a frame, where a spectrum would blur a pitch that jumps for that
+/// frame. Returns 0 with fewer than two crossings.
+inline double crossingHz(const std::vector<float>& x, int rate = 48000) {
+    double first = -1, last = -1;
+    int count = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / (static_cast<double>(x[i - 1]) - x[i]);
+            if (first < 0) first = t;
+            last = t;
+            ++count;
+        }
+    return count > 1 ? (count - 1) * rate / (last - first) : 0;
+}
+
 /// The worst click: the largest sample step in any 2 ms window, over the mean
 /// absolute step of the 40 ms around it. A smooth signal stays in single figures.
 inline double clickRatio(const std::vector<float>& x, int rate = 48000) {
