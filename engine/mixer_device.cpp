@@ -129,6 +129,10 @@ void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step,
             pos += step;
             step += dstep;
         };
+        // Many voices' clips do not stay in the cache from block to block:
+        // the clip a few hundred bytes on is asked for ahead (a hint only, it
+        // never faults, past the end of the clip neither).
+        __builtin_prefetch(d + (pos >> 32) + 192);
         if (k + 4 <= count) {
             tap(w0);
             tap(w1);
