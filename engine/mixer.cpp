@@ -16,6 +16,14 @@ constexpr double kMaxStep = 8.0;
 /// reset), and its doppler shift holds where it was instead of jumping to the
 /// clamp for a frame.
 constexpr float kTeleportSpeed = 150;
+/// Velocities follow the moves over about this long. What the physics moves in
+/// fixed steps covers one step in one frame and two in the next, so its
+/// frame-by-frame speed, and with it the doppler shift, would warble at the
+/// beat of the two rates; the camera, drawn between the steps, would not.
+constexpr double kVelocitySeconds = 0.1;
+
+/// How far a smoothed velocity goes towards this frame's in `seconds`.
+float velocityFollow(double seconds) { return static_cast<float>(1 - std::exp(-seconds / kVelocitySeconds)); }
 constexpr float kPanWidth = 0.75f;
 /// A fading voice the device has not reported silent is freed after this long
 /// anyway (a paused or closed device reports nothing).
@@ -82,9 +90,10 @@ int Mixer::update(Engine& engine, double seconds) {
     if (listener) {
         const Vec3 p = listener->object().worldPosition();
         const bool same = hasListener_ && listenerId_ == listener;
-        listenerVel_ = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
-        listenerJumped_ = same && (listener->jumps() != listenerJumps_ || listenerVel_.length() > kTeleportSpeed);
-        if (listenerJumped_) listenerVel_ = {};
+        const Vec3 moved = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
+        listenerJumped_ = same && (listener->jumps() != listenerJumps_ || moved.length() > kTeleportSpeed);
+        if (!same) listenerVel_ = {};
+        else if (!listenerJumped_) listenerVel_ = listenerVel_ + (moved - listenerVel_) * velocityFollow(seconds);
         listenerJumps_ = listener->jumps();
         listenerPos_ = p;
         listenerRight_ = listener->object().transform().right();
@@ -312,9 +321,10 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     const float blend = std::isfinite(s.spatialBlend) ? clamp01(s.spatialBlend) : 0.0f;
 
     const Vec3 p = s.object().worldPosition();
-    slot.velocity = slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
-    const bool jumped = listenerJumped_ || slot.velocity.length() > kTeleportSpeed;
-    if (jumped) slot.velocity = {};
+    const Vec3 moved = slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
+    const bool jumped = listenerJumped_ || moved.length() > kTeleportSpeed;
+    if (!slot.placed) slot.velocity = {};
+    else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow(seconds);
     slot.lastPos = p;
     slot.placed = true;
 

@@ -254,22 +254,48 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
     };
     for (const Case& k : cases) {
         Rig r([&](Rig& rig) {
-            auto s = rig.add(sine(500, 1.0), {0, 0, 60});
+            auto s = rig.add(sine(500, 1.0), {0, 0, 200});
             s->dopplerLevel = k.level;
             s->spatialBlend = 1;
             s->minDistance = 100;  // no rolloff while it moves
             s->maxDistance = 1000;
         });
         r.mixer.setDopplerFactor(k.factor);
-        for (int i = 0; i < 30; ++i) {
+        // (The mixer's velocities take a few tenths of a second to follow a start.)
+        for (int i = 0; i < 60; ++i) {
             {
                 rd::Transform& t = r.sources[0]->object().transform();
                 t.setLocalPosition(t.localPosition() + rd::Vec3{0, 0, k.velocityZ * kFrame});
             }
             r.e.frame(kFrame);
         }
-        EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.1, 0.5)) / 500, k.ratio, 0.003) << k.what;
+        EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.6, 1.0)) / 500, k.ratio, 0.003) << k.what;
     }
+}
+
+TEST(Mixer, DopplerDoesNotWarbleWithTheBeatOfPhysicsStepsAndFrames) {
+    // A source moved at 30 m/s in 10 ms steps, heard at 60 frames a second:
+    // one step in one frame, two in the next, yet one steady pitch.
+    Rig r([](Rig& rig) {
+        auto s = rig.add(sine(1000, 1.0), {0, 0, 60});
+        s->spatialBlend = 1;
+        s->minDistance = 100;
+        s->maxDistance = 1000;
+    });
+    double physics = 0, stepped = 0;
+    for (int i = 0; i < 75; ++i) {
+        physics += kFrame;
+        rd::Transform& t = r.sources[0]->object().transform();
+        while (stepped + 0.01 <= physics + 1e-9) {
+            stepped += 0.01;
+            t.setLocalPosition(t.localPosition() + rd::Vec3{0, 0, -30 * 0.01f});
+        }
+        r.e.frame(kFrame);
+    }
+    const auto x = r.out.mono();
+    const double want = 1000 * 343 / (343 - 30.0);
+    for (double t = 0.6; t + kFrame < 1.25; t += kFrame / 2)
+        ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), want, 0.003 * want) << "at " << t << " s";
 }
 
 TEST(Mixer, AJumpOfTheListenerOrASourceMakesNoDopplerBlip) {

@@ -256,11 +256,12 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
         for (double at : switches) {
             // The tone as it was just before, then frame by frame around the
             // switch. A cut heard as motion clamps the shift at half or twice
-            // the pitch; driving, the car's steps against the camera's drawn
-            // pose wobble it by about a percent.
+            // the pitch; driving, what is left of the car's physics steps
+            // against the camera's drawn pose moves it by a few tenths of a
+            // percent (a percent and more before velocities were smoothed).
             const double before = rdtest::crossingHz(rdtest::slice(x, at - 0.2, at - 0.05));
             for (double t = at - 0.05; t < at + 0.1; t += kFrame / 2)
-                EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), before, 0.03 * before)
+                EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), before, 0.01 * before)
                     << "switch at " << at << " s, window at " << t << " s";
         }
     }
