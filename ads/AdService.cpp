@@ -95,7 +95,9 @@ void AdService::setProvider(std::unique_ptr<AdProvider> provider) {
     for (Placement& p : placements_) p.loading = false;
 }
 
-SimulatedAdProvider* AdService::simulated() const { return dynamic_cast<SimulatedAdProvider*>(provider_.get()); }
+SimulatedAdProvider* AdService::simulated() const {
+    return dynamic_cast<SimulatedAdProvider*>(provider_.get());
+}
 
 void AdService::fail(const std::string& line) {
     failures_ += 1;
@@ -135,17 +137,19 @@ void AdService::addPlacement(const std::string& name) { placement(name); }
 void AdService::initialize(const std::string& gameId, bool testMode, std::function<void()> onComplete) {
     update();
     testMode_ = testMode;
-    provider_->initialize(gameId, testMode, now(), [this, onComplete = std::move(onComplete)](const std::string& error) {
-        if (!error.empty()) {
-            fail("initialisation failed: " + error);
-            return;
-        }
-        initialised_ = true;
-        // Whoever asked may be gone by now (a title screen left early): the
-        // service asks for its placements itself.
-        for (std::size_t i = 0; i < placements_.size(); ++i) requestLoad(placements_[i].name);
-        onComplete();
-    });
+    provider_->initialize(gameId, testMode, now(),
+                          [this, onComplete = std::move(onComplete)](const std::string& error) {
+                              if (!error.empty()) {
+                                  fail("initialisation failed: " + error);
+                                  return;
+                              }
+                              initialised_ = true;
+                              // Whoever asked may be gone by now (a title screen left early): the
+                              // service asks for its placements itself.
+                              for (std::size_t i = 0; i < placements_.size(); ++i)
+                                  requestLoad(placements_[i].name);
+                              onComplete();
+                          });
 }
 
 void AdService::load(const std::string& name) {
@@ -214,18 +218,19 @@ void AdService::show(const std::string& name, std::function<void()> onComplete) 
     // A shown advert is used up, whatever its end.
     std::erase(ready_, name);
     onScreen_ = name;
-    provider_->show(name, now(),
-                    [this, name, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {
-                        onScreen_.clear();
-                        if (end == AdProvider::ShowEnd::Failed) {
-                            fail("show of " + name + " failed: " + error);
-                            Placement& p = placement(name);
-                            if (!p.loading && !ready(name)) scheduleRetry(p);
-                            return;
-                        }
-                        showsCompleted_ += 1;
-                        onComplete();
-                    });
+    provider_->show(
+        name, now(),
+        [this, name, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {
+            onScreen_.clear();
+            if (end == AdProvider::ShowEnd::Failed) {
+                fail("show of " + name + " failed: " + error);
+                Placement& p = placement(name);
+                if (!p.loading && !ready(name)) scheduleRetry(p);
+                return;
+            }
+            showsCompleted_ += 1;
+            onComplete();
+        });
 }
 
 void AdService::skip() {

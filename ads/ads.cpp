@@ -1,7 +1,8 @@
 // The advertising behaviours of platform/ads.h, on top of the process's AdService.
+#include "platform/ads.h"
+
 #include "ads/AdService.h"
 #include "engine/engine.h"
-#include "platform/ads.h"
 
 namespace rd {
 

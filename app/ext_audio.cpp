@@ -12,30 +12,31 @@
 namespace rd {
 
 void addAudioCommands(RunnerCommands& table) {
-    table.push_back({"print audio", "", "what is playing: each playing source's clip, volume and pitch; `underruns=`: times the sound "
-                     "device ran out of fresh sound; `dropped=` (when any): voices beyond the mixer's 128",
-                     0, 0,
-                     [](const RunnerCall& call) {
-                         Engine& engine = call.engine;
-                         std::ostream& out = call.out;
-                         int playing = 0;
-                         for (const AudioSource* s : engine.liveSources()) playing += s->isPlaying() ? 1 : 0;
-                         // Underruns: times the sound device ran out of fresh sound (none
-                         // without a device); dropped voices only when there were any.
-                         const AudioOutput* output = engine.audioOutput();
-                         out << "audio playing=" << playing << " underruns=" << (output ? output->underruns() : 0);
-                         if (output && output->droppedVoices() > 0) out << " dropped=" << output->droppedVoices();
-                         out << '\n';
-                         for (const AudioSource* s : engine.liveSources()) {
-                             if (!s->isPlaying()) continue;
-                             Fields f;
-                             f.add("clip", s->clip ? s->clip->name() : std::string("none"))
-                                 .add("volume", s->volume)
-                                 .add("pitch", s->pitch);
-                             out << "  " << s->object().path() << ' ' << f.str() << '\n';
-                         }
-                         return std::string();
-                     }});
+    table.push_back(
+        {"print audio", "",
+         "what is playing: each playing source's clip, volume and pitch; `underruns=`: times the sound "
+         "device ran out of fresh sound; `dropped=` (when any): voices beyond the mixer's 128",
+         0, 0, [](const RunnerCall& call) {
+             Engine& engine = call.engine;
+             std::ostream& out = call.out;
+             int playing = 0;
+             for (const AudioSource* s : engine.liveSources()) playing += s->isPlaying() ? 1 : 0;
+             // Underruns: times the sound device ran out of fresh sound (none
+             // without a device); dropped voices only when there were any.
+             const AudioOutput* output = engine.audioOutput();
+             out << "audio playing=" << playing << " underruns=" << (output ? output->underruns() : 0);
+             if (output && output->droppedVoices() > 0) out << " dropped=" << output->droppedVoices();
+             out << '\n';
+             for (const AudioSource* s : engine.liveSources()) {
+                 if (!s->isPlaying()) continue;
+                 Fields f;
+                 f.add("clip", s->clip ? s->clip->name() : std::string("none"))
+                     .add("volume", s->volume)
+                     .add("pitch", s->pitch);
+                 out << "  " << s->object().path() << ' ' << f.str() << '\n';
+             }
+             return std::string();
+         }});
     table.push_back({"print clips", "",
                      "every clip's name, rate, channels and length; then the engine packs not made yet", 0, 0,
                      [](const RunnerCall& call) {
@@ -54,7 +55,8 @@ void addAudioCommands(RunnerCommands& table) {
                          for (const std::string_view pack : kEnginePackNames) {
                              const std::string prefix = "engine/" + std::string(pack) + '/';
                              bool made = false;
-                             assets.forEachClip([&](const AudioClip& c) { made = made || c.name().rfind(prefix, 0) == 0; });
+                             assets.forEachClip(
+                                 [&](const AudioClip& c) { made = made || c.name().rfind(prefix, 0) == 0; });
                              if (!made) later += ' ' + prefix + "...";
                          }
                          if (!later.empty()) call.out << "  made when first used:" << later << '\n';

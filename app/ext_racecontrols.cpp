@@ -49,8 +49,8 @@ void addRaceControlCommands(RunnerCommands& table) {
                      "the advertising service: initialised, loaded, shows requested and completed, failures, "
                      "advert on screen",
                      0, 0, printAds});
-    table.push_back({"fail-ads", "load|show|init on|off", "makes the simulated advert provider fail (or not)", 2, 2,
-                     failAds});
+    table.push_back({"fail-ads", "load|show|init on|off", "makes the simulated advert provider fail (or not)",
+                     2, 2, failAds});
     table.push_back({"skip-ad", "", "skips the advert on screen", 0, 0, [](const RunnerCall& call) {
                          AdService::of(call.engine).skip();
                          return std::string();

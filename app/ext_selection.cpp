@@ -39,7 +39,8 @@ void printCars(std::ostream& out, const char* name, const ManagerGameSC::Cars& c
 
 std::string printLineUp(const RunnerCall& call) {
     std::ostream& out = call.out;
-    const Component* found = call.engine.firstActive([](Component& c) { return dynamic_cast<ManagerGameSC*>(&c) != nullptr; });
+    const Component* found =
+        call.engine.firstActive([](Component& c) { return dynamic_cast<ManagerGameSC*>(&c) != nullptr; });
     if (!found) {
         out << "lineup none\n";
         return "";
@@ -56,14 +57,14 @@ std::string printLineUp(const RunnerCall& call) {
 
 void addSelectionCommands(RunnerCommands& table) {
     table.push_back({"print store", "",
-                     "the selection store: `player=` and `opponent=` with the indices whose flag is true", 0, 0,
-                     [](const RunnerCall& call) {
+                     "the selection store: `player=` and `opponent=` with the indices whose flag is true", 0,
+                     0, [](const RunnerCall& call) {
                          printBank(call.out, "player", GameStatsSc::car);
                          printBank(call.out, "opponent", GameStatsSc::ccar);
                          return std::string();
                      }});
-    table.push_back({"print lineup", "", "which race cars the line-up switched on, and whether each is live", 0, 0,
-                     printLineUp});
+    table.push_back({"print lineup", "", "which race cars the line-up switched on, and whether each is live",
+                     0, 0, printLineUp});
 }
 
 }  // namespace rd

@@ -20,10 +20,8 @@ RunnerCommand keyCommand(const std::string& name, const std::string& help, bool 
                 const auto key = keyFromName(arg);
                 if (!key || !isDrivingKey(*key))
                     return "not a driving key: " + arg + " (Up, Down, Left, Right, Space, Shift)";
-                if (down)
-                    call.engine.keyboard().hold(*key);
-                else
-                    call.engine.keyboard().release(*key);
+                if (down) call.engine.keyboard().hold(*key);
+                else call.engine.keyboard().release(*key);
                 return "";
             }};
 }

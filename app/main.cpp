@@ -60,14 +60,16 @@ int main(int argc, char** argv) {
     std::ifstream scriptFile;
     if (!script.empty() && script != "-") {
         std::error_code ec;
-        if (std::filesystem::is_directory(script, ec)) return refuse("--script " + script + ": is a directory");
+        if (std::filesystem::is_directory(script, ec))
+            return refuse("--script " + script + ": is a directory");
         scriptFile.open(script);
         if (!scriptFile) return refuse("--script " + script + ": cannot open: " + std::strerror(errno));
     }
     std::ofstream monkeyLog;
     if (!args.monkeyLog.empty()) {
         monkeyLog.open(args.monkeyLog);
-        if (!monkeyLog) return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
+        if (!monkeyLog)
+            return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
     }
 
     rd::Engine engine(options.seed);
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
 #endif
     // The screen a headless run draws its screenshots on has the shape --size
     // gives, 1080 units high, as the window's screen has.
-    engine.screen().setSize(std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
+    engine.screen().setSize(
+        std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
         window.record = args.record;
         window.events = args.events;
         status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
-        if (status < 0) std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
+        if (status < 0)
+            std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
     }
     if (status >= 0) {
         // The window ran the game.
@@ -109,11 +113,13 @@ int main(int argc, char** argv) {
         rd::MonkeyOptions monkey = args.monkeyOptions;
         // The swapped-in recordings stay beside the log, so that it replays.
         if (!args.monkeyLog.empty()) monkey.clipDir = args.monkeyLog + ".clips";
-        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, monkeyLog.is_open() ? &monkeyLog : nullptr)
+        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr,
+                               monkeyLog.is_open() ? &monkeyLog : nullptr)
                      .status;
         if (monkeyLog.is_open()) monkeyLog.close();
         if (!args.monkeyLog.empty() && monkeyLog.fail() && status == 0) {
-            std::cerr << "revduel: --monkey-log " << rd::escapeForLog(args.monkeyLog) << ": could not be written\n";
+            std::cerr << "revduel: --monkey-log " << rd::escapeForLog(args.monkeyLog)
+                      << ": could not be written\n";
             status = 1;
         }
     } else if (script.empty()) {
@@ -130,7 +136,8 @@ int main(int argc, char** argv) {
     if (status == 0 && !args.screenshot.empty()) {
         const std::string error = desktop.screenshots().write(engine, args.screenshot);
         if (!error.empty()) {
-            std::cerr << "revduel: --screenshot " << rd::escapeForLog(args.screenshot) << ": " << error << '\n';
+            std::cerr << "revduel: --screenshot " << rd::escapeForLog(args.screenshot) << ": " << error
+                      << '\n';
             status = 1;
         }
     }

@@ -149,10 +149,8 @@ public:
         account();
         if (pending_.empty()) {
             if (finished_) return false;
-            if (elapsed_ >= budget_)
-                finish();
-            else
-                act();
+            if (elapsed_ >= budget_) finish();
+            else act();
         }
         line = std::move(pending_.front());
         pending_.pop_front();
@@ -264,34 +262,20 @@ private:
     void act() {
         releaseSomething();
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        if (r < 0.45)
-            tap();
-        else if (r < 0.58)
-            driveKey();
-        else if (r < 0.66)
-            drive();
-        else if (r < 0.71)
-            queue("key C");
-        else if (r < 0.74)
-            queue("key N");
-        else if (r < 0.77)
-            fault();
-        else if (r < 0.80)
-            frameRate();
-        else if (r < 0.83)
-            skipAdvert();
-        else if (r < 0.86)
-            look();
-        else if (r < 0.87)
-            pointerAnywhere();
-        else if (r < 0.88)
-            tapAnywhere();
-        else if (r < 0.89)
-            swapClip();
-        else if (r < 0.90)
-            loadDirectly();
-        else
-            tap();
+        if (r < 0.45) tap();
+        else if (r < 0.58) driveKey();
+        else if (r < 0.66) drive();
+        else if (r < 0.71) queue("key C");
+        else if (r < 0.74) queue("key N");
+        else if (r < 0.77) fault();
+        else if (r < 0.80) frameRate();
+        else if (r < 0.83) skipAdvert();
+        else if (r < 0.86) look();
+        else if (r < 0.87) pointerAnywhere();
+        else if (r < 0.88) tapAnywhere();
+        else if (r < 0.89) swapClip();
+        else if (r < 0.90) loadDirectly();
+        else tap();
         if (pending_.empty() || framesOf(pending_.back()) == 0) wait();
     }
 
@@ -338,16 +322,12 @@ private:
                 queue("slider " + path + ' ' + text::fromFloat(v));
             }
         } else if (const auto* toggle = dynamic_cast<const Toggle*>(w.control)) {
-            if (at && chance(0.7))
-                queue("tap " + pointIn(*at));
-            else
-                queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
+            if (at && chance(0.7)) queue("tap " + pointIn(*at));
+            else queue("toggle " + path + (toggle->isOn() ? " off" : " on"));
         } else if (const auto* dropdown = dynamic_cast<const Dropdown*>(w.control)) {
             const int n = static_cast<int>(dropdown->options.size());
-            if (n == 0 || chance(0.2))
-                queue("dropdown " + path + ' ' + pick(kExtremeIndices));
-            else
-                queue("dropdown " + path + ' ' + std::to_string(below(n)));
+            if (n == 0 || chance(0.2)) queue("dropdown " + path + ' ' + pick(kExtremeIndices));
+            else queue("dropdown " + path + ' ' + std::to_string(below(n)));
         } else if (!at) {
             return;  // a button nobody can put a finger on
         } else if (held(w.control->object()) ? chance(0.8) : chance(0.15)) {
@@ -401,10 +381,8 @@ private:
         const std::string kind = pick(kFaults);
         const bool on = std::find(faults_.begin(), faults_.end(), kind) != faults_.end();
         queue("fail-ads " + kind + (on ? " off" : " on"));
-        if (on)
-            std::erase(faults_, kind);
-        else
-            faults_.push_back(kind);
+        if (on) std::erase(faults_, kind);
+        else faults_.push_back(kind);
     }
 
     void frameRate() {

@@ -48,7 +48,8 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 const std::vector<ProgramOption>& programOptions() {
     static const std::vector<ProgramOption> options = {
-        {"--headless", "", "", "runs without a window: a script, or the demo play-through (without it: the window)",
+        {"--headless", "", "",
+         "runs without a window: a script, or the demo play-through (without it: the window)",
          [](ProgramArgs& a, const std::string&) {
              a.headless = true;
              return std::string();
@@ -83,7 +84,8 @@ const std::vector<ProgramOption>& programOptions() {
              a.monkeyOptions.seed = static_cast<std::uint32_t>(n);
              return std::string();
          }},
-        {"--minutes", "", "M", "how long the monkey plays, in minutes of frame time (default 2, at most 1440)",
+        {"--minutes", "", "M",
+         "how long the monkey plays, in minutes of frame time (default 2, at most 1440)",
          [](ProgramArgs& a, const std::string& v) {
              char* end = nullptr;
              const double m = std::strtod(v.c_str(), &end);
@@ -97,7 +99,8 @@ const std::vector<ProgramOption>& programOptions() {
          fileName(&ProgramArgs::monkeyLog, "--monkey-log")},
         {"--size", "", "WxH", "the window's size, or the screenshot's (default 1280x720)",
          [](ProgramArgs& a, const std::string& v) {
-             if (!parseSize(v, a.width, a.height)) return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
+             if (!parseSize(v, a.width, a.height))
+                 return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
              return std::string();
          }},
         {"--fullscreen", "", "", "starts the window full screen (F11 switches)",
@@ -107,9 +110,11 @@ const std::vector<ProgramOption>& programOptions() {
          }},
         {"--screenshot", "", "FILE", "with --headless: draws the last frame as the window would, to a PNG",
          fileName(&ProgramArgs::screenshot, "--screenshot")},
-        {"--record", "", "FILE", "writes what the player does in the window as a runner script, to replay headless",
+        {"--record", "", "FILE",
+         "writes what the player does in the window as a runner script, to replay headless",
          fileName(&ProgramArgs::record, "--record")},
-        {"--events", "", "FILE", "plays the SDL input events of FILE into the window at their frames (for tests)",
+        {"--events", "", "FILE",
+         "plays the SDL input events of FILE into the window at their frames (for tests)",
          fileName(&ProgramArgs::events, "--events")},
         {"--help", "-h", "", "prints this help and exits",
          [](ProgramArgs& a, const std::string&) {
@@ -151,10 +156,12 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
     // A script, a WAV file or a screenshot is a headless run; a recording is of the window.
     if (!args.script.empty() || !args.wav.empty() || !args.screenshot.empty() || args.monkey) {
         if (!args.record.empty())
-            return "--record records the window: it goes with neither --script, --wav, --screenshot nor --monkey";
+            return "--record records the window: it goes with neither --script, --wav, --screenshot nor "
+                   "--monkey";
         args.headless = true;
     }
-    if (args.headless && !args.record.empty()) return "--record records the window: it does not go with --headless";
+    if (args.headless && !args.record.empty())
+        return "--record records the window: it does not go with --headless";
     if (args.headless && !args.events.empty())
         return "--events plays into the window: it does not go with --headless";
     if (args.monkey && !args.script.empty()) return "--monkey and --script exclude each other";
@@ -165,7 +172,8 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
 
 std::string programUsage() {
     std::string s = "usage: revduel";
-    for (const ProgramOption& o : programOptions()) s += " [" + o.name + (o.value.empty() ? "" : " " + o.value) + ']';
+    for (const ProgramOption& o : programOptions())
+        s += " [" + o.name + (o.value.empty() ? "" : " " + o.value) + ']';
     return s + '\n';
 }
 

@@ -22,7 +22,7 @@ struct ProgramArgs {
     bool monkey = false;        ///< --monkey SEED
     bool minutesGiven = false;  ///< --minutes M
     MonkeyOptions monkeyOptions;
-    std::string monkeyLog;  ///< --monkey-log FILE
+    std::string monkeyLog;           ///< --monkey-log FILE
     int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
     bool fullscreen = false;         ///< --fullscreen
     std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG

@@ -129,7 +129,8 @@ std::optional<double> number(const std::string& s) {
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1.0)) return std::nullopt;
+    if (s.empty() || *end != '\0' || !std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1.0))
+        return std::nullopt;
     return v;
 }
 
@@ -359,8 +360,7 @@ void queueWidget(const RunnerCall& call, const char* what, F apply) {
         if (!w) return problem;
         if (!w->isActiveAndEnabled() || !w->isInteractable())
             out << what << ' ' << path << ": not active or not interactable, no change\n";
-        else
-            apply(*w);
+        else apply(*w);
         return problem;
     });
 }
@@ -419,41 +419,45 @@ RunnerCommands coreRunnerCommands() {
     table.push_back({"frames", "N", "runs N frames (at most " + std::to_string(kMaxFrames) + ")", 1, 1,
                      [](const RunnerCall& call) {
                          auto n = integerIn(call.args[0], 0, kMaxFrames);
-                         if (!n) return "frames: N must be a whole number in 0.." + std::to_string(kMaxFrames);
+                         if (!n)
+                             return "frames: N must be a whole number in 0.." + std::to_string(kMaxFrames);
                          call.runFrames(static_cast<long>(*n));
                          return std::string();
                      }});
-    table.push_back({"seconds", "S", "runs the frames of S unscaled seconds", 1, 1, [](const RunnerCall& call) {
-                         auto s = number(call.args[0]);
-                         const double fps = call.options.fps;
-                         if (!s || *s < 0 || *s * fps > static_cast<double>(kMaxFrames))
-                             return "seconds: S must be a number of seconds in 0.." +
-                                    text::fromFloat(static_cast<float>(kMaxFrames / fps)) + " (" +
-                                    std::to_string(kMaxFrames) + " frames at " + std::to_string(call.options.fps) +
-                                    " per second)";
-                         call.runFrames(std::lround(*s * fps));
-                         return std::string();
-                     }});
+    table.push_back(
+        {"seconds", "S", "runs the frames of S unscaled seconds", 1, 1, [](const RunnerCall& call) {
+             auto s = number(call.args[0]);
+             const double fps = call.options.fps;
+             if (!s || *s < 0 || *s * fps > static_cast<double>(kMaxFrames))
+                 return "seconds: S must be a number of seconds in 0.." +
+                        text::fromFloat(static_cast<float>(kMaxFrames / fps)) + " (" +
+                        std::to_string(kMaxFrames) + " frames at " + std::to_string(call.options.fps) +
+                        " per second)";
+             call.runFrames(std::lround(*s * fps));
+             return std::string();
+         }});
     // What a recording of the window replays with: its seed and each frame as long as it was.
-    table.push_back({"frame", "S", "runs one frame of S unscaled seconds (0..10)", 1, 1, [](const RunnerCall& call) {
-                         auto s = number(call.args[0]);
-                         if (!s || *s < 0 || *s > 10) return std::string("frame: S must be a number of seconds in 0..10");
-                         call.runFrame(static_cast<float>(*s));
-                         return std::string();
-                     }});
-    table.push_back({"seed", "N", "seeds the random numbers afresh, as --seed N does", 1, 1, [](const RunnerCall& call) {
-                         auto n = integerIn(call.args[0], 0, 4294967295LL);
-                         if (!n) return std::string("seed: N must be a whole number in 0..4294967295");
-                         call.engine.random() = Random(static_cast<std::uint32_t>(*n));
-                         return std::string();
-                     }});
-    table.push_back({"fps", "N", "the frame rate of the frames that follow (1..1000)", 1, 1,
-                     [](const RunnerCall& call) {
-                         auto n = integerIn(call.args[0], 1, 1000);
-                         if (!n) return std::string("fps: N must be a whole number in 1..1000");
-                         call.setFps(static_cast<int>(*n));
-                         return std::string();
-                     }});
+    table.push_back(
+        {"frame", "S", "runs one frame of S unscaled seconds (0..10)", 1, 1, [](const RunnerCall& call) {
+             auto s = number(call.args[0]);
+             if (!s || *s < 0 || *s > 10) return std::string("frame: S must be a number of seconds in 0..10");
+             call.runFrame(static_cast<float>(*s));
+             return std::string();
+         }});
+    table.push_back(
+        {"seed", "N", "seeds the random numbers afresh, as --seed N does", 1, 1, [](const RunnerCall& call) {
+             auto n = integerIn(call.args[0], 0, 4294967295LL);
+             if (!n) return std::string("seed: N must be a whole number in 0..4294967295");
+             call.engine.random() = Random(static_cast<std::uint32_t>(*n));
+             return std::string();
+         }});
+    table.push_back(
+        {"fps", "N", "the frame rate of the frames that follow (1..1000)", 1, 1, [](const RunnerCall& call) {
+             auto n = integerIn(call.args[0], 1, 1000);
+             if (!n) return std::string("fps: N must be a whole number in 1..1000");
+             call.setFps(static_cast<int>(*n));
+             return std::string();
+         }});
     // The path words aim at the centre of the control's rectangle through the
     // pointer event system, each path with a pointer of its own.
     table.push_back(pointerCommand("click", "taps a control at its centre: down, up and the click"));
@@ -462,12 +466,14 @@ RunnerCommands coreRunnerCommands() {
     table.push_back(pointerCommand("enter", "the pointer comes over a control's centre"));
     table.push_back(pointerCommand("exit", "the pointer leaves a control, to nowhere"));
     table.push_back({"pointer", "down|move|up|cancel ID X Y",
-                     "finger ID at a position, reference pixels from the top left (the space of `rect=`)", 4, 4,
-                     pointerAt});
-    table.push_back({"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2,
-                     tapAt});
-    table.push_back({"mouse", "down|move|up X Y", "the mouse (pointer 0, which hovers) at a position", 3, 3, mouseAt});
-    table.push_back({"screen", "W H", "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
+                     "finger ID at a position, reference pixels from the top left (the space of `rect=`)", 4,
+                     4, pointerAt});
+    table.push_back(
+        {"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2, tapAt});
+    table.push_back(
+        {"mouse", "down|move|up X Y", "the mouse (pointer 0, which hovers) at a position", 3, 3, mouseAt});
+    table.push_back({"screen", "W H",
+                     "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
                      screenSize});
     table.push_back({"slider", "PATH VALUE", "moves a slider", 2, 2, [](const RunnerCall& call) {
                          const auto v = floatNumber(call.args[1]);
@@ -514,8 +520,7 @@ RunnerCommands coreRunnerCommands() {
     table.push_back({"print", "PATH",
                      "one object: its path, `active=` `inHierarchy=`, a widget's `rect=x,y,w,h`, each "
                      "component's state",
-                     1, 1,
-                     [](const RunnerCall& call) {
+                     1, 1, [](const RunnerCall& call) {
                          auto o = call.engine.find(call.args[0]);
                          if (!o) return "no object at " + call.args[0];
                          call.out << describeObject(*o) << '\n';

@@ -106,8 +106,12 @@ std::shared_ptr<AudioClip> loadAudioClip(const std::string& path, const std::str
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float v = samples[i];
         if (std::isfinite(v) && std::fabs(v) <= limits.maxMagnitude) continue;
-        const std::string what = std::isnan(v) ? "NaN" : std::isinf(v) ? "infinite" : "beyond the limit of +-" + text::fromFloat(limits.maxMagnitude);
-        error = "sample " + std::to_string(i) + " (frame " + std::to_string(i / static_cast<std::size_t>(info.channels)) + ") is " + what +
+        const std::string what = std::isnan(v) ? "NaN"
+                                 : std::isinf(v)
+                                     ? "infinite"
+                                     : "beyond the limit of +-" + text::fromFloat(limits.maxMagnitude);
+        error = "sample " + std::to_string(i) + " (frame " +
+                std::to_string(i / static_cast<std::size_t>(info.channels)) + ") is " + what +
                 ": a clip holds finite samples within +-" + text::fromFloat(limits.maxMagnitude);
         return nullptr;
     }

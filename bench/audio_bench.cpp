@@ -115,14 +115,15 @@ BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5)->
 /// turned into a clip: the peak scan and the conversion to 16 bits.
 void BM_ClipFromSamples(benchmark::State& state) {
     std::vector<float> samples(2 * 48000 * 30);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.7f * std::sin(0.001f * static_cast<float>(i));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.7f * std::sin(0.001f * static_cast<float>(i));
     for (auto _ : state) {
         rd::AudioClip clip("track", 48000, 2, samples);
         benchmark::DoNotOptimize(clip.bytes());
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(samples.size()),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(samples.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ClipFromSamples)->Unit(benchmark::kMillisecond);
 

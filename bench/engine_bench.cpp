@@ -42,10 +42,18 @@ struct Tally {
 template <template <int> class B>
 void addBehaviour(rd::SceneObject& o, int i) {
     switch (i % 4) {
-        case 0: o.addComponent<B<0>>(); break;
-        case 1: o.addComponent<B<1>>(); break;
-        case 2: o.addComponent<B<2>>(); break;
-        default: o.addComponent<B<3>>(); break;
+        case 0:
+            o.addComponent<B<0>>();
+            break;
+        case 1:
+            o.addComponent<B<1>>();
+            break;
+        case 2:
+            o.addComponent<B<2>>();
+            break;
+        default:
+            o.addComponent<B<3>>();
+            break;
     }
 }
 
@@ -127,8 +135,8 @@ void BM_CreateObjects(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (made != static_cast<long>(state.iterations()) * n) state.SkipWithError("objects went missing");
-    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(made),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(
+        static_cast<double>(made), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -147,8 +155,9 @@ void BM_LoadScene2000Objects(benchmark::State& state) {
         e.loadScene("s");
         e.frame(kDt);
     }
-    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2001,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 2001,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadScene2000Objects)->Unit(benchmark::kMillisecond);
 
@@ -181,9 +190,10 @@ void BM_RoutineWaitAndResume(benchmark::State& state) {
     e.frame(kDt);
     const long before = w->resumes;
     for (auto _ : state) e.frame(kDt);
-    if (w->resumes - before != static_cast<long>(state.iterations()) * 1000) state.SkipWithError("routines skipped");
-    state.counters["ns_per_resume"] = benchmark::Counter(static_cast<double>(w->resumes - before),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (w->resumes - before != static_cast<long>(state.iterations()) * 1000)
+        state.SkipWithError("routines skipped");
+    state.counters["ns_per_resume"] = benchmark::Counter(
+        static_cast<double>(w->resumes - before), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineWaitAndResume)->Unit(benchmark::kMicrosecond);
 

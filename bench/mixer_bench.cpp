@@ -91,7 +91,8 @@ void BM_MixVoices(benchmark::State& state) {
         en.createRoot("Listener")->addComponent<rd::AudioListener>();
         std::vector<float> s(48000);
         for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = 0.1f * static_cast<float>(std::sin(2 * std::numbers::pi * 220 * static_cast<double>(i) / 48000));
+            s[i] = 0.1f *
+                   static_cast<float>(std::sin(2 * std::numbers::pi * 220 * static_cast<double>(i) / 48000));
         auto clip = en.assets().addClip(std::make_shared<rd::AudioClip>("v", 48000, 1, s));
         for (int k = 0; k < voices; ++k) {
             auto o = en.createRoot("V" + std::to_string(k));
@@ -116,8 +117,9 @@ void BM_MixVoices(benchmark::State& state) {
     }
     e.frame(0);
     if (mixer.soundingVoices() != voices) state.SkipWithError("not every voice sounded");
-    state.counters["per_voice_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * voices * kBlock,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * voices * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixVoices)->RangeMultiplier(2)->Range(1, 128)->Unit(benchmark::kMicrosecond);
 
@@ -145,7 +147,9 @@ void BM_ParameterLatency(benchmark::State& state) {
         const std::uint64_t published = r.mixer.snapshotsPublished();
         const auto from = std::chrono::steady_clock::now();
         while (!(reports.acquire() && reports.front().snapshot >= published)) std::this_thread::yield();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
     }
     stop = true;
     device.join();

@@ -51,7 +51,7 @@ void raceFrames(benchmark::State& state, bool mixed, int cars) {
         state.counters["sounding"] = r.mixer.soundingVoices();
     }
     state.counters["per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * cars,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 /// A frame of the race, both chosen cars driving, no audio rendered (sources only advance).
@@ -64,7 +64,14 @@ BENCHMARK(BM_RaceFrameMixed)->Unit(benchmark::kMicrosecond);
 
 /// A frame of the race with N cars driving (the player's and N - 1 opponents), mixer attached, over kWindow.
 void BM_RaceCarsMixed(benchmark::State& state) { raceFrames(state, true, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_RaceCarsMixed)->Arg(2)->Arg(8)->Arg(16)->Arg(30)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceCarsMixed)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(30)
+    ->Arg(60)
+    ->Iterations(kWindow)
+    ->Unit(benchmark::kMicrosecond);
 
 /// The same N cars without audio rendering, over kWindow: the game's own share of the frame.
 void BM_RaceCars(benchmark::State& state) { raceFrames(state, false, static_cast<int>(state.range(0))); }

@@ -92,8 +92,8 @@ void BM_RaceLineUp(benchmark::State& state) {
         e.frame(kDt);
         state.ResumeTiming();
     }
-    state.counters["lineUp"] =
-        benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["lineUp"] = benchmark::Counter(
+        kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RaceLineUp);
 

@@ -2,8 +2,8 @@
 // sounds, the panel and the throttle simulator.
 #include <benchmark/benchmark.h>
 
-#include "engine/engine.h"
 #include "carsound/DemoController.h"
+#include "engine/engine.h"
 #include "scenes/scenes.h"
 
 namespace {

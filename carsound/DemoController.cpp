@@ -179,17 +179,42 @@ void DemoController::IsReverseBeep(Ref<Toggle> isBeep) {
 // --- the numbered clips ------------------------------------------------------
 
 DemoController::ClipFamily DemoController::windFamily() {
-    return {windID, 6, windClips, 0, 1, 0, "Wind Noise: ", "/6", &EngineSound::windClipNumber, &EngineSound::windClip};
+    return {windID,
+            6,
+            windClips,
+            0,
+            1,
+            0,
+            "Wind Noise: ",
+            "/6",
+            &EngineSound::windClipNumber,
+            &EngineSound::windClip};
 }
 
 DemoController::ClipFamily DemoController::reverseGearFamily() {
-    return {reverseID,          6, reverseClips, 2, 3, 1, "Reverse Gear sfx: ", "/6", &EngineSound::reverseGearClipNumber,
+    return {reverseID,
+            6,
+            reverseClips,
+            2,
+            3,
+            1,
+            "Reverse Gear sfx: ",
+            "/6",
+            &EngineSound::reverseGearClipNumber,
             &EngineSound::reverseGearClip};
 }
 
 DemoController::ClipFamily DemoController::reverseBeepFamily() {
-    return {reverseBeepID,      4, reverseBeepClips, 4, 5, 2, "Reverse Beep sfx: ", "/4",
-            &EngineSound::reverseBeepClipNumber, &EngineSound::reverseBeepClip};
+    return {reverseBeepID,
+            4,
+            reverseBeepClips,
+            4,
+            5,
+            2,
+            "Reverse Beep sfx: ",
+            "/4",
+            &EngineSound::reverseBeepClipNumber,
+            &EngineSound::reverseBeepClip};
 }
 
 DemoController::FamilyControls DemoController::controlsOf(const ClipFamily& family) const {
@@ -203,9 +228,13 @@ std::string DemoController::counted(const ClipFamily& family) {
 
 void DemoController::ChangeWindClip(bool nextOrPrevious) { stepClip(windFamily(), nextOrPrevious); }
 
-void DemoController::ChangeReversingClip(bool nextOrPrevious) { stepClip(reverseGearFamily(), nextOrPrevious); }
+void DemoController::ChangeReversingClip(bool nextOrPrevious) {
+    stepClip(reverseGearFamily(), nextOrPrevious);
+}
 
-void DemoController::ChangeReversingBeepClip(bool nextOrPrevious) { stepClip(reverseBeepFamily(), nextOrPrevious); }
+void DemoController::ChangeReversingBeepClip(bool nextOrPrevious) {
+    stepClip(reverseBeepFamily(), nextOrPrevious);
+}
 
 void DemoController::stepClip(const ClipFamily& family, bool nextOrPrevious) {
     const FamilyControls controls = controlsOf(family);

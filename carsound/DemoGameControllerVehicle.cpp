@@ -48,7 +48,8 @@ void DemoGameControllerVehicle::ChangeCarSound(int a) {
 
 void DemoGameControllerVehicle::onFrame() {
     const float value = aggressivenessSlider->value();
-    if (const Ref<EngineSound> exterior = ComponentAt(currentSoundpakcIDandCam)) exterior->aggressivenessVolume = value;
+    if (const Ref<EngineSound> exterior = ComponentAt(currentSoundpakcIDandCam))
+        exterior->aggressivenessVolume = value;
     if (const Ref<EngineSound> interior = ComponentAt(currentSoundpakcIDandCam + 1))
         interior->aggressivenessVolume = value;
 }
@@ -63,7 +64,9 @@ void DemoGameControllerVehicle::ChangeOffload(const Ref<Dropdown>& dropdown) {
 
 void DemoGameControllerVehicle::describe(Fields& f) const {
     Behaviour::describe(f);
-    f.add("current", currentSoundpakcIDandCam).add("sounds", allChildren.size()).add("bridges", allSoundBridges.size());
+    f.add("current", currentSoundpakcIDandCam)
+        .add("sounds", allChildren.size())
+        .add("bridges", allSoundBridges.size());
 }
 
 }  // namespace rd

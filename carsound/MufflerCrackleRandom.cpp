@@ -37,9 +37,10 @@ ClipRef MufflerCrackleRandom::RandomClip() {
 void MufflerCrackleRandom::onFrame() {
     EngineSound& sound = *engineSound;
     // 1-2. The optimiser's packed values; the clips value is still last frame's.
-    AudioSourceOptimiser::packAudioValues(audioFloats, minDistance, maxDistance, sound.dopplerLevel, sound.spatialBlend);
-    AudioSourceOptimiser::packDynamicValues(dynamicFloats, clipsValue, masterVolume, sound.engineLoad, pitchMultiplier,
-                                            sound.optimisationLevel, 1, 1, 1);
+    AudioSourceOptimiser::packAudioValues(audioFloats, minDistance, maxDistance, sound.dopplerLevel,
+                                          sound.spatialBlend);
+    AudioSourceOptimiser::packDynamicValues(dynamicFloats, clipsValue, masterVolume, sound.engineLoad,
+                                            pitchMultiplier, sound.optimisationLevel, 1, 1, 1);
     // 3-4.
     clipsValue = AudioSourceOptimiser::clipsValue(sound.engineRPM, sound.maxRPM);
     isGasPedalPressing = sound.gasPedalPressing;
@@ -48,9 +49,9 @@ void MufflerCrackleRandom::onFrame() {
     // 5. The crackle step, or no source at all while the component is off.
     if (sound.isEnabled()) {
         crackleSound = AudioSourceOptimiser::crackleStep(
-            object(), crackleSound, crackleClip, sound.rolloffMode, audioMixer, crackleVolCurve, sound.optimisationMode,
-            dynamicFloats, audioFloats, playDuringShifting, isGasPedalPressing, isShifting, sound.isAudible,
-            oneShotController);
+            object(), crackleSound, crackleClip, sound.rolloffMode, audioMixer, crackleVolCurve,
+            sound.optimisationMode, dynamicFloats, audioFloats, playDuringShifting, isGasPedalPressing,
+            isShifting, sound.isAudible, oneShotController);
     } else if (crackleSound) {
         destroy(*crackleSound);
     }
@@ -101,7 +102,8 @@ Routine MufflerCrackleRandom::WaitForCrackle() {
     const OptimisationMode mode = engineSound->optimisationMode;
     if (mode == OptimisationMode::Destroy && crackleSound) destroy(*crackleSound);
     // The source may be gone already: a component switched off destroys it.
-    if ((mode == OptimisationMode::Pause || mode == OptimisationMode::Off) && crackleSound) crackleSound->pause();
+    if ((mode == OptimisationMode::Pause || mode == OptimisationMode::Off) && crackleSound)
+        crackleSound->pause();
 }
 
 void MufflerCrackleRandom::onDisabled() {
@@ -111,7 +113,8 @@ void MufflerCrackleRandom::onDisabled() {
 void MufflerCrackleRandom::describe(Fields& f) const {
     Behaviour::describe(f);
     std::string source = "none";
-    if (crackleSound) source = crackleSound->isPlaying() ? "playing" : crackleSound->isPaused() ? "paused" : "idle";
+    if (crackleSound)
+        source = crackleSound->isPlaying() ? "playing" : crackleSound->isPaused() ? "paused" : "idle";
     f.add("oneShot", oneShotController)
         .add("source", source)
         .add("clip", crackleSound && crackleSound->clip ? crackleSound->clip->name() : std::string("none"))

@@ -1,6 +1,5 @@
 #include "desktop/frontend.h"
 
-
 #include "engine/engine.h"
 
 namespace rd::desk {

@@ -131,7 +131,9 @@ Mesh::~Mesh() {
 }
 
 Mesh::Mesh(Mesh&& other) noexcept
-    : vao_(std::exchange(other.vao_, 0)), vbo_(std::exchange(other.vbo_, 0)), count_(std::exchange(other.count_, 0)) {}
+    : vao_(std::exchange(other.vao_, 0)),
+      vbo_(std::exchange(other.vbo_, 0)),
+      count_(std::exchange(other.count_, 0)) {}
 
 Mesh& Mesh::operator=(Mesh&& other) noexcept {
     if (this != &other) {

@@ -94,8 +94,12 @@ private:
     };
     void use(GLuint texture);
     void flush();
-    void push(float x, float y, float u, float v, Color c) { vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a}); }
-    void solid(float x, float y, Color c) { vertices_.push_back({x, y, solidU_, solidV_, c.r, c.g, c.b, c.a}); }
+    void push(float x, float y, float u, float v, Color c) {
+        vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
+    }
+    void solid(float x, float y, Color c) {
+        vertices_.push_back({x, y, solidU_, solidV_, c.r, c.g, c.b, c.a});
+    }
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     GLint projection_ = -1;

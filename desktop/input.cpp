@@ -15,13 +15,25 @@ namespace {
 /// The driving key a physical key holds, or nullptr.
 const char* drivingKey(SDL_Keycode k) {
     switch (k) {
-        case SDLK_UP: case SDLK_w: return "Up";
-        case SDLK_DOWN: case SDLK_s: return "Down";
-        case SDLK_LEFT: case SDLK_a: return "Left";
-        case SDLK_RIGHT: case SDLK_d: return "Right";
-        case SDLK_SPACE: return "Space";
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return "Shift";
-        default: return nullptr;
+        case SDLK_UP:
+        case SDLK_w:
+            return "Up";
+        case SDLK_DOWN:
+        case SDLK_s:
+            return "Down";
+        case SDLK_LEFT:
+        case SDLK_a:
+            return "Left";
+        case SDLK_RIGHT:
+        case SDLK_d:
+            return "Right";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return "Shift";
+        default:
+            return nullptr;
     }
 }
 
@@ -78,8 +90,12 @@ InputMap::Result InputMap::key(Engine& engine, const SDL_KeyboardEvent& k, std::
     if (!down || k.repeat) return Result::Ignored;
     const std::string& scene = engine.activeSceneName();
     switch (k.keysym.sym) {
-        case SDLK_c: lines += "key C\n"; return Result::Handled;
-        case SDLK_n: lines += "key N\n"; return Result::Handled;
+        case SDLK_c:
+            lines += "key C\n";
+            return Result::Handled;
+        case SDLK_n:
+            lines += "key N\n";
+            return Result::Handled;
         case SDLK_m:
             // The music's mute button, wherever the scene has one.
             return tapWidget(engine, "//MuteButton", lines) ? Result::Handled : Result::Ignored;
@@ -91,32 +107,36 @@ InputMap::Result InputMap::key(Engine& engine, const SDL_KeyboardEvent& k, std::
             }
             // Back through the scene's own buttons, so an ad break happens as it would.
             if (tapWidget(engine, "Canvas/Navigation/MenuButton", lines) ||
-                tapWidget(engine, "Canvas/Navigation/MenuAdsButton", lines) || tapWidget(engine, "Canvas/BackButton", lines))
+                tapWidget(engine, "Canvas/Navigation/MenuAdsButton", lines) ||
+                tapWidget(engine, "Canvas/BackButton", lines))
                 return Result::Handled;
             lines += "load m\n";
             return Result::Handled;
-        default: return Result::Ignored;
+        default:
+            return Result::Ignored;
     }
 }
 
-InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int width, int height, std::string& lines) {
+InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int width, int height,
+                                     std::string& lines) {
     int sw = 0, sh = 0;
     screenFor(width, height, sw, sh);
     const float toScreen = static_cast<float>(sh) / static_cast<float>(std::max(height, 1));
     // While an advert is up it takes the touches: its skip button, nothing below.
     const bool advert = !engine.service<AdService>().onScreen().empty();
-    auto skipHit = [&](float px, float py) {
-        return advertSkipButton(width, height).contains(px, py);
-    };
+    auto skipHit = [&](float px, float py) { return advertSkipButton(width, height).contains(px, py); };
     switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: return key(engine, e.key, lines);
+        case SDL_KEYUP:
+            return key(engine, e.key, lines);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches come as finger events; SDL's mouse copies of them are dropped.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return Result::Ignored;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                return Result::Ignored;
             if (advert && e.type == SDL_MOUSEBUTTONDOWN) {
-                if (skipHit(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) lines += "skip-ad\n";
+                if (skipHit(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
+                    lines += "skip-ad\n";
                 return Result::Handled;
             }
             lines += std::string(e.type == SDL_MOUSEBUTTONDOWN ? "mouse down" : "mouse up") +
@@ -124,12 +144,14 @@ InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int wid
             return Result::Handled;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return Result::Ignored;
-            lines += "mouse move" + at(static_cast<float>(e.motion.x) * toScreen, static_cast<float>(e.motion.y) * toScreen);
+            lines += "mouse move" +
+                     at(static_cast<float>(e.motion.x) * toScreen, static_cast<float>(e.motion.y) * toScreen);
             return Result::Handled;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            const float px = e.tfinger.x * static_cast<float>(width), py = e.tfinger.y * static_cast<float>(height);
+            const float px = e.tfinger.x * static_cast<float>(width),
+                        py = e.tfinger.y * static_cast<float>(height);
             if (advert && e.type == SDL_FINGERDOWN) {
                 if (skipHit(px, py)) lines += "skip-ad\n";
                 return Result::Handled;
@@ -138,10 +160,12 @@ InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int wid
             if (e.type != SDL_FINGERDOWN && !known) return Result::Ignored;
             const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERUP);
             const char* phase = e.type == SDL_FINGERDOWN ? "down" : (e.type == SDL_FINGERUP ? "up" : "move");
-            lines += "pointer " + std::string(phase) + " " + std::to_string(id) + at(px * toScreen, py * toScreen);
+            lines +=
+                "pointer " + std::string(phase) + " " + std::to_string(id) + at(px * toScreen, py * toScreen);
             return Result::Handled;
         }
-        default: return Result::Ignored;
+        default:
+            return Result::Ignored;
     }
 }
 

@@ -33,13 +33,15 @@ float hash01(std::uint32_t n) {
 
 void MeshBuilder::triangle(Vec3 a, Vec3 b, Vec3 c, Color color, float paint, bool glow) {
     Vec3 n = glow ? Vec3{} : unitV(crossV(b - a, c - a));
-    for (Vec3 p : {a, b, c}) vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
+    for (Vec3 p : {a, b, c})
+        vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
 }
 
 void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, float paint, bool glow) {
     // One normal for both halves, so a flat face is lit evenly.
     const Vec3 n = glow ? Vec3{} : unitV(crossV(b - a, c - a));
-    for (Vec3 p : {a, b, c, a, c, d}) vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
+    for (Vec3 p : {a, b, c, a, c, d})
+        vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
 }
 
 namespace {
@@ -55,11 +57,13 @@ void face(MeshBuilder& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside, Color col
 }  // namespace
 
 void MeshBuilder::box(Vec3 c, Vec3 h, Color color, float paint) {
-    frustum(c.x - h.x, c.x + h.x, c.z - h.z, c.z + h.z, c.y - h.y, c.y + h.y, 0, 0, 0, color, color, paint, paint);
+    frustum(c.x - h.x, c.x + h.x, c.z - h.z, c.z + h.z, c.y - h.y, c.y + h.y, 0, 0, 0, color, color, paint,
+            paint);
 }
 
-void MeshBuilder::frustum(float x0, float x1, float z0, float z1, float y0, float y1, float insetX, float insetFront,
-                          float insetBack, Color side, Color top, float sidePaint, float topPaint) {
+void MeshBuilder::frustum(float x0, float x1, float z0, float z1, float y0, float y1, float insetX,
+                          float insetFront, float insetBack, Color side, Color top, float sidePaint,
+                          float topPaint) {
     const Vec3 b00{x0, y0, z0}, b10{x1, y0, z0}, b11{x1, y0, z1}, b01{x0, y0, z1};
     const Vec3 t00{x0 + insetX, y1, z0 + insetBack}, t10{x1 - insetX, y1, z0 + insetBack};
     const Vec3 t11{x1 - insetX, y1, z1 - insetFront}, t01{x0 + insetX, y1, z1 - insetFront};
@@ -76,20 +80,23 @@ void MeshBuilder::cylinderX(Vec3 c, float radius, float halfWidth, Color side, C
     for (int i = 0; i < segments; ++i) {
         const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
-        const Vec3 p0{0, std::sin(a0) * radius, std::cos(a0) * radius}, p1{0, std::sin(a1) * radius, std::cos(a1) * radius};
+        const Vec3 p0{0, std::sin(a0) * radius, std::cos(a0) * radius},
+            p1{0, std::sin(a1) * radius, std::cos(a1) * radius};
         const Vec3 l{-halfWidth, 0, 0}, r{halfWidth, 0, 0};
         face(*this, c + p0 + l, c + p1 + l, c + p1 + r, c + p0 + r, c, side, 0);
         triangle(c + l, c + p1 + l, c + p0 + l, cap);
         triangle(c + r, c + p0 + r, c + p1 + r, cap);
     }
     // Fix the caps' normals to point out along the axle.
-    for (std::size_t i = vertices.size() - static_cast<std::size_t>(segments) * 12; i < vertices.size(); ++i) {
+    for (std::size_t i = vertices.size() - static_cast<std::size_t>(segments) * 12; i < vertices.size();
+         ++i) {
         Vertex3& v = vertices[i];
         if (std::fabs(v.nx) > 0.5f) v.nx = v.px > c.x ? 1.0f : -1.0f, v.ny = 0, v.nz = 0;
     }
 }
 
-void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float height, Color color, int segments) {
+void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float height, Color color,
+                            int segments) {
     for (int i = 0; i < segments; ++i) {
         const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
@@ -100,7 +107,8 @@ void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float heig
             const Vec3 n = unitV(crossV(b - a, top - a));
             const Vec3 out = unitV(d0 + d1);
             const Vec3 nn = dotV(n, out) < 0 ? n * -1.0f : n;
-            for (Vec3 p : {a, b, top}) vertices.push_back({p.x, p.y, p.z, nn.x, nn.y, nn.z, color.r, color.g, color.b, 0});
+            for (Vec3 p : {a, b, top})
+                vertices.push_back({p.x, p.y, p.z, nn.x, nn.y, nn.z, color.r, color.g, color.b, 0});
         } else {
             face(*this, base + d0 * radius, base + d1 * radius, top + d1 * topRadius, top + d0 * topRadius,
                  base + Vec3{0, height / 2, 0}, color, 0);
@@ -110,7 +118,8 @@ void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float heig
 
 void MeshBuilder::flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
     const Vec3 n{0, 1, 0};
-    for (Vec3 p : {a, b, c, a, c, d}) vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, 0});
+    for (Vec3 p : {a, b, c, a, c, d})
+        vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, 0});
 }
 
 // --- cars --------------------------------------------------------------------
@@ -118,7 +127,7 @@ void MeshBuilder::flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
 namespace {
 
 struct Body {
-    float length = 4.2f;      // bumper to bumper
+    float length = 4.2f;  // bumper to bumper
     float bodyBottom = 0.28f, bodyTop = 0.78f;
     float cabinBack = -1.3f, cabinFront = 0.7f, cabinTop = 1.42f;
     float insetFront = 0.6f, insetBack = 0.4f;
@@ -135,13 +144,14 @@ void lights(MeshBuilder& m, const Body& b) {
     }
     m.box({0, b.bodyBottom + 0.08f, front + 0.02f}, {0.86f, 0.09f, 0.04f}, kTrim);  // bumpers
     m.box({0, b.bodyBottom + 0.08f, back - 0.02f}, {0.86f, 0.09f, 0.04f}, kTrim);
-    m.box({0, y - 0.02f, front + 0.01f}, {0.34f, 0.07f, 0.015f}, kTrim);             // grille
+    m.box({0, y - 0.02f, front + 0.01f}, {0.34f, 0.07f, 0.015f}, kTrim);  // grille
 }
 
 void lowerBody(MeshBuilder& m, const Body& b) {
     const float hw = 0.9f;
     // Slightly tapered shoulders, then a dark sill between the wheels.
-    m.frustum(-hw, hw, -b.length / 2, b.length / 2, b.bodyBottom, b.bodyTop, 0.04f, 0.18f, 0.08f, kWhite, kWhite, 1, 1);
+    m.frustum(-hw, hw, -b.length / 2, b.length / 2, b.bodyBottom, b.bodyTop, 0.04f, 0.18f, 0.08f, kWhite,
+              kWhite, 1, 1);
     m.box({0, b.bodyBottom - 0.05f, 0}, {hw - 0.05f, 0.06f, b.length / 2 - 0.5f}, kTrim);
 }
 
@@ -151,7 +161,8 @@ void cabin(MeshBuilder& m, const Body& b, float roofPaint = 1) {
               b.insetBack, kGlass, kGlass, 0, 0);
     const float ix = 0.1f + 0.02f;
     const float zf = b.cabinFront - b.insetFront + 0.02f, zb = b.cabinBack + b.insetBack - 0.02f;
-    m.box({0, b.cabinTop - 0.03f, (zf + zb) / 2}, {0.82f - ix, 0.035f, std::max(0.1f, (zf - zb) / 2)}, kWhite, roofPaint);
+    m.box({0, b.cabinTop - 0.03f, (zf + zb) / 2}, {0.82f - ix, 0.035f, std::max(0.1f, (zf - zb) / 2)}, kWhite,
+          roofPaint);
     // Pillars between the windows, in body colour.
     for (float side : {-1.0f, 1.0f})
         m.box({side * 0.77f, (b.bodyTop + b.cabinTop) / 2, (b.cabinFront + b.cabinBack) / 2 + 0.05f},
@@ -161,8 +172,8 @@ void cabin(MeshBuilder& m, const Body& b, float roofPaint = 1) {
 Body bodyFor(std::string_view style) {
     Body b;
     if (style == "hatch") {
-        b.length = 3.95f, b.cabinBack = -1.85f, b.cabinFront = 0.55f, b.cabinTop = 1.48f, b.insetFront = 0.65f,
-        b.insetBack = 0.12f, b.wheelBase = 2.45f;
+        b.length = 3.95f, b.cabinBack = -1.85f, b.cabinFront = 0.55f, b.cabinTop = 1.48f,
+        b.insetFront = 0.65f, b.insetBack = 0.12f, b.wheelBase = 2.45f;
     } else if (style == "saloon") {
         b.length = 4.6f, b.cabinBack = -1.35f, b.cabinFront = 0.85f, b.cabinTop = 1.42f, b.insetFront = 0.6f,
         b.insetBack = 0.5f, b.wheelBase = 2.75f;
@@ -176,10 +187,12 @@ Body bodyFor(std::string_view style) {
         b.length = 4.0f, b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.wheelBase = 2.4f;
     } else if (style == "pickup") {
         b.length = 5.1f, b.bodyBottom = 0.36f, b.bodyTop = 0.95f, b.cabinBack = -0.3f, b.cabinFront = 1.1f,
-        b.cabinTop = 1.85f, b.insetFront = 0.35f, b.insetBack = 0.05f, b.wheelRadius = 0.4f, b.wheelBase = 3.1f;
+        b.cabinTop = 1.85f, b.insetFront = 0.35f, b.insetBack = 0.05f, b.wheelRadius = 0.4f,
+        b.wheelBase = 3.1f;
     } else if (style == "van") {
         b.length = 4.9f, b.bodyBottom = 0.32f, b.bodyTop = 0.95f, b.cabinBack = -2.42f, b.cabinFront = 1.45f,
-        b.cabinTop = 2.05f, b.insetFront = 0.75f, b.insetBack = 0.02f, b.wheelRadius = 0.36f, b.wheelBase = 3.0f;
+        b.cabinTop = 2.05f, b.insetFront = 0.75f, b.insetBack = 0.02f, b.wheelRadius = 0.36f,
+        b.wheelBase = 3.0f;
     }
     return b;
 }
@@ -197,24 +210,27 @@ std::vector<Vertex3> carBody(std::string_view style, WheelLayout& wheels) {
         const Vec3 a{-0.78f, b.bodyTop, 0.45f}, c{0.78f, b.bodyTop, 0.45f};
         const Vec3 d{-0.74f, b.bodyTop + 0.38f, 0.12f}, e{0.74f, b.bodyTop + 0.38f, 0.12f};
         m.quad(a, c, e, d, kGlass);
-        for (float side : {-0.38f, 0.38f}) m.box({side, b.bodyTop + 0.3f, -0.95f}, {0.18f, 0.28f, 0.08f}, kTrim);
-        m.frustum(-0.85f, 0.85f, -2.0f, -1.1f, b.bodyTop, b.bodyTop + 0.12f, 0.1f, 0.1f, 0.2f, kWhite, kWhite, 1, 1);
+        for (float side : {-0.38f, 0.38f})
+            m.box({side, b.bodyTop + 0.3f, -0.95f}, {0.18f, 0.28f, 0.08f}, kTrim);
+        m.frustum(-0.85f, 0.85f, -2.0f, -1.1f, b.bodyTop, b.bodyTop + 0.12f, 0.1f, 0.1f, 0.2f, kWhite, kWhite,
+                  1, 1);
     } else if (style == "pickup") {
         cabin(m, b);
         // The load bed: a dark floor between painted walls.
         const float z0 = -b.length / 2 + 0.05f, z1 = b.cabinBack - 0.05f, top = b.bodyTop + 0.38f;
         m.box({0, b.bodyTop + 0.01f, (z0 + z1) / 2}, {0.8f, 0.01f, (z1 - z0) / 2}, kTrim);
         for (float side : {-1.0f, 1.0f})
-            m.box({side * 0.85f, (b.bodyTop + top) / 2, (z0 + z1) / 2}, {0.05f, (top - b.bodyTop) / 2, (z1 - z0) / 2},
-                  kWhite, 1);
+            m.box({side * 0.85f, (b.bodyTop + top) / 2, (z0 + z1) / 2},
+                  {0.05f, (top - b.bodyTop) / 2, (z1 - z0) / 2}, kWhite, 1);
         m.box({0, (b.bodyTop + top) / 2, z0 + 0.05f}, {0.9f, (top - b.bodyTop) / 2, 0.05f}, kWhite, 1);
     } else if (style == "van") {
         // A tall painted box with the windscreen and side windows set into it.
-        m.frustum(-0.9f, 0.9f, b.cabinBack, b.cabinFront, b.bodyTop, b.cabinTop, 0.05f, b.insetFront, b.insetBack,
-                  kWhite, kWhite, 1, 1);
+        m.frustum(-0.9f, 0.9f, b.cabinBack, b.cabinFront, b.bodyTop, b.cabinTop, 0.05f, b.insetFront,
+                  b.insetBack, kWhite, kWhite, 1, 1);
         const float zf = b.cabinFront - 0.02f;
         const Vec3 a{-0.82f, b.bodyTop + 0.08f, zf - 0.04f}, c{0.82f, b.bodyTop + 0.08f, zf - 0.04f};
-        const Vec3 d{-0.78f, b.cabinTop - 0.12f, zf - b.insetFront + 0.1f}, e{0.78f, b.cabinTop - 0.12f, zf - b.insetFront + 0.1f};
+        const Vec3 d{-0.78f, b.cabinTop - 0.12f, zf - b.insetFront + 0.1f},
+            e{0.78f, b.cabinTop - 0.12f, zf - b.insetFront + 0.1f};
         m.quad(a, c, e, d, kGlass);
         for (float side : {-1.0f, 1.0f})
             m.box({side * 0.87f, b.bodyTop + 0.5f, 0.35f}, {0.02f, 0.27f, 0.5f}, kGlass);
@@ -233,7 +249,8 @@ std::vector<Vertex3> wheel(const WheelLayout& w) {
     m.cylinderX({0, 0, 0}, w.radius, w.width / 2, rgb(0.06f, 0.06f, 0.06f), rgb(0.55f, 0.56f, 0.58f), 18);
     // A pale spoke across each face, so that the wheel is seen to turn.
     for (float side : {-1.0f, 1.0f})
-        m.box({side * (w.width / 2 + 0.004f), 0, 0}, {0.006f, w.radius * 0.72f, 0.05f}, rgb(0.92f, 0.92f, 0.9f));
+        m.box({side * (w.width / 2 + 0.004f), 0, 0}, {0.006f, w.radius * 0.72f, 0.05f},
+              rgb(0.92f, 0.92f, 0.9f));
     return m.vertices;
 }
 
@@ -256,7 +273,8 @@ std::vector<Sample> centreLine(const std::vector<Vec3>& points, int subdivisions
         for (int s = 0; s < subdivisions; ++s) {
             const float t = static_cast<float>(s) / static_cast<float>(subdivisions), t2 = t * t, t3 = t2 * t;
             const Vec3 p = (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
-                            (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) * 0.5f;
+                            (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
+                           0.5f;
             out.push_back({{p.x, 0, p.z}, {}, 0});
         }
     }
@@ -264,7 +282,8 @@ std::vector<Sample> centreLine(const std::vector<Vec3>& points, int subdivisions
     const int m = static_cast<int>(out.size());
     for (int i = 0; i < m; ++i) {
         Sample& s = out[static_cast<std::size_t>(i)];
-        const Vec3 next = out[static_cast<std::size_t>((i + 1) % m)].p, prev = out[static_cast<std::size_t>((i + m - 1) % m)].p;
+        const Vec3 next = out[static_cast<std::size_t>((i + 1) % m)].p,
+                   prev = out[static_cast<std::size_t>((i + m - 1) % m)].p;
         const Vec3 f = unitV(next - prev);
         s.right = {f.z, 0, -f.x};
         if (i > 0) along += (s.p - out[static_cast<std::size_t>(i - 1)].p).length();
@@ -288,7 +307,9 @@ float turning(const std::vector<Sample>& line, std::size_t i) {
 
 void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::uint32_t seed) {
     const Vec3 f{-s.right.z, 0, s.right.x};  // along the track
-    auto place = [&](float across, float y, float alongBy) { return Vec3{s.p.x, y, s.p.z} + s.right * across + f * alongBy; };
+    auto place = [&](float across, float y, float alongBy) {
+        return Vec3{s.p.x, y, s.p.z} + s.right * across + f * alongBy;
+    };
     const int steps = 6;
     for (int k = 0; k < steps; ++k) {
         const float a0 = from + static_cast<float>(k) * 1.6f, a1 = a0 + 1.6f;
@@ -296,16 +317,21 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
         // Riser and tread, then the crowd as coloured blocks on the tread.
         m.quad(place(a0, y - 1.0f, 0), place(a0, y - 1.0f, length), place(a0, y, length), place(a0, y, 0),
                rgb(0.55f, 0.56f, 0.6f));
-        m.flatQuad(place(a0, y, 0), place(a1, y, 0), place(a1, y, length), place(a0, y, length), rgb(0.68f, 0.69f, 0.72f));
+        m.flatQuad(place(a0, y, 0), place(a1, y, 0), place(a1, y, length), place(a0, y, length),
+                   rgb(0.68f, 0.69f, 0.72f));
         for (float z = 0.4f; z < length - 0.4f; z += 0.9f) {
-            const std::uint32_t h = seed * 7919u + static_cast<std::uint32_t>(k * 1000) + static_cast<std::uint32_t>(z * 10);
+            const std::uint32_t h =
+                seed * 7919u + static_cast<std::uint32_t>(k * 1000) + static_cast<std::uint32_t>(z * 10);
             if (hash01(h) < 0.25f) continue;
-            const Color shirt = rgb(0.3f + 0.7f * hash01(h + 1), 0.2f + 0.7f * hash01(h + 2), 0.2f + 0.7f * hash01(h + 3));
+            const Color shirt =
+                rgb(0.3f + 0.7f * hash01(h + 1), 0.2f + 0.7f * hash01(h + 2), 0.2f + 0.7f * hash01(h + 3));
             // A spectator is a front and a top: the back of a stand is never seen.
             const Vec3 c = place(a0 + 0.7f, y, z);
             const Vec3 across = s.right * 0.3f, along = f * 0.3f, up{0, 0.9f, 0};
-            m.quad(c - across - along, c - across + along, c - across + along + up, c - across - along + up, shirt);
-            m.flatQuad(c - across - along + up, c + across - along + up, c + across + along + up, c - across + along + up, shirt);
+            m.quad(c - across - along, c - across + along, c - across + along + up, c - across - along + up,
+                   shirt);
+            m.flatQuad(c - across - along + up, c + across - along + up, c + across + along + up,
+                       c - across + along + up, shirt);
         }
     }
     const float back = from + static_cast<float>(steps) * 1.6f;
@@ -313,20 +339,25 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
     m.quad(place(back, 0, 0), place(back, 0, length), place(back, top + 3, length), place(back, top + 3, 0),
            rgb(0.45f, 0.46f, 0.5f));
     // A roof on posts.
-    m.quad(place(from - 1, top + 3.2f, 0), place(back + 0.5f, top + 3.6f, 0), place(back + 0.5f, top + 3.6f, length),
-           place(from - 1, top + 3.2f, length), rgb(0.82f, 0.84f, 0.88f));
-    for (float z = 0; z <= length; z += length / 4) m.box(place(from - 0.5f, (top + 3.2f) / 2, z), {0.12f, (top + 3.2f) / 2, 0.12f}, rgb(0.3f, 0.3f, 0.32f));
+    m.quad(place(from - 1, top + 3.2f, 0), place(back + 0.5f, top + 3.6f, 0),
+           place(back + 0.5f, top + 3.6f, length), place(from - 1, top + 3.2f, length),
+           rgb(0.82f, 0.84f, 0.88f));
+    for (float z = 0; z <= length; z += length / 4)
+        m.box(place(from - 0.5f, (top + 3.2f) / 2, z), {0.12f, (top + 3.2f) / 2, 0.12f},
+              rgb(0.3f, 0.3f, 0.32f));
 }
 
 void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack) {
     const Color steel = rgb(0.42f, 0.44f, 0.47f);
     m.cylinderY(base, 0.14f, 0.1f, 11, steel, 6);
     const Vec3 head = base + Vec3{0, 11, 0} + towardTrack * 2.2f;
-    m.box(base + Vec3{0, 11, 0} + towardTrack * 1.1f, {0.08f + std::fabs(towardTrack.x) * 1.1f, 0.08f, 0.08f + std::fabs(towardTrack.z) * 1.1f}, steel);
+    m.box(base + Vec3{0, 11, 0} + towardTrack * 1.1f,
+          {0.08f + std::fabs(towardTrack.x) * 1.1f, 0.08f, 0.08f + std::fabs(towardTrack.z) * 1.1f}, steel);
     m.box(head, {0.5f, 0.14f, 0.5f}, steel);
     MeshBuilder glow;
-    glow.quad(head + Vec3{-0.42f, -0.15f, -0.42f}, head + Vec3{0.42f, -0.15f, -0.42f}, head + Vec3{0.42f, -0.15f, 0.42f},
-              head + Vec3{-0.42f, -0.15f, 0.42f}, rgb(1, 0.95f, 0.7f), 0, true);
+    glow.quad(head + Vec3{-0.42f, -0.15f, -0.42f}, head + Vec3{0.42f, -0.15f, -0.42f},
+              head + Vec3{0.42f, -0.15f, 0.42f}, head + Vec3{-0.42f, -0.15f, 0.42f}, rgb(1, 0.95f, 0.7f), 0,
+              true);
     m.vertices.insert(m.vertices.end(), glow.vertices.begin(), glow.vertices.end());
 }
 
@@ -345,7 +376,8 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
     const float tile = 24, extent = 600;
     for (float x = -extent; x < extent; x += tile)
         for (float z = -extent; z < extent; z += tile) {
-            const bool light = (static_cast<int>(std::floor(x / tile)) + static_cast<int>(std::floor(z / tile))) % 2 == 0;
+            const bool light =
+                (static_cast<int>(std::floor(x / tile)) + static_cast<int>(std::floor(z / tile))) % 2 == 0;
             m.flatQuad({x, 0, z}, {x + tile, 0, z}, {x + tile, 0, z + tile}, {x, 0, z + tile},
                        light ? rgb(0.30f, 0.52f, 0.22f) : rgb(0.26f, 0.47f, 0.19f));
         }
@@ -373,7 +405,8 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
         for (float side : {-1.0f, 1.0f}) {
             const float d = side * (hw + 6.5f);
             const Color wall = (i / 2) % 2 == 0 ? rgb(0.92f, 0.92f, 0.92f) : rgb(0.78f, 0.12f, 0.1f);
-            const Vec3 a0 = offset(a, d, 0), b0 = offset(b, d, 0), a1 = offset(a, d, 1.0f), b1 = offset(b, d, 1.0f);
+            const Vec3 a0 = offset(a, d, 0), b0 = offset(b, d, 0), a1 = offset(a, d, 1.0f),
+                       b1 = offset(b, d, 1.0f);
             m.quad(a0, b0, b1, a1, wall);
             const Vec3 a2 = offset(a, d + side * 0.4f, 1.0f), b2 = offset(b, d + side * 0.4f, 1.0f);
             m.quad(a1, b1, b2, a2, rgb(0.7f, 0.7f, 0.72f));
@@ -389,13 +422,17 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
                 const float x0 = -hw + 2 * hw * static_cast<float>(c) / columns, x1 = x0 + 2 * hw / columns;
                 const float z0 = static_cast<float>(row) * 1.0f, z1 = z0 + 1.0f;
                 const Vec3 base{s.p.x, 0.04f, s.p.z};
-                m.flatQuad(base + s.right * x0 + f * z0, base + s.right * x1 + f * z0, base + s.right * x1 + f * z1,
-                           base + s.right * x0 + f * z1, (row + c) % 2 == 0 ? rgb(0.05f, 0.05f, 0.05f) : rgb(0.97f, 0.97f, 0.97f));
+                m.flatQuad(base + s.right * x0 + f * z0, base + s.right * x1 + f * z0,
+                           base + s.right * x1 + f * z1, base + s.right * x0 + f * z1,
+                           (row + c) % 2 == 0 ? rgb(0.05f, 0.05f, 0.05f) : rgb(0.97f, 0.97f, 0.97f));
             }
         // A gantry over the line.
-        for (float side : {-1.0f, 1.0f}) m.box(offset(s, side * (hw + 2.5f), 3.5f), {0.25f, 3.5f, 0.25f}, rgb(0.3f, 0.3f, 0.33f));
+        for (float side : {-1.0f, 1.0f})
+            m.box(offset(s, side * (hw + 2.5f), 3.5f), {0.25f, 3.5f, 0.25f}, rgb(0.3f, 0.3f, 0.33f));
         const Vec3 mid = offset(s, 0, 7.2f);
-        m.box(mid, {std::fabs(s.right.x) * (hw + 2.7f) + 0.3f, 0.6f, std::fabs(s.right.z) * (hw + 2.7f) + 0.3f}, rgb(0.1f, 0.1f, 0.12f));
+        m.box(mid,
+              {std::fabs(s.right.x) * (hw + 2.7f) + 0.3f, 0.6f, std::fabs(s.right.z) * (hw + 2.7f) + 0.3f},
+              rgb(0.1f, 0.1f, 0.12f));
     }
     // Stands along both straights, lamp posts all round the outside.
     float lastLamp = -1e9f;
@@ -457,10 +494,12 @@ std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right) {
     m.flatQuad({x1, 0, z0}, {far, 0, z0}, {far, 0, z1}, {x1, 0, z1}, dark);
     for (Vec3 centre : {left, right})
         for (int i = 0; i < 48; ++i) {
-            const float a0 = 2 * kPi * static_cast<float>(i) / 48, a1 = 2 * kPi * static_cast<float>(i + 1) / 48;
+            const float a0 = 2 * kPi * static_cast<float>(i) / 48,
+                        a1 = 2 * kPi * static_cast<float>(i + 1) / 48;
             const Vec3 c0 = centre + Vec3{std::cos(a0) * 3.2f, 0.02f, std::sin(a0) * 3.2f};
             const Vec3 c1 = centre + Vec3{std::cos(a1) * 3.2f, 0.02f, std::sin(a1) * 3.2f};
-            m.flatQuad(centre + Vec3{0, 0.02f, 0}, centre + Vec3{0, 0.02f, 0}, c1, c0, rgb(0.5f, 0.52f, 0.56f));
+            m.flatQuad(centre + Vec3{0, 0.02f, 0}, centre + Vec3{0, 0.02f, 0}, c1, c0,
+                       rgb(0.5f, 0.52f, 0.56f));
             // The turntable's rim, lit.
             const Vec3 e0 = centre + Vec3{std::cos(a0) * 3.38f, 0.02f, std::sin(a0) * 3.38f};
             const Vec3 e1 = centre + Vec3{std::cos(a1) * 3.38f, 0.02f, std::sin(a1) * 3.38f};
@@ -474,7 +513,8 @@ std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float s
     for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
         const float cx = (vertices[i].px + vertices[i + 1].px + vertices[i + 2].px) / 3;
         const float cz = (vertices[i].pz + vertices[i + 1].pz + vertices[i + 2].pz) / 3;
-        const std::pair<int, int> key{static_cast<int>(std::floor(cx / size)), static_cast<int>(std::floor(cz / size))};
+        const std::pair<int, int> key{static_cast<int>(std::floor(cx / size)),
+                                      static_cast<int>(std::floor(cz / size))};
         Chunk& c = cells[key];
         for (std::size_t k = i; k < i + 3; ++k) {
             const Vertex3& v = vertices[k];

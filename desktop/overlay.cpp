@@ -54,10 +54,13 @@ void Renderer::drawBoot(Frame& f) {
     batch_.gradient(0, 0, w, h, {0.07f, 0.09f, 0.16f, 1}, {0.01f, 0.01f, 0.02f, 1});
     // A road running to the horizon under the title.
     const float horizon = h * 0.62f;
-    batch_.triangle(w * 0.5f - 8 * ui, horizon, w * 0.5f + 8 * ui, horizon, w * 0.5f + w * 0.55f, h, {0.14f, 0.14f, 0.17f, 1});
-    batch_.triangle(w * 0.5f - 8 * ui, horizon, w * 0.5f + w * 0.55f, h, w * 0.5f - w * 0.55f, h, {0.14f, 0.14f, 0.17f, 1});
+    batch_.triangle(w * 0.5f - 8 * ui, horizon, w * 0.5f + 8 * ui, horizon, w * 0.5f + w * 0.55f, h,
+                    {0.14f, 0.14f, 0.17f, 1});
+    batch_.triangle(w * 0.5f - 8 * ui, horizon, w * 0.5f + w * 0.55f, h, w * 0.5f - w * 0.55f, h,
+                    {0.14f, 0.14f, 0.17f, 1});
     for (int i = 0; i < 7; ++i) {
-        const float t0 = std::pow(static_cast<float>(i) / 7, 2.0f), t1 = std::pow((static_cast<float>(i) + 0.5f) / 7, 2.0f);
+        const float t0 = std::pow(static_cast<float>(i) / 7, 2.0f),
+                    t1 = std::pow((static_cast<float>(i) + 0.5f) / 7, 2.0f);
         const float y0 = horizon + (h - horizon) * t0, y1 = horizon + (h - horizon) * t1;
         const float hw0 = 1 + 14 * ui * t0, hw1 = 1 + 14 * ui * t1;
         batch_.triangle(w / 2 - hw0, y0, w / 2 + hw0, y0, w / 2 + hw1, y1, kAccent);
@@ -68,10 +71,12 @@ void Renderer::drawBoot(Frame& f) {
     if (const ObjectRef t = f.engine.find("//Title"))
         if (const auto r = t->getComponent<WidgetRect>()) {
             const Rect ref = r->rect();
-            const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * h / std::max(f.engine.screen().height(), 1.0f);
+            const float s =
+                (r->canvas() ? r->canvas()->scale() : 1.0f) * h / std::max(f.engine.screen().height(), 1.0f);
             below = (ref.y + ref.h) * s + 8 * ui;
         }
-    drawText(batch_, text_, "two cars, one track, every engine heard", w / 2, below, 24 * ui, kDim, false, 0.5f);
+    drawText(batch_, text_, "two cars, one track, every engine heard", w / 2, below, 24 * ui, kDim, false,
+             0.5f);
 }
 
 void Renderer::drawHud(Frame& f) {
@@ -83,7 +88,8 @@ void Renderer::drawHud(Frame& f) {
     // Bottom centre, between the thumbs: the steering at the left, the pedals at the right.
     if (f.player && !f.firstPerson) {
         const VehicleController& car = *f.player;
-        const bool miles = f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
+        const bool miles =
+            f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
         const float pw = 340 * ui, ph = 134 * ui, px = w / 2 - pw / 2, py = h - ph - 14 * ui;
         batch_.roundedRect(px, py, pw, ph, 14 * ui, kPanel);
         char speed[16];
@@ -91,22 +97,30 @@ void Renderer::drawHud(Frame& f) {
         drawText(batch_, text_, speed, px + 150 * ui, py + 2 * ui, 54 * ui, kWhite, true, 1);
         drawText(batch_, text_, miles ? "mph" : "km/h", px + 158 * ui, py + 34 * ui, 20 * ui, kDim);
         batch_.roundedRect(px + 236 * ui, py + 10 * ui, 70 * ui, 58 * ui, 8 * ui, {1, 1, 1, 0.12f});
-        drawText(batch_, text_, gearText(car.currentGearIndex()), px + 271 * ui, py + 10 * ui, 44 * ui, kAccent, true, 0.5f);
+        drawText(batch_, text_, gearText(car.currentGearIndex()), px + 271 * ui, py + 10 * ui, 44 * ui,
+                 kAccent, true, 0.5f);
         // The RPM bar, red from the shift point up.
         const float frac = std::clamp(car.engineRPM() / std::max(car.maxEngineRPM(), 1.0f), 0.0f, 1.0f);
         const float bx = px + 18 * ui, by = py + 76 * ui, bw = pw - 36 * ui, bh = 12 * ui;
         batch_.rect(bx, by, bw, bh, {1, 1, 1, 0.14f});
-        batch_.rect(bx, by, bw * frac, bh, frac > 0.88f ? kRed : mixColor({0.3f, 0.85f, 0.45f, 1}, kAccent, frac));
+        batch_.rect(bx, by, bw * frac, bh,
+                    frac > 0.88f ? kRed : mixColor({0.3f, 0.85f, 0.45f, 1}, kAccent, frac));
         batch_.rect(bx + bw * 0.88f, by - 3 * ui, 2 * ui, bh + 6 * ui, kRed);
         char rpm[24];
         std::snprintf(rpm, sizeof rpm, "%d rpm", static_cast<int>(std::lround(car.engineRPM())));
         drawText(batch_, text_, rpm, px + 18 * ui, py + 90 * ui, 14 * ui, kDim);
-        if (!pack.empty()) drawText(batch_, text_, "sound: " + pack, px + pw - 18 * ui, py + 90 * ui, 14 * ui, kDim, false, 1);
-        if (slow) batch_.roundedRect(px + 18 * ui, py + 110 * ui, pw - 36 * ui, 20 * ui, 6 * ui, {0.85f, 0.35f, 0.05f, 0.9f});
-        drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, py + 111 * ui, 14 * ui, kWhite, slow, 0.5f);
+        if (!pack.empty())
+            drawText(batch_, text_, "sound: " + pack, px + pw - 18 * ui, py + 90 * ui, 14 * ui, kDim, false,
+                     1);
+        if (slow)
+            batch_.roundedRect(px + 18 * ui, py + 110 * ui, pw - 36 * ui, 20 * ui, 6 * ui,
+                               {0.85f, 0.35f, 0.05f, 0.9f});
+        drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, py + 111 * ui, 14 * ui,
+                 kWhite, slow, 0.5f);
     } else if (f.firstPerson) {
         // Under the dashboard's digital panel (drawDashboard).
-        drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim, slow);
+        drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim,
+                 slow);
     }
 
     // The first race of the run shows its controls for a few seconds.
@@ -116,7 +130,8 @@ void Renderer::drawHud(Frame& f) {
         if (alpha > 0) {
             const float bw = 560 * ui, bh = 184 * ui, bx = w / 2 - bw / 2, by = h * 0.34f;
             batch_.roundedRect(bx, by, bw, bh, 16 * ui, withAlpha({0.02f, 0.03f, 0.05f, 0.8f}, alpha));
-            drawText(batch_, text_, "Controls", w / 2, by + 12 * ui, 24 * ui, withAlpha(kAccent, alpha), true, 0.5f);
+            drawText(batch_, text_, "Controls", w / 2, by + 12 * ui, 24 * ui, withAlpha(kAccent, alpha), true,
+                     0.5f);
             const char* lines[] = {"Arrows or WASD  drive          Space  hand brake",
                                    "Shift  boost          C  camera          N  engine sound",
                                    "M  music on/off          Esc  back to the menu",
@@ -141,8 +156,10 @@ void Renderer::drawDashboard(Frame& f) {
     for (int i = 0; i < 32; ++i) {
         const float x0 = w * static_cast<float>(i) / 32, x1 = w * static_cast<float>(i + 1) / 32;
         const float c0 = std::cos((x0 / w - 0.5f) * kPi), c1 = std::cos((x1 / w - 0.5f) * kPi);
-        batch_.triangle(x0, top + 30 * ui - 30 * ui * c0, x1, top + 30 * ui - 30 * ui * c1, x1, top + 31 * ui, {0.09f, 0.09f, 0.1f, 1});
-        batch_.triangle(x0, top + 30 * ui - 30 * ui * c0, x1, top + 31 * ui, x0, top + 31 * ui, {0.09f, 0.09f, 0.1f, 1});
+        batch_.triangle(x0, top + 30 * ui - 30 * ui * c0, x1, top + 30 * ui - 30 * ui * c1, x1, top + 31 * ui,
+                        {0.09f, 0.09f, 0.1f, 1});
+        batch_.triangle(x0, top + 30 * ui - 30 * ui * c0, x1, top + 31 * ui, x0, top + 31 * ui,
+                        {0.09f, 0.09f, 0.1f, 1});
     }
     if (!f.player) return;
     const VehicleController& car = *f.player;
@@ -158,11 +175,14 @@ void Renderer::drawDashboard(Frame& f) {
     for (int k = 0; k * 1000 <= static_cast<int>(maxRpm); ++k) {
         const float a = angle(static_cast<float>(k) * 1000);
         const float c = std::cos(a), s = std::sin(a);
-        batch_.line(cx + c * r * 0.78f, cy + s * r * 0.78f, cx + c * r * 0.95f, cy + s * r * 0.95f, 3 * ui, kWhite);
-        drawText(batch_, text_, std::to_string(k), cx + c * r * 0.62f, cy + s * r * 0.62f - 9 * ui, 16 * ui, kWhite, true, 0.5f);
+        batch_.line(cx + c * r * 0.78f, cy + s * r * 0.78f, cx + c * r * 0.95f, cy + s * r * 0.95f, 3 * ui,
+                    kWhite);
+        drawText(batch_, text_, std::to_string(k), cx + c * r * 0.62f, cy + s * r * 0.62f - 9 * ui, 16 * ui,
+                 kWhite, true, 0.5f);
     }
     const float needle = angle(car.engineRPM());
-    batch_.line(cx, cy, cx + std::cos(needle) * r * 0.9f, cy + std::sin(needle) * r * 0.9f, 4 * ui, {1, 0.35f, 0.1f, 1});
+    batch_.line(cx, cy, cx + std::cos(needle) * r * 0.9f, cy + std::sin(needle) * r * 0.9f, 4 * ui,
+                {1, 0.35f, 0.1f, 1});
     batch_.circle(cx, cy, 9 * ui, {0.3f, 0.3f, 0.32f, 1});
     drawText(batch_, text_, "x1000 rpm", cx, cy + 34 * ui, 12 * ui, kDim, false, 0.5f);
 
@@ -172,10 +192,12 @@ void Renderer::drawDashboard(Frame& f) {
     char speed[16];
     std::snprintf(speed, sizeof speed, "%d", static_cast<int>(std::lround(car.speedPerHour())));
     drawText(batch_, text_, speed, sx + 140 * ui, sy + 10 * ui, 58 * ui, {0.55f, 0.95f, 1, 1}, true, 1);
-    const bool miles = f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
+    const bool miles =
+        f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
     drawText(batch_, text_, miles ? "mph" : "km/h", sx + 146 * ui, sy + 46 * ui, 18 * ui, kDim);
     drawText(batch_, text_, "gear", sx + 20 * ui, sy + 92 * ui, 16 * ui, kDim);
-    drawText(batch_, text_, gearText(car.currentGearIndex()), sx + 100 * ui, sy + 76 * ui, 44 * ui, kAccent, true);
+    drawText(batch_, text_, gearText(car.currentGearIndex()), sx + 100 * ui, sy + 76 * ui, 44 * ui, kAccent,
+             true);
 
     // The steering wheel turns with the front wheels.
     const float wx = w / 2, wy = h + 170 * ui, wr = 220 * ui;
@@ -207,7 +229,8 @@ void Renderer::drawSoundLab(Frame& f) {
     float tx = static_cast<float>(f.width) * 0.25f, ty = static_cast<float>(f.height) * 0.62f;
     float tw = static_cast<float>(f.width) * 0.5f, th = static_cast<float>(f.height) * 0.34f;
     Rect pedal, row, column;
-    if (box("Canvas/GasPedalButton", pedal) && box("Canvas/AccelerationSpeed", row) && box("Canvas/WindToggle", column)) {
+    if (box("Canvas/GasPedalButton", pedal) && box("Canvas/AccelerationSpeed", row) &&
+        box("Canvas/WindToggle", column)) {
         tx = pedal.x + pedal.w + 28 * ui;
         ty = row.y + row.h + 22 * ui;
         float right = column.x;
@@ -230,29 +253,32 @@ void Renderer::drawSoundLab(Frame& f) {
         float (*value)(const TraceSample&);
     };
     const Series series[] = {
-        {"engine rpm", {1.0f, 0.55f, 0.15f, 1}, [](const TraceSample& s) { return s.rpm / std::max(s.maxRpm, 1.0f); }},
+        {"engine rpm",
+         {1.0f, 0.55f, 0.15f, 1},
+         [](const TraceSample& s) { return s.rpm / std::max(s.maxRpm, 1.0f); }},
         {"volume", {0.35f, 0.85f, 1.0f, 1}, [](const TraceSample& s) { return s.volume; }},
         {"pitch / 3", {0.6f, 1.0f, 0.45f, 1}, [](const TraceSample& s) { return s.pitch / 3; }},
     };
     float lx = gx;
     for (const Series& s : series) {
         batch_.rect(lx, ty + th - 26 * ui, 14 * ui, 4 * ui, s.color);
-        lx += 22 * ui + drawText(batch_, text_, s.name, lx + 20 * ui, ty + th - 33 * ui, 14 * ui, kDim) + 22 * ui;
+        lx += 22 * ui + drawText(batch_, text_, s.name, lx + 20 * ui, ty + th - 33 * ui, 14 * ui, kDim) +
+              22 * ui;
         if (n < 2) continue;
         const float step = gw / static_cast<float>(SceneObserver::kTraceLength - 1);
         const float x0 = gx + gw - step * static_cast<float>(n - 1);
         for (int i = 1; i < n; ++i) {
             const float v0 = std::clamp(s.value(observer_->sample(i - 1)), 0.0f, 1.0f);
             const float v1 = std::clamp(s.value(observer_->sample(i)), 0.0f, 1.0f);
-            batch_.line(x0 + step * static_cast<float>(i - 1), gy + gh * (1 - v0), x0 + step * static_cast<float>(i),
-                        gy + gh * (1 - v1), 2.5f * ui, s.color);
+            batch_.line(x0 + step * static_cast<float>(i - 1), gy + gh * (1 - v0),
+                        x0 + step * static_cast<float>(i), gy + gh * (1 - v1), 2.5f * ui, s.color);
         }
     }
     if (n > 0) {
         const TraceSample& last = observer_->sample(n - 1);
         char now[64];
-        std::snprintf(now, sizeof now, "%d rpm   vol %.2f   pitch %.2f", static_cast<int>(std::lround(last.rpm)), last.volume,
-                      last.pitch);
+        std::snprintf(now, sizeof now, "%d rpm   vol %.2f   pitch %.2f",
+                      static_cast<int>(std::lround(last.rpm)), last.volume, last.pitch);
         drawText(batch_, text_, now, tx + tw - 14 * ui, ty + 8 * ui, 15 * ui, kWhite, false, 1);
     }
 }
@@ -264,13 +290,15 @@ void Renderer::drawAdvert(Frame& f) {
     batch_.gradient(0, 0, w, h, {0.42f, 0.1f, 0.55f, 1}, {0.05f, 0.2f, 0.45f, 1});
     for (int i = 0; i < 9; ++i) {
         const float x = w * (static_cast<float>(i) / 8);
-        batch_.circle(x, h * (0.3f + 0.4f * static_cast<float>(i % 3) / 2), (60 + 25 * static_cast<float>(i % 4)) * ui,
-                      {1, 1, 1, 0.06f});
+        batch_.circle(x, h * (0.3f + 0.4f * static_cast<float>(i % 3) / 2),
+                      (60 + 25 * static_cast<float>(i % 4)) * ui, {1, 1, 1, 0.06f});
     }
     drawText(batch_, text_, "ADVERT", w / 2, h * 0.28f, 30 * ui, {1, 1, 1, 0.75f}, true, 0.5f);
     drawText(batch_, text_, "Turbo Tyres", w / 2, h * 0.36f, 92 * ui, kWhite, true, 0.5f);
-    drawText(batch_, text_, "grip that keeps up with your engine", w / 2, h * 0.36f + 118 * ui, 28 * ui, kDim, false, 0.5f);
-    drawText(batch_, text_, "test advert: " + ads.onScreen(), w / 2, h - 60 * ui, 16 * ui, {1, 1, 1, 0.6f}, false, 0.5f);
+    drawText(batch_, text_, "grip that keeps up with your engine", w / 2, h * 0.36f + 118 * ui, 28 * ui, kDim,
+             false, 0.5f);
+    drawText(batch_, text_, "test advert: " + ads.onScreen(), w / 2, h - 60 * ui, 16 * ui, {1, 1, 1, 0.6f},
+             false, 0.5f);
 
     double left = 0;
     if (const SimulatedAdProvider* sim = ads.simulated(); sim && observer_ && observer_->advertSince() >= 0)
@@ -278,9 +306,11 @@ void Renderer::drawAdvert(Frame& f) {
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
     const PixelRect skip = advertSkipButton(f.width, f.height);
     batch_.roundedRect(skip.x - 150 * ui, skip.y, 136 * ui, skip.h, skip.h / 2, {0, 0, 0, 0.45f});
-    drawText(batch_, text_, "ends in " + std::to_string(seconds), skip.x - 82 * ui, skip.y + 15 * ui, 20 * ui, kWhite, false, 0.5f);
+    drawText(batch_, text_, "ends in " + std::to_string(seconds), skip.x - 82 * ui, skip.y + 15 * ui, 20 * ui,
+             kWhite, false, 0.5f);
     batch_.roundedRect(skip.x, skip.y, skip.w, skip.h, skip.h / 2, {1, 1, 1, 0.92f});
-    drawText(batch_, text_, "Skip  \u25B6", skip.x + skip.w / 2, skip.y + 13 * ui, 22 * ui, {0.1f, 0.1f, 0.15f, 1}, true, 0.5f);
+    drawText(batch_, text_, "Skip  \u25B6", skip.x + skip.w / 2, skip.y + 13 * ui, 22 * ui,
+             {0.1f, 0.1f, 0.15f, 1}, true, 0.5f);
 }
 
 }  // namespace rd::desk

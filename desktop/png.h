@@ -9,7 +9,9 @@ namespace rd::desk {
 struct Pixels {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4, top row first
-    const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
 };
 
 /// Writes `pixels` to `path`; returns "" or what went wrong.

@@ -48,7 +48,8 @@ private:
     // world.cpp
     void drawRace(Frame& f);
     void drawShowroom(Frame& f);
-    void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer, float roll);
+    void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer,
+                 float roll);
     const Mesh& bodyMesh(const std::string& style, WheelLayout& wheels);
     // overlay.cpp
     void drawBoot(Frame& f);

@@ -1,8 +1,8 @@
 #include "desktop/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -158,8 +158,8 @@ void TextCache::endFrame(int frames) {
     if (shelfY_ > kAtlasSize * 3 / 4) resetAtlas();
 }
 
-float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels, Color color,
-               bool bold, float align) {
+float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels,
+               Color color, bool bold, float align) {
     const Texture& t = cache.get(text, std::max(6, static_cast<int>(std::lround(pixels))), bold);
     if (!t.id) return 0;
     const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);

@@ -72,7 +72,7 @@ private:
 
 /// Draws text with its top left at (x, y); returns its width. `align` 0 left,
 /// 0.5 centred, 1 right of x.
-float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels, Color color,
-               bool bold = false, float align = 0);
+float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels,
+               Color color, bool bold = false, float align = 0);
 
 }  // namespace rd::desk

@@ -32,15 +32,33 @@ struct Caption {
 // What a button without a label of its own says: the game's objects are named
 // for their purpose, players read a word or a sign.
 constexpr Caption kCaptions[] = {
-    {"PlayButton", "PLAY"},          {"NextCarButton", "\u25B6"},       {"PrevOpponentButton", "\u25C0"},
-    {"RaceButton", "RACE"},          {"SoundLabButton", "Sound lab"},   {"NextTrackButton", "\u25B6\u25B6"},
-    {"PrevTrackButton", "\u25C0\u25C0"}, {"MuteButton", "\u266B"},      {"SlowButton", "Slow motion"},
-    {"FastButton", "Normal speed"},  {"RestartButton", "Restart"},      {"MenuButton", "Menu"},
-    {"RestartAdsButton", "Restart"}, {"MenuAdsButton", "Menu"},         {"GasButton", "GAS"},
-    {"BrakeButton", "BRAKE"},        {"LeftButton", "\u25C0"},          {"RightButton", "\u25B6"},
-    {"HandbrakeButton", "HAND\nBRAKE"}, {"BoostButton", "BOOST"},       {"GasPedalButton", "GAS PEDAL"},
-    {"BackButton", "\u25C0  Back"},  {"WindPrev", "\u25C0"},            {"WindNext", "\u25B6"},
-    {"GearPrev", "\u25C0"},          {"GearNext", "\u25B6"},            {"BeepPrev", "\u25C0"},
+    {"PlayButton", "PLAY"},
+    {"NextCarButton", "\u25B6"},
+    {"PrevOpponentButton", "\u25C0"},
+    {"RaceButton", "RACE"},
+    {"SoundLabButton", "Sound lab"},
+    {"NextTrackButton", "\u25B6\u25B6"},
+    {"PrevTrackButton", "\u25C0\u25C0"},
+    {"MuteButton", "\u266B"},
+    {"SlowButton", "Slow motion"},
+    {"FastButton", "Normal speed"},
+    {"RestartButton", "Restart"},
+    {"MenuButton", "Menu"},
+    {"RestartAdsButton", "Restart"},
+    {"MenuAdsButton", "Menu"},
+    {"GasButton", "GAS"},
+    {"BrakeButton", "BRAKE"},
+    {"LeftButton", "\u25C0"},
+    {"RightButton", "\u25B6"},
+    {"HandbrakeButton", "HAND\nBRAKE"},
+    {"BoostButton", "BOOST"},
+    {"GasPedalButton", "GAS PEDAL"},
+    {"BackButton", "\u25C0  Back"},
+    {"WindPrev", "\u25C0"},
+    {"WindNext", "\u25B6"},
+    {"GearPrev", "\u25C0"},
+    {"GearNext", "\u25B6"},
+    {"BeepPrev", "\u25C0"},
     {"BeepNext", "\u25B6"},
 };
 
@@ -104,7 +122,8 @@ struct WidgetPainter {
         // Lines split on \n, centred vertically as a block, shrunk to fit the width.
         std::vector<std::string> lines;
         std::size_t start = 0;
-        for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(s.substr(start, nl - start));
+        for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(s.substr(start, nl - start));
         lines.push_back(s.substr(start));
         const float room = b.w - 16 * f.ui;
         for (const std::string& line : lines) {
@@ -124,11 +143,14 @@ struct WidgetPainter {
     /// A button's face: its image's colour when it has one (the sound-pack
     /// buttons' green and white), lighter under the pointer, amber pressed.
     Color face(const Selectable& s, bool pressed, const Image* image) const {
-        const Color base = image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 0.95f} : kFace;
+        const Color base =
+            image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 0.95f}
+                  : kFace;
         if (!s.isInteractable())
             return image ? Color{base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.5f} : kFaceDisabled;
         if (pressed) return kFacePressed;
-        if (s.isHighlighted()) return mixColor(base, image ? Color{1, 1, 1, 1} : kFaceHover, image ? 0.25f : 0.6f);
+        if (s.isHighlighted())
+            return mixColor(base, image ? Color{1, 1, 1, 1} : kFaceHover, image ? 0.25f : 0.6f);
         return base;
     }
 
@@ -141,7 +163,8 @@ struct WidgetPainter {
         batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, faceColor);
         if (!hasOwnLabel(o)) {
             const bool dark = luminance(faceColor) > 0.55f;
-            const Color ink = !s.isInteractable() ? kTextDisabled : (dark ? Color{0.08f, 0.08f, 0.1f, 1} : kText);
+            const Color ink =
+                !s.isInteractable() ? kTextDisabled : (dark ? Color{0.08f, 0.08f, 0.1f, 1} : kText);
             label(b, captionFor(o), ink, true, textSize(b, b.h > 130 * f.ui ? 0.3f : 0.4f));
         }
     }
@@ -153,7 +176,8 @@ struct WidgetPainter {
         const auto s = parent->getComponent<Selectable>();
         const auto image = parent->getComponent<Image>();
         if (!s || !parent->getComponent<WidgetRect>() || !image || !image->isActiveAndEnabled()) return kText;
-        return luminance(face(*s, s->isPressed(), image.get())) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : kText;
+        return luminance(face(*s, s->isPressed(), image.get())) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1}
+                                                                        : kText;
     }
 
     void slider(const Slider& s, const Box& b) {
@@ -163,12 +187,15 @@ struct WidgetPainter {
         const float knobR = std::max(6.0f, b.h * 0.36f);
         const float x0 = b.x + knobR, x1 = b.x + b.w - knobR;
         batch.roundedRect(x0, cy - trackH / 2, x1 - x0, trackH, trackH / 2, {1, 1, 1, 0.18f});
-        batch.roundedRect(x0, cy - trackH / 2, (x1 - x0) * t, trackH, trackH / 2, s.isInteractable() ? kAccent : kTextDisabled);
+        batch.roundedRect(x0, cy - trackH / 2, (x1 - x0) * t, trackH, trackH / 2,
+                          s.isInteractable() ? kAccent : kTextDisabled);
         const float kx = x0 + (x1 - x0) * t;
         const bool held = s.isPressed();
         batch.circle(kx, cy, knobR + (held ? 3 : 0), {0, 0, 0, 0.35f});
         batch.circle(kx, cy, knobR - 1 + (held ? 3 : 0),
-                     !s.isInteractable() ? Color{0.5f, 0.5f, 0.5f, 1} : (s.isHighlighted() || held ? Color{1, 1, 1, 1} : Color{0.9f, 0.9f, 0.92f, 1}));
+                     !s.isInteractable()
+                         ? Color{0.5f, 0.5f, 0.5f, 1}
+                         : (s.isHighlighted() || held ? Color{1, 1, 1, 1} : Color{0.9f, 0.9f, 0.92f, 1}));
     }
 
     void toggle(const Toggle& t, const Box& b) {
@@ -181,7 +208,8 @@ struct WidgetPainter {
         else if (t.isHighlighted()) track = mixColor(track, {1, 1, 1, 1}, 0.15f);
         batch.roundedRect(x, y, w, h, h / 2, track);
         const float kx = on ? x + w - h / 2 : x + h / 2;
-        batch.circle(kx, y + h / 2, h / 2 - 3, t.isInteractable() ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.6f, 1});
+        batch.circle(kx, y + h / 2, h / 2 - 3,
+                     t.isInteractable() ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.6f, 1});
     }
 
     void dropdown(const Dropdown& d, const Box& b) {
@@ -189,11 +217,14 @@ struct WidgetPainter {
         batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
         batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(d, false, nullptr));
         const int v = d.value();
-        const std::string current = v >= 0 && v < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(v)] : "";
+        const std::string current =
+            v >= 0 && v < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(v)] : "";
         // The text keeps clear of the arrow at the right.
-        label({b.x, b.y, b.w - b.h * 0.6f, b.h}, current, d.isInteractable() ? kText : kTextDisabled, false, textSize(b), 0);
+        label({b.x, b.y, b.w - b.h * 0.6f, b.h}, current, d.isInteractable() ? kText : kTextDisabled, false,
+              textSize(b), 0);
         const float ax = b.x + b.w - b.h * 0.5f, ay = b.y + b.h / 2, s = b.h * 0.14f;
-        if (d.isExpanded()) batch.triangle(ax - s, ay + s * 0.6f, ax + s, ay + s * 0.6f, ax, ay - s * 0.7f, kText);
+        if (d.isExpanded())
+            batch.triangle(ax - s, ay + s * 0.6f, ax + s, ay + s * 0.6f, ax, ay - s * 0.7f, kText);
         else batch.triangle(ax - s, ay - s * 0.6f, ax + s, ay - s * 0.6f, ax, ay + s * 0.7f, kText);
     }
 
@@ -203,7 +234,8 @@ struct WidgetPainter {
         for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
             const Rect o = d.optionRect(i);
             const Box b{o.x * s, o.y * s, o.w * s, o.h * s};
-            batch.rect(b.x, b.y, b.w, b.h, i == d.value() ? Color{0.3f, 0.34f, 0.44f, 0.98f} : Color{0.12f, 0.13f, 0.17f, 0.98f});
+            batch.rect(b.x, b.y, b.w, b.h,
+                       i == d.value() ? Color{0.3f, 0.34f, 0.44f, 0.98f} : Color{0.12f, 0.13f, 0.17f, 0.98f});
             batch.rect(b.x, b.y + b.h - 1, b.w, 1, kEdge);
             label(b, d.options[static_cast<std::size_t>(i)], kText, i == d.value(), textSize(b), 0);
         }
@@ -220,7 +252,8 @@ void Renderer::drawWidgets(Frame& f) {
     auto collect = [&](auto&& self, const SceneObject& o) -> void {
         if (!o.activeInHierarchy()) return;
         if (auto c = o.getComponent<Canvas>()) canvases.push_back({c->sortOrder(), &o});
-        else for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+        else
+            for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
     };
     for (int i = 0; i < root.childCount(); ++i) collect(collect, *root.child(i));
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -230,7 +263,8 @@ void Renderer::drawWidgets(Frame& f) {
         if (!o.activeInHierarchy()) return;
         if (const auto r = o.getComponent<WidgetRect>()) {
             const Box b = p.box(*r);
-            if (const auto image = o.getComponent<Image>(); image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
+            if (const auto image = o.getComponent<Image>();
+                image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
                 batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
             if (const auto custom = o.getComponent<CustomButton>(); custom && custom->isActiveAndEnabled()) {
                 p.button(o, *custom, b, custom->isPressed());
@@ -240,15 +274,19 @@ void Renderer::drawWidgets(Frame& f) {
                 p.slider(*slider, b);
             } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
                 p.toggle(*toggle, b);
-            } else if (const auto dropdown = o.getComponent<Dropdown>(); dropdown && dropdown->isActiveAndEnabled()) {
+            } else if (const auto dropdown = o.getComponent<Dropdown>();
+                       dropdown && dropdown->isActiveAndEnabled()) {
                 p.dropdown(*dropdown, b);
                 if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
             }
-            if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled() && !label->text.empty()) {
+            if (const auto label = o.getComponent<TextLabel>();
+                label && label->isActiveAndEnabled() && !label->text.empty()) {
                 // A tall label of its own is a heading: large and centred.
                 const bool heading = !o.getComponent<Selectable>() && r->rect().h >= 150;
                 if (heading) p.label(b, label->text, kText, true, p.textSize(b, 0.7f) * 1.6f);
-                else p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f), o.getComponent<Selectable>() ? 0.5f : 0.0f);
+                else
+                    p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f),
+                            o.getComponent<Selectable>() ? 0.5f : 0.0f);
             }
         } else if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled()) {
             // A caption child without a rectangle of its own sits on its control.

@@ -15,11 +15,11 @@
 #include "ads/AdService.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
+#include "desktop/events.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
 #include "desktop/overlay.h"
 #include "desktop/renderer.h"
-#include "desktop/events.h"
 #include "engine/engine.h"
 #include "engine/frameloop.h"
 #include "engine/mixer.h"
@@ -31,7 +31,9 @@ namespace {
 /// One refresh of the window's display (1/60 s when the display does not say).
 std::chrono::microseconds refreshPeriod(GlContext& context) {
     SDL_DisplayMode mode{};
-    const int hz = SDL_GetWindowDisplayMode(context.window(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const int hz = SDL_GetWindowDisplayMode(context.window(), &mode) == 0 && mode.refresh_rate > 0
+                       ? mode.refresh_rate
+                       : 60;
     // A little short of it, so that a real vsync's wait is never pushed past a refresh.
     return std::chrono::microseconds(900000 / hz);
 }
@@ -109,7 +111,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_WINDOWEVENT) {
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) paused = true;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    paused = true;
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                     e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     paused = false;

@@ -71,7 +71,8 @@ const Mesh& Renderer::bodyMesh(const std::string& style, WheelLayout& wheels) {
     return it->second.body;
 }
 
-void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const Mat4& placement, float steer, float roll) {
+void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const Mat4& placement, float steer,
+                       float roll) {
     WheelLayout w;
     const Mesh& body = bodyMesh(std::string(model.bodyStyle), w);
     meshes_.setModel(placement, model.color);
@@ -102,7 +103,8 @@ void Renderer::drawRace(Frame& f) {
     if (f.playerCar) {
         if (auto c = f.playerCar->getComponent<VehicleController>()) f.player = c.get();
     }
-    const bool valid = f.camera && f.camera->activePreset >= 0 && f.camera->activePreset < f.camera->presets.size();
+    const bool valid =
+        f.camera && f.camera->activePreset >= 0 && f.camera->activePreset < f.camera->presets.size();
     const bool topDown = valid && f.camera->presets[f.camera->activePreset].name == "topdown";
     f.firstPerson = valid && f.camera->isFirstPerson();
 
@@ -127,7 +129,8 @@ void Renderer::drawRace(Frame& f) {
     glClear(GL_COLOR_BUFFER_BIT);
     batch_.begin(f.width, f.height);
     glDisable(GL_BLEND);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.45f, kSkyTop, kHorizon);
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.45f, kSkyTop,
+                    kHorizon);
     batch_.end();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -135,11 +138,13 @@ void Renderer::drawRace(Frame& f) {
 
     if (const ObjectRef waypoints = engine.find("Track/Waypoints")) {
         std::vector<Vec3> points;
-        for (int i = 0; i < waypoints->childCount(); ++i) points.push_back(waypoints->child(i)->worldPosition());
+        for (int i = 0; i < waypoints->childCount(); ++i)
+            points.push_back(waypoints->child(i)->worldPosition());
         const std::uint64_t key = pointsKey(points);
         if (key != worldKey_ || world_.empty()) {
             world_.clear();
-            for (Chunk& c : splitIntoChunks(stadium(points), 90)) world_.push_back({Mesh(c.vertices), c.min, c.max});
+            for (Chunk& c : splitIntoChunks(stadium(points), 90))
+                world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }
     }
@@ -148,9 +153,11 @@ void Renderer::drawRace(Frame& f) {
     // What the fog has swallowed is not drawn either.
     const float drawDistance = topDown ? 200.0f : 620.0f;
     for (const WorldPart& part : world_) {
-        const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x), std::clamp(f.eye.y, part.min.y, part.max.y),
+        const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x),
+                           std::clamp(f.eye.y, part.min.y, part.max.y),
                            std::clamp(f.eye.z, part.min.z, part.max.z)};
-        if ((nearest - f.eye).length() < drawDistance && inView(f.viewProjection, part.min, part.max)) part.mesh.draw();
+        if ((nearest - f.eye).length() < drawDistance && inView(f.viewProjection, part.min, part.max))
+            part.mesh.draw();
     }
 
     eachActive<CarModel>(engine.sceneRoot(), [&](const SceneObject& car, const CarModel& model) {
@@ -218,10 +225,10 @@ void Renderer::drawShowroom(Frame& f) {
 
     batch_.begin(f.width, f.height);
     glDisable(GL_BLEND);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.25f, {0.085f, 0.09f, 0.12f, 1},
-                    {0.06f, 0.065f, 0.085f, 1});
-    batch_.rect(0, static_cast<float>(f.height) * 0.25f, static_cast<float>(f.width), static_cast<float>(f.height) * 0.75f,
-                {0.06f, 0.065f, 0.085f, 1});
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.25f,
+                    {0.085f, 0.09f, 0.12f, 1}, {0.06f, 0.065f, 0.085f, 1});
+    batch_.rect(0, static_cast<float>(f.height) * 0.25f, static_cast<float>(f.width),
+                static_cast<float>(f.height) * 0.75f, {0.06f, 0.065f, 0.085f, 1});
     batch_.end();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -246,8 +253,8 @@ void Renderer::drawShowroom(Frame& f) {
             float x = 0, y = 0;
             if (f.toScreen(at + Vec3{0, 0, -3.4f}, x, y)) {
                 char text[48];
-                std::snprintf(text, sizeof text, "#%d  %.*s", model.index, static_cast<int>(model.bodyStyle.size()),
-                              model.bodyStyle.data());
+                std::snprintf(text, sizeof text, "#%d  %.*s", model.index,
+                              static_cast<int>(model.bodyStyle.size()), model.bodyStyle.data());
                 labels_.push_back({x, y + 6 * f.ui, text, {1, 1, 1, 1}});
             }
         });

@@ -1,8 +1,9 @@
+#include "platform/audio.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
-#include "platform/audio.h"
 
 namespace rd {
 
@@ -18,7 +19,8 @@ inline int roundHalfAway(float x) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples) : name_(std::move(name)) {
+AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples)
+    : name_(std::move(name)) {
     auto d = std::make_shared<ClipSamples>();
     d->rate = rate;
     d->channels = channels;

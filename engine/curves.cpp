@@ -1,11 +1,12 @@
-#include <algorithm>
-
 #include "platform/curves.h"
+
+#include <algorithm>
 
 namespace rd {
 
 Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
-    std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 Curve Curve::linear(float t0, float v0, float t1, float v1) {
@@ -19,7 +20,8 @@ float Curve::evaluate(float t) const {
     if (keys_.empty()) return 0;
     if (t <= keys_.front().time) return keys_.front().value;
     if (t >= keys_.back().time) return keys_.back().value;
-    auto hi = std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const Keyframe& k) { return x < k.time; });
+    auto hi = std::upper_bound(keys_.begin(), keys_.end(), t,
+                               [](float x, const Keyframe& k) { return x < k.time; });
     const Keyframe& b = *hi;
     const Keyframe& a = *(hi - 1);
     const float dt = b.time - a.time;

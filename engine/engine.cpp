@@ -56,7 +56,8 @@ ObjectRef Engine::find(std::string_view path) const {
         while (!stack.empty()) {
             const SceneObject* o = stack.back();
             stack.pop_back();
-            if (o != root_.get() && o->name() == first) return rest.empty() ? ObjectRef(const_cast<SceneObject*>(o)) : o->find(rest);
+            if (o != root_.get() && o->name() == first)
+                return rest.empty() ? ObjectRef(const_cast<SceneObject*>(o)) : o->find(rest);
             for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->child(i).get());
         }
         return {};
@@ -175,7 +176,8 @@ void Engine::runStartPass() {
             b->started_ = true;
             const auto self = reinterpret_cast<std::uintptr_t>(b);
             if (b->frameSlot_ >= 0) frameCalls_.slots[static_cast<std::size_t>(b->frameSlot_)] = self;
-            if (b->afterFrameSlot_ >= 0) afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
+            if (b->afterFrameSlot_ >= 0)
+                afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
             guard(b, "start", [&] { b->onStart(); });
         }
     }
@@ -325,8 +327,8 @@ void Engine::dropRoutines(Behaviour& b) {
     if (b.routines_ == 0) return;
     for (auto& r : routines_) {
         if (r.owner != &b || !r.handle) continue;
-        const bool executing =
-            std::any_of(running_.begin(), running_.end(), [&](const ResumedRoutine& x) { return x.handle == r.handle; });
+        const bool executing = std::any_of(running_.begin(), running_.end(),
+                                           [&](const ResumedRoutine& x) { return x.handle == r.handle; });
         if (!executing) r.handle.destroy();
         r.handle = {};
         b.routines_ -= 1;
@@ -358,7 +360,8 @@ void Engine::destroyObject(SceneObject& o) {
         SceneObject* x = stack.back();
         stack.pop_back();
         order.push_back(x);
-        for (int i = x->childCount() - 1; i >= 0; --i) stack.push_back(x->children_[static_cast<std::size_t>(i)].get());
+        for (int i = x->childCount() - 1; i >= 0; --i)
+            stack.push_back(x->children_[static_cast<std::size_t>(i)].get());
     }
     for (SceneObject* x : order)
         for (int i = 0; i < x->componentCount(); ++i)
@@ -413,7 +416,8 @@ void Engine::sourceLive(AudioSource& s, bool live) {
 Component* Engine::firstActive(bool (*match)(Component&)) const {
     Component* found = nullptr;
     std::vector<const SceneObject*> stack;
-    for (int i = root_->childCount() - 1; i >= 0; --i) stack.push_back(root_->children_[static_cast<std::size_t>(i)].get());
+    for (int i = root_->childCount() - 1; i >= 0; --i)
+        stack.push_back(root_->children_[static_cast<std::size_t>(i)].get());
     while (!stack.empty() && !found) {
         const SceneObject* o = stack.back();
         stack.pop_back();
@@ -423,7 +427,8 @@ Component* Engine::firstActive(bool (*match)(Component&)) const {
                 found = c.get();
                 break;
             }
-        for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->children_[static_cast<std::size_t>(i)].get());
+        for (int i = o->childCount() - 1; i >= 0; --i)
+            stack.push_back(o->children_[static_cast<std::size_t>(i)].get());
     }
     return found;
 }
@@ -451,7 +456,9 @@ Ref<Camera> Engine::mainCamera() const {
 void Engine::report(const Component* where, std::string_view call, std::string_view message) {
     std::ostringstream line;
     line << "frame " << time_.frameCount() << ": ";
-    if (where) line << (where->alive() ? where->object().path() : std::string("(destroyed)")) << ": " << where->typeName() << '.';
+    if (where)
+        line << (where->alive() ? where->object().path() : std::string("(destroyed)")) << ": "
+             << where->typeName() << '.';
     line << call << ": " << message;
     errors_.count += 1;
     errors_.lines.push_back(line.str());

@@ -16,8 +16,8 @@
 //  10. objects and components destroyed during the frame are freed
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -65,7 +65,9 @@ public:
     /// Appends a scene to the build list; its build index is its position.
     void addScene(std::string name, SceneBuilder builder);
     int sceneCount() const { return static_cast<int>(buildList_.size()); }
-    const std::string& sceneName(int index) const { return buildList_.at(static_cast<std::size_t>(index)).name; }
+    const std::string& sceneName(int index) const {
+        return buildList_.at(static_cast<std::size_t>(index)).name;
+    }
     void loadScene(std::string_view name) override;
     void loadScene(int buildIndex) override;
     const std::string& activeSceneName() const override { return activeName_; }
@@ -110,7 +112,8 @@ public:
     template <class T>
     T& service() {
         auto it = services_.find(std::type_index(typeid(T)));
-        if (it == services_.end()) it = services_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
+        if (it == services_.end())
+            it = services_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
         return *static_cast<T*>(it->second.get());
     }
     /// Runs `tick` in every frame's service step for the life of the engine, so
@@ -121,7 +124,7 @@ public:
     // --- errors -------------------------------------------------------------
     struct ErrorLog {
         long count = 0;
-        std::vector<std::string> lines;  // the most recent ones
+        std::vector<std::string> lines;                // the most recent ones
         std::function<void(const std::string&)> sink;  // also told each line, if set
     };
     ErrorLog& errors() { return errors_; }

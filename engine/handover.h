@@ -29,9 +29,9 @@ public:
 private:
     static constexpr unsigned kIndex = 3, kFresh = 4;
     T slots_[3]{};
-    unsigned back_ = 0;              // the writer's alone
+    unsigned back_ = 0;                // the writer's alone
     std::atomic<unsigned> middle_{1};  // shared: index, and whether it is fresh
-    unsigned front_ = 2;             // the reader's alone
+    unsigned front_ = 2;               // the reader's alone
 };
 
 }  // namespace rd

@@ -1,14 +1,15 @@
+#include "platform/keyboard.h"
+
 #include <array>
 #include <cctype>
-
-#include "platform/keyboard.h"
 
 namespace rd {
 
 namespace {
 constexpr std::array<std::string_view, static_cast<int>(Key::Count)> kNames = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "Up", "Down", "Left", "Right", "Space", "Shift", "Escape", "Return"};
+    "A", "B", "C",  "D",    "E",    "F",     "G",     "H",     "I",      "J",     "K", "L",
+    "M", "N", "O",  "P",    "Q",    "R",     "S",     "T",     "U",      "V",     "W", "X",
+    "Y", "Z", "Up", "Down", "Left", "Right", "Space", "Shift", "Escape", "Return"};
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

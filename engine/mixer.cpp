@@ -90,10 +90,12 @@ int Mixer::update(Engine& engine, double seconds) {
     if (listener) {
         const Vec3 p = listener->object().worldPosition();
         const bool same = hasListener_ && listenerId_ == listener;
-        const Vec3 moved = same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
+        const Vec3 moved =
+            same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
         listenerJumped_ = same && (listener->jumps() != listenerJumps_ || moved.length() > kTeleportSpeed);
         if (!same) listenerVel_ = {};
-        else if (!listenerJumped_) listenerVel_ = listenerVel_ + (moved - listenerVel_) * velocityFollow(seconds);
+        else if (!listenerJumped_)
+            listenerVel_ = listenerVel_ + (moved - listenerVel_) * velocityFollow(seconds);
         listenerJumps_ = listener->jumps();
         listenerPos_ = p;
         listenerRight_ = listener->object().transform().right();
@@ -197,7 +199,8 @@ void Mixer::readReport() {
         }
         // A fading voice goes once the device has seen it fade and fallen silent.
         const bool silent = slot.heardSerial != slot.params.serial || !slot.heardActive;
-        if (slot.fading && ((deviceSnapshot_ >= slot.fadeSnapshot && silent) || requested_ >= slot.deadline)) release(i);
+        if (slot.fading && ((deviceSnapshot_ >= slot.fadeSnapshot && silent) || requested_ >= slot.deadline))
+            release(i);
     }
     // Samples no snapshot the device may still read names.
     std::erase_if(retired_, [this](const auto& held) { return held.first <= deviceSnapshot_; });
@@ -217,7 +220,9 @@ int Mixer::findSlot(const AudioSource* s) {
 }
 
 int Mixer::fadeInFrames(const AudioSource& s) const {
-    return s.fadeInSeconds > 0 ? static_cast<int>(std::lround(std::min(s.fadeInSeconds, 1.0f) * static_cast<float>(rate_))) : 0;
+    return s.fadeInSeconds > 0
+               ? static_cast<int>(std::lround(std::min(s.fadeInSeconds, 1.0f) * static_cast<float>(rate_)))
+               : 0;
 }
 
 int Mixer::allocate(float wanted) {
@@ -238,7 +243,8 @@ int Mixer::allocate(float wanted) {
     // Only a voice that was heard counts as dropped: a silent or fading one goes unnoticed.
     if (level > 0 || quietest < 0) ++dropped_;
     if (quietest < 0) return -1;
-    if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress) bySource_.erase(address);
+    if (const AudioSource* address = slots_[static_cast<std::size_t>(quietest)].sourceAddress)
+        bySource_.erase(address);
     release(quietest);
     return quietest;
 }
@@ -317,11 +323,13 @@ double Mixer::heardTime(const AudioSource& source) const {
 void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double seconds) {
     VoiceParams& v = slot.params;
     const float gainIn = std::isfinite(s.volume) ? std::max(0.0f, s.volume) : 0.0f;
-    const float volume = s.mute ? 0.0f : gainIn * (s.outputGroup ? s.outputGroup->effectiveVolume() : masterVolume);
+    const float volume =
+        s.mute ? 0.0f : gainIn * (s.outputGroup ? s.outputGroup->effectiveVolume() : masterVolume);
     const float blend = std::isfinite(s.spatialBlend) ? clamp01(s.spatialBlend) : 0.0f;
 
     const Vec3 p = s.object().worldPosition();
-    const Vec3 moved = slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
+    const Vec3 moved =
+        slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
     const bool jumped = listenerJumped_ || moved.length() > kTeleportSpeed;
     if (!slot.placed) slot.velocity = {};
     else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow(seconds);
@@ -345,7 +353,8 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
                 // Positive: the source moves away / the listener moves towards it.
                 const double away = k * dot(slot.velocity, u);
                 const double towards = k * dot(listenerVel_, u);
-                const double ratio = (kSpeedOfSound + towards) / std::max(0.1 * kSpeedOfSound, kSpeedOfSound + away);
+                const double ratio =
+                    (kSpeedOfSound + towards) / std::max(0.1 * kSpeedOfSound, kSpeedOfSound + away);
                 doppler = jumped ? slot.doppler : 1 + blend * (std::clamp(ratio, 0.5, 2.0) - 1);
             }
         }

@@ -131,7 +131,7 @@ private:
         bool placed = false;
         Vec3 lastPos;
         Vec3 velocity;
-        double doppler = 1;  // the shift it had, held while it or the listener jumps
+        double doppler = 1;      // the shift it had, held while it or the listener jumps
         std::uint64_t seen = 0;  // the update that last found its source live
         // As the device last reported it.
         std::uint32_t heardSerial = 0;

@@ -75,7 +75,9 @@ inline void store(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
 /// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way.
 template <class T, class F>
 inline T cubic(T xm1, T x0, T x1, T x2, F f) {
-    return x0 + 0.5f * f * (x1 - xm1 + f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
+    return x0 +
+           0.5f * f *
+               (x1 - xm1 + f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
 }
 
 #ifdef RD_VECTOR
@@ -84,8 +86,10 @@ inline f4 interpolateWords(i64x2 abWords, i64x2 cdWords, u4 frac, float scale) {
     // As 32-bit lanes the even taps are the low halves and the odd ones the
     // high halves, widened by shifts.
     const i4 ab = (i4)abWords, cd = (i4)cdWords;
-    const f4 abEven = __builtin_convertvector((ab << 16) >> 16, f4), abOdd = __builtin_convertvector(ab >> 16, f4);
-    const f4 cdEven = __builtin_convertvector((cd << 16) >> 16, f4), cdOdd = __builtin_convertvector(cd >> 16, f4);
+    const f4 abEven = __builtin_convertvector((ab << 16) >> 16, f4),
+             abOdd = __builtin_convertvector(ab >> 16, f4);
+    const f4 cdEven = __builtin_convertvector((cd << 16) >> 16, f4),
+             cdOdd = __builtin_convertvector(cd >> 16, f4);
     const f4 xm1 = __builtin_shufflevector(abEven, cdEven, 0, 2, 4, 6);
     const f4 x1 = __builtin_shufflevector(abEven, cdEven, 1, 3, 5, 7);
     const f4 x0 = __builtin_shufflevector(abOdd, cdOdd, 0, 2, 4, 6);
@@ -108,8 +112,9 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
 /// resampled straight from the clip and added into `l` and `r` as mixMono()
 /// would (rounded to a multiple of 4 with silent frames). `pos` and `step` (32.32
 /// fixed point) move on by `count` frames, the step by `dstep` a frame.
-void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale,
-                   float* l, float* r, float gl, float dl, float gr, float dr, float e, float de, int count) {
+void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
+                   float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
+                   int count) {
     // The fractions, from the positions' low halves in wrapping 32-bit adds:
     // lane j of a group is first + j step + j (j - 1) / 2 dstep, and from one
     // group to the next each lane moves by 4 step + 6 dstep + 4 j dstep, which
@@ -190,8 +195,8 @@ void interpolate(const std::int16_t (*taps)[4], const std::uint32_t* frac, float
 
 /// A mono clip's `count` (a multiple of 4) frames resampled and added into `l`
 /// and `r` in one pass, as accumulate() would; `y` is room for the fallback.
-void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl, float dl,
-             float gr, float dr, float e, float de, int count, float* y);
+void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r,
+             float gl, float dl, float gr, float dr, float e, float de, int count, float* y);
 
 /// Adds `count` (a multiple of 4) frames of `y` into `l` and `r`, at gains that
 /// move from gl, gr by dl, dr a frame, times an envelope from e by de a frame.
@@ -215,8 +220,8 @@ void accumulate(float* l, float* r, const float* y, float gl, float dl, float gr
 #endif
 }
 
-void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r, float gl, float dl,
-             float gr, float dr, float e, float de, int count, float* y) {
+void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale, float* l, float* r,
+             float gl, float dl, float gr, float dr, float e, float de, int count, float* y) {
 #ifdef RD_VECTOR
     (void)y;
     auto fractions = [&](int k) { return load<u4>(frac + k); };
@@ -290,7 +295,8 @@ void MixerDevice::takeSnapshot() {
     for (int i = 0; i < count_; ++i) {
         const VoiceParams& p = s.voices[i];
         Voice& v = voices_[i];
-        if (p.serial == v.serial || p.inheritFrom < 0 || p.inheritFrom >= count_ || p.inheritFrom == i) continue;
+        if (p.serial == v.serial || p.inheritFrom < 0 || p.inheritFrom >= count_ || p.inheritFrom == i)
+            continue;
         const Voice& from = voices_[p.inheritFrom];
         if (from.serial == p.inheritSerial && from.active && from.clip == p.clip) {
             v = from;
@@ -318,7 +324,8 @@ void MixerDevice::startVoice(Voice& v, const VoiceParams& p) {
     const ClipSamples& c = *p.clip;
     if (c.channels < 1 || c.channels > 2 || c.frames <= 0 || c.data.empty()) return;
     v.clip = &c;
-    const double start = std::isfinite(p.startFrame) ? std::clamp(p.startFrame, 0.0, static_cast<double>(c.frames)) : 0.0;
+    const double start =
+        std::isfinite(p.startFrame) ? std::clamp(p.startFrame, 0.0, static_cast<double>(c.frames)) : 0.0;
     v.pos = static_cast<std::int64_t>(start * kOne);
     follow(v, p, 1, true);
     for (int k = 0; k < 4; ++k) {
@@ -377,7 +384,8 @@ void MixerDevice::mixVoice(Voice& v, int frames) {
         int m = frames - done;
         if (v.gainLeft > 0) m = std::min(m, v.gainLeft);
         if (v.envLeft > 0) m = std::min(m, v.envLeft);
-        const bool quiet = v.gainLeft == 0 && v.gain[0] == 0 && v.gain[1] == 0 && v.gain[2] == 0 && v.gain[3] == 0;
+        const bool quiet =
+            v.gainLeft == 0 && v.gain[0] == 0 && v.gain[1] == 0 && v.gain[2] == 0 && v.gain[3] == 0;
         if (quiet || (v.envLeft == 0 && v.env == 0)) {
             skip(v, m);
         } else {
@@ -387,7 +395,8 @@ void MixerDevice::mixVoice(Voice& v, int frames) {
         const float fm = static_cast<float>(m);
         if (v.gainLeft > 0) {
             v.gainLeft -= m;
-            for (int k = 0; k < 4; ++k) v.gain[k] = v.gainLeft == 0 ? v.gainTarget[k] : v.gain[k] + fm * v.gainDelta[k];
+            for (int k = 0; k < 4; ++k)
+                v.gain[k] = v.gainLeft == 0 ? v.gainTarget[k] : v.gain[k] + fm * v.gainDelta[k];
             v.step = v.gainLeft == 0 ? v.stepTarget : v.step + m * v.stepDelta;
         }
         if (v.envLeft > 0) {
@@ -456,8 +465,8 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             if (n == 0 && run == count && !v.filter) {
                 // All of it in one run: resampled straight from the clip, with
                 // no taps or fractions stored on the way.
-                mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env, de,
-                              count);
+                mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env,
+                              de, count);
                 n = count;
                 mixed = true;
                 break;

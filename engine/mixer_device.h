@@ -26,26 +26,26 @@ inline constexpr int kVoiceCapacity = 128;
 
 /// One voice's parameters, as the game thread last set them.
 struct VoiceParams {
-    std::uint32_t serial = 0;              // 0: the slot is empty
-    const ClipSamples* clip = nullptr;     // kept alive by the game side until the device lets go
-    double startFrame = 0;                 // where a new serial starts, in clip frames
-    int fadeInFrames = 0;                  // a new serial rises from silence over this many frames
-    int inheritFrom = -1;                  // a new serial carries on the sound of this slot...
-    std::uint32_t inheritSerial = 0;       // ...if that slot still plays this serial
+    std::uint32_t serial = 0;           // 0: the slot is empty
+    const ClipSamples* clip = nullptr;  // kept alive by the game side until the device lets go
+    double startFrame = 0;              // where a new serial starts, in clip frames
+    int fadeInFrames = 0;               // a new serial rises from silence over this many frames
+    int inheritFrom = -1;               // a new serial carries on the sound of this slot...
+    std::uint32_t inheritSerial = 0;    // ...if that slot still plays this serial
     bool loop = false;
-    bool playing = false;                  // false: fade out and hold
-    float gain[2][2] = {{0, 0}, {0, 0}};   // [out][in]; mono clips use [o][0]
-    double step = 0;                       // clip frames per output frame
-    bool filter = false;                   // a two-pole low-pass with these coefficients
+    bool playing = false;                 // false: fade out and hold
+    float gain[2][2] = {{0, 0}, {0, 0}};  // [out][in]; mono clips use [o][0]
+    double step = 0;                      // clip frames per output frame
+    bool filter = false;                  // a two-pole low-pass with these coefficients
     float a1 = 0, a2 = 0, a3 = 0;
 };
 
 /// What the game publishes once a frame.
 struct MixSnapshot {
-    std::uint64_t serial = 0;   // counts publishes
-    int rampFrames = 1;         // the frame's length: changes ramp over it
-    long long endFrame = 0;     // output frames the game has asked for so far
-    int count = 0;              // slots [0, count) are described
+    std::uint64_t serial = 0;  // counts publishes
+    int rampFrames = 1;        // the frame's length: changes ramp over it
+    long long endFrame = 0;    // output frames the game has asked for so far
+    int count = 0;             // slots [0, count) are described
     VoiceParams voices[kVoiceCapacity];
 };
 
@@ -54,8 +54,8 @@ struct MixReport {
     std::uint64_t snapshot = 0;  // the snapshot it plays: never an older one again
     long long framesRendered = 0;
     long long underruns = 0;
-    float peak = 0;              // largest output sample since it took that snapshot
-    int sounding = 0;            // voices heard in the last render
+    float peak = 0;    // largest output sample since it took that snapshot
+    int sounding = 0;  // voices heard in the last render
     int count = 0;
     struct Voice {
         std::uint32_t serial = 0;

@@ -1,11 +1,12 @@
 // Scene objects, components and behaviours: the parts of the platform API that
 // reach into the engine.
+#include "platform/objects.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "engine/engine.h"
 #include "platform/components.h"
-#include "platform/objects.h"
 
 namespace rd {
 
@@ -189,6 +190,8 @@ SceneManager& Behaviour::scenes() const { return engine(); }
 Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
 Random& Behaviour::random() const { return engine().random(); }
 Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }
-Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const { return engine().firstActive(match); }
+Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const {
+    return engine().firstActive(match);
+}
 
 }  // namespace rd

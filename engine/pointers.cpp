@@ -35,10 +35,8 @@ bool hittable(const Selectable& w) { return w.isActiveAndEnabled() && w.isIntera
 }  // namespace
 
 void PointerEvents::targetLive(Selectable& widget, bool live) {
-    if (live)
-        live_.push_back(&widget);
-    else
-        std::erase(live_, &widget);
+    if (live) live_.push_back(&widget);
+    else std::erase(live_, &widget);
     liveChanged_ = true;
 }
 

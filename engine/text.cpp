@@ -1,8 +1,8 @@
+#include "platform/text.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-
-#include "platform/text.h"
 
 namespace rd::text {
 
@@ -15,6 +15,8 @@ std::string fromFloat(float value) {
     return buf;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 }  // namespace rd::text

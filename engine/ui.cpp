@@ -1,3 +1,5 @@
+#include "platform/ui.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -5,7 +7,6 @@
 #include "engine/engine.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "platform/ui.h"
 
 namespace rd {
 
@@ -137,8 +138,8 @@ void TextLabel::describe(Fields& f) const {
 
 void Image::describe(Fields& f) const {
     Behaviour::describe(f);
-    f.add("color", text::fromFloat(color.r) + "," + text::fromFloat(color.g) + "," + text::fromFloat(color.b) + "," +
-                       text::fromFloat(color.a));
+    f.add("color", text::fromFloat(color.r) + "," + text::fromFloat(color.g) + "," +
+                       text::fromFloat(color.b) + "," + text::fromFloat(color.a));
 }
 
 }  // namespace rd

@@ -1,7 +1,5 @@
 // The engine-sound component: smoothing, audibility and the optimisation
 // modes. The sound itself is the voice's (engineaudio/voice.h).
-#include "platform/engineaudio.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -9,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "engineaudio/voice.h"
+#include "platform/engineaudio.h"
 #include "sounddesign/enginepacks.h"
 
 namespace rd {
@@ -49,7 +48,8 @@ void EngineSound::buildVoice() {
         const EnginePackVariant& v = pack->variant(interior);
         layers.clear();
         for (const EngineLayerClips& l : v.layers)
-            layers.push_back({assets.clip(l.onLoad), assets.clip(l.offLoad), l.minRPM, l.naturalRPM, l.maxRPM});
+            layers.push_back(
+                {assets.clip(l.onLoad), assets.clip(l.offLoad), l.minRPM, l.naturalRPM, l.maxRPM});
         aggressivenessClip = assets.clip(v.aggressiveness);
         aggressivenessRPM = v.aggressivenessRPM;
         maxRPMClip = assets.clip(v.limiter);
@@ -82,8 +82,8 @@ void EngineSound::judgeAudibility() {
     }
     const float d = (heard->object().worldPosition() - object().worldPosition()).length();
     const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
-    const float loudness =
-        std::max(0.0f, masterVolume) * ((1 - blend) + blend * rolloffGain(rolloffMode, d, minDistance, maxDistance));
+    const float loudness = std::max(0.0f, masterVolume) *
+                           ((1 - blend) + blend * rolloffGain(rolloffMode, d, minDistance, maxDistance));
     isAudible = (blend <= 0 || d <= maxDistance) && loudness > optimisationLevel;
 }
 

@@ -1,7 +1,6 @@
 // The crackle layer's audio-source optimiser.
-#include "platform/soundoptimiser.h"
-
 #include "engine/engine.h"
+#include "platform/soundoptimiser.h"
 
 namespace rd {
 
@@ -39,8 +38,9 @@ ClipRef AudioSourceOptimiser::randomClip(SceneObject& owner, const Array<ClipRef
     return clips[i];
 }
 
-Ref<AudioSource> AudioSourceOptimiser::createSource(SceneObject& owner, const Array<ClipRef>& clips, Rolloff rolloff,
-                                                    const MixerGroupRef& mixerGroup, const AudioValues& audioValues) {
+Ref<AudioSource> AudioSourceOptimiser::createSource(SceneObject& owner, const Array<ClipRef>& clips,
+                                                    Rolloff rolloff, const MixerGroupRef& mixerGroup,
+                                                    const AudioValues& audioValues) {
     Ref<AudioSource> s = owner.addComponent<AudioSource>();
     s->spatialBlend = audioValues[3];
     s->rolloff = rolloff;

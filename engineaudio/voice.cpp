@@ -104,8 +104,8 @@ void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
     }
 }
 
-const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const EngineSoundClipTables::Table& table, int number,
-                                           TableChoice& choice) const {
+const ClipRef& EngineSoundVoice::tableClip(EngineSound& es, const EngineSoundClipTables::Table& table,
+                                           int number, TableChoice& choice) const {
     if (table.family.empty() || table.perVariant < 1) {
         choice = {};
         return choice.clip;
@@ -131,7 +131,8 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     if (!(s.outputGroup == es.outputMixerGroup)) s.outputGroup = es.outputMixerGroup;
 }
 
-void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch, bool needed) {
+void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch,
+                             bool needed) {
     AudioSource* s = src.get();
     if (!s) return;
     place(es, *s);
@@ -147,7 +148,8 @@ void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float
     }
 }
 
-void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor) {
+void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare,
+                                   float pitchFactor) {
     // Boost needs exhaust flow: load, and enough RPM to drive the turbine.
     const float load = clamp01(es.engineLoad);
     const float target = es.gasPedalPressing ? load * clamp01((rpmShare - 0.2f) / 0.45f) : 0.0f;
@@ -166,7 +168,8 @@ void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster
     if (turbo_) {
         const float b = clamp01(es.turboBoost);
         // The shaft's speed, and so the whistle's pitch, rises with the boost.
-        drive(es, turbo_, engineMaster * es.turboVolume * b * std::sqrt(b), (0.55f + 0.75f * b) * pitchFactor, true);
+        drive(es, turbo_, engineMaster * es.turboVolume * b * std::sqrt(b), (0.55f + 0.75f * b) * pitchFactor,
+              true);
     }
 }
 
@@ -216,14 +219,16 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
                 off->clip = clip;
                 if (off->isPlaying()) off->play();
             }
-            off->lowPassCutoff = useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
+            off->lowPassCutoff =
+                useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
             drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
         }
     }
 
     if (aggressiveness_)
         drive(es, aggressiveness_,
-              engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) * (0.4f + 0.6f * rpmShare),
+              engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) *
+                  (0.4f + 0.6f * rpmShare),
               es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
               es.aggressivenessVolume > 0);
 
@@ -236,35 +241,40 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
         // The limiter's stutter is as loud as the limit itself, whatever the RPM loudness.
         drive(es, limiter_, master * running * running * curve * load,
-              es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0,
-              true);
+              es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0, true);
     }
 
     const EngineSoundClipTables& tables = es.engine().service<EngineSoundClipTables>();
 
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;
-    const ClipRef& windClip = es.windClip ? es.windClip : tableClip(es, tables.wind, es.windClipNumber, windChoice_);
+    const ClipRef& windClip =
+        es.windClip ? es.windClip : tableClip(es, tables.wind, es.windClipNumber, windChoice_);
     if (windOn && !wind_ && windClip) wind_ = addSource(windClip);
     if (wind_) {
         followClip(*wind_, windClip);
         const float speed = es.maxRoadSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.maxRoadSpeed) : 0;
-        drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed, windOn && speed > 0);
+        drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed,
+              windOn && speed > 0);
     }
 
     // The reverse gear's whine, following the road speed, and the beep.
     const bool whine = es.isReversing && es.reverseGearSound;
-    const ClipRef& gearClip =
-        es.reverseGearClip ? es.reverseGearClip : tableClip(es, tables.reverseGear, es.reverseGearClipNumber, gearChoice_);
+    const ClipRef& gearClip = es.reverseGearClip
+                                  ? es.reverseGearClip
+                                  : tableClip(es, tables.reverseGear, es.reverseGearClipNumber, gearChoice_);
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
-        const float speed = es.reverseGearTopSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.reverseGearTopSpeed) : 1;
-        drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed, whine);
+        const float speed =
+            es.reverseGearTopSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.reverseGearTopSpeed) : 1;
+        drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed,
+              whine);
     }
     const bool beeping = es.isReversing && es.reverseBeep;
-    const ClipRef& beepClip =
-        es.reverseBeepClip ? es.reverseBeepClip : tableClip(es, tables.reverseBeep, es.reverseBeepClipNumber, beepChoice_);
+    const ClipRef& beepClip = es.reverseBeepClip
+                                  ? es.reverseBeepClip
+                                  : tableClip(es, tables.reverseBeep, es.reverseBeepClipNumber, beepChoice_);
     if (beeping && !beep_ && beepClip) beep_ = addSource(beepClip);
     if (beep_) {
         followClip(*beep_, beepClip);

@@ -68,7 +68,7 @@ private:
     Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_, turbo_, blowOff_;
     bool wasPressing_ = false;
     TableChoice windChoice_, gearChoice_, beepChoice_;
-    float rpm_ = -1;  // smoothed; below 0 until the first update
+    float rpm_ = -1;       // smoothed; below 0 until the first update
     long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once
     float bounce_ = 0;
 };

@@ -39,7 +39,8 @@ public:
     double length() const { return rate() > 0 ? static_cast<double>(frames()) / rate() : 0; }
     /// One sample, channel `ch` of frame `frame`, as a float.
     float sample(long frame, int ch = 0) const {
-        return static_cast<float>(data_->data[static_cast<std::size_t>(frame * channels() + ch)]) * data_->scale;
+        return static_cast<float>(data_->data[static_cast<std::size_t>(frame * channels() + ch)]) *
+               data_->scale;
     }
     /// Every sample as floats, interleaved: a copy, for tools and tests.
     std::vector<float> samples() const;

@@ -77,12 +77,13 @@ private:
     bool afterFrameCall_ = true;  // the same for onAfterFrame
     int frameSlot_ = -1;          // index in the engine's per-frame list while live
     int afterFrameSlot_ = -1;     // index in its after-frame list while live
-    int routines_ = 0;    // routines this behaviour owns
+    int routines_ = 0;            // routines this behaviour owns
 };
 
 template <class T>
 Ref<T> Behaviour::findFirstObjectOfType() const {
-    return Ref<T>(static_cast<T*>(firstActiveOfType([](Component& c) { return dynamic_cast<T*>(&c) != nullptr; })));
+    return Ref<T>(
+        static_cast<T*>(firstActiveOfType([](Component& c) { return dynamic_cast<T*>(&c) != nullptr; })));
 }
 
 /// The scene's view point: its object's world placement, looking along the

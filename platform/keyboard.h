@@ -5,8 +5,10 @@
 
 namespace rd {
 
+// clang-format off
 enum class Key { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
                  Up, Down, Left, Right, Space, Shift, Escape, Return, Count };
+// clang-format on
 
 /// "N", "Up", "Space", ...; case-insensitive.
 std::optional<Key> keyFromName(std::string_view name);
@@ -20,7 +22,10 @@ public:
 
     /// Input side (window, runner, tests): a press counts in the next frame.
     void press(Key k) { pending_[idx(k)] = true; }
-    void hold(Key k) { held_[idx(k)] = true; pending_[idx(k)] = true; }
+    void hold(Key k) {
+        held_[idx(k)] = true;
+        pending_[idx(k)] = true;
+    }
     void release(Key k) { held_[idx(k)] = false; }
 
     /// Called by the engine at the start of each frame.

@@ -112,8 +112,8 @@ private:
 
 /// Declares a component's type name, which `print`, `printall` and the error
 /// log use.
-#define RD_COMPONENT(Name) \
-public:                    \
+#define RD_COMPONENT(Name)                               \
+public:                                                  \
     static constexpr std::string_view kTypeName = #Name; \
     std::string_view typeName() const override { return kTypeName; }
 

@@ -28,11 +28,13 @@ class Routine {
 public:
     struct promise_type {
         RoutineClock* clock = nullptr;
-        double resumeAt = 0;      // game time at which the wait ends
-        long resumeFrame = -1;    // or the frame after which a one-frame wait ends
+        double resumeAt = 0;    // game time at which the wait ends
+        long resumeFrame = -1;  // or the frame after which a one-frame wait ends
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

@@ -35,11 +35,13 @@ public:
     /// the optimisation mode and the car's audibility, then raises the trigger
     /// (the source's loop flag) when a crackle is due. Returns the source to
     /// keep: the same one, a new one on `owner`, or unset after destroying it.
-    static Ref<AudioSource> crackleStep(SceneObject& owner, Ref<AudioSource> source, const Array<ClipRef>& clips,
-                                        Rolloff rolloff, const MixerGroupRef& mixerGroup, const Curve& volumeCurve,
+    static Ref<AudioSource> crackleStep(SceneObject& owner, Ref<AudioSource> source,
+                                        const Array<ClipRef>& clips, Rolloff rolloff,
+                                        const MixerGroupRef& mixerGroup, const Curve& volumeCurve,
                                         OptimisationMode mode, const DynamicValues& dynamicValues,
                                         const AudioValues& audioValues, bool playDuringShifting,
-                                        bool gasPedalPressing, bool isShifting, bool isAudible, int oneShotState);
+                                        bool gasPedalPressing, bool isShifting, bool isAudible,
+                                        int oneShotState);
 
     static bool isReady() { return ready_; }
     static void resetReady() { ready_ = false; }

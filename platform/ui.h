@@ -79,7 +79,6 @@ public:
     bool isHighlighted() const { return pointerInside_; }
 
 protected:
-
 private:
     bool interactable_ = true;
     bool pointerInside_ = false;

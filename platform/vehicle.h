@@ -102,8 +102,8 @@ struct EngineSettings {
     /// N·m at the top of the torque curve.
     float peakTorque = 330;
     /// Fraction of the peak torque over RPM / maximum RPM.
-    Curve torqueCurve = Curve({{0, 0.55f, 0, 0}, {0.3f, 0.82f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.85f, 0.93f, 0, 0},
-                               {1, 0.78f, 0, 0}});
+    Curve torqueCurve = Curve(
+        {{0, 0.55f, 0, 0}, {0.3f, 0.82f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.85f, 0.93f, 0, 0}, {1, 0.78f, 0, 0}});
     /// Drag of a closed throttle at maximum RPM, N·m; it falls linearly to 0 at idle.
     float engineBrakingTorque = 70;
     /// Fuel cut when the rev limiter trips, seconds.
@@ -131,18 +131,18 @@ struct GearboxSettings {
 };
 
 struct ChassisSettings {
-    float mass = 1300;                // kg
-    float wheelRadius = 0.33f;        // m
-    float wheelBase = 2.6f;           // m
-    float maxSteerAngle = 0.55f;      // rad, at rest
-    float steerRate = 2.5f;           // rad/s the wheels turn at
-    float steerFalloffSpeed = 25;     // m/s at which the steering lock halves
-    float grip = 1.0f;                // tyre friction: caps drive force and cornering
-    float rollingResistance = 0.015f; // coefficient
-    float dragArea = 0.72f;           // drag coefficient x frontal area, m²
-    float brakeForce = 13000;         // N, full pedal
-    float handBrakeForce = 7000;      // N
-    float boostFactor = 1.35f;        // drive torque factor while boosting
+    float mass = 1300;                 // kg
+    float wheelRadius = 0.33f;         // m
+    float wheelBase = 2.6f;            // m
+    float maxSteerAngle = 0.55f;       // rad, at rest
+    float steerRate = 2.5f;            // rad/s the wheels turn at
+    float steerFalloffSpeed = 25;      // m/s at which the steering lock halves
+    float grip = 1.0f;                 // tyre friction: caps drive force and cornering
+    float rollingResistance = 0.015f;  // coefficient
+    float dragArea = 0.72f;            // drag coefficient x frontal area, m²
+    float brakeForce = 13000;          // N, full pedal
+    float handBrakeForce = 7000;       // N
+    float boostFactor = 1.35f;         // drive torque factor while boosting
 };
 
 /// Where a car stands: a position and a heading (radians, 0 faces +z).

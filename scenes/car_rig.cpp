@@ -4,10 +4,10 @@
 #include <numbers>
 #include <string>
 
-#include "engine/engine.h"
 #include "carsound/DemoGameControllerVehicle.h"
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
+#include "engine/engine.h"
 #include "platform/vehicle.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
@@ -46,7 +46,8 @@ void tuneCar(VehicleController& vc, int index) {
     vc.chassis.mass = 1200.0f + static_cast<float>(index % 5) * 60.0f;
 }
 
-Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex, bool interior) {
+Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex,
+                                bool interior) {
     const ObjectRef o = pack.createChild(name);
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
     // Saved disabled: the switcher and the pack's bridge enable the sounds they
@@ -64,7 +65,8 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     // An electric motor has no exhaust to pop.
     if (!findEnginePack(sound->packName)->hasExhaust) return sound;
     const Ref<MufflerCrackleRandom> crackle = o->createChild("Crackle")->addComponent<MufflerCrackleRandom>();
-    for (int i = 0; i < kCrackleClipCount; ++i) crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
+    for (int i = 0; i < kCrackleClipCount; ++i)
+        crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
     crackle->isDelayRandom = packIndex % 2 == 1;
     crackle->masterVolume = interior ? 0.6f : 1.0f;
@@ -73,7 +75,8 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
 }
 
 /// One pack: its bridge, the exterior sound, then the interior sound.
-Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const std::string& name, int packIndex) {
+Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const std::string& name,
+                                     int packIndex) {
     const ObjectRef pack = parent.createChild(name);
     const Ref<VehicleSoundBridge> bridge = pack->addComponent<VehicleSoundBridge>();
     addEngineSound(engine, *pack, "Exterior", packIndex, false);
@@ -114,15 +117,19 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     int n = 0;
-    auto waypoint = [&](float x, float z) { waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z}); };
+    auto waypoint = [&](float x, float z) {
+        waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z});
+    };
     const int straightPoints = static_cast<int>(kStraight / kWaypointSpacing);
     const float pi = std::numbers::pi_v<float>;
-    for (int i = 0; i < straightPoints; ++i) waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
+    for (int i = 0; i < straightPoints; ++i)
+        waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi * static_cast<float>(i) / kTurnWaypoints;
         waypoint(kTurnRadius * std::cos(a), kStraight / 2 + kTurnRadius * std::sin(a));
     }
-    for (int i = 0; i < straightPoints; ++i) waypoint(-kTurnRadius, kStraight / 2 - kWaypointSpacing * static_cast<float>(i));
+    for (int i = 0; i < straightPoints; ++i)
+        waypoint(-kTurnRadius, kStraight / 2 - kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi + pi * static_cast<float>(i) / kTurnWaypoints;
         waypoint(kTurnRadius * std::cos(a), -kStraight / 2 + kTurnRadius * std::sin(a));
@@ -177,6 +184,8 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     }
 }
 
-void prepareOpponentSound(int index) { prepareEnginePack(kEnginePackNames[static_cast<std::size_t>(opponentPack(index))]); }
+void prepareOpponentSound(int index) {
+    prepareEnginePack(kEnginePackNames[static_cast<std::size_t>(opponentPack(index))]);
+}
 
 }  // namespace rd

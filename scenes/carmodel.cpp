@@ -9,7 +9,7 @@ namespace rd {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kBodyStyles = {"hatch", "saloon", "coupe", "estate",
+constexpr std::array<std::string_view, 7> kBodyStyles = {"hatch",    "saloon", "coupe", "estate",
                                                          "roadster", "pickup", "van"};
 
 // Hue, saturation and value in 0..1 to an opaque colour.
@@ -18,12 +18,18 @@ Color fromHsv(float h, float s, float v) {
     const float f = h * 6.0f - i;
     const float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
     switch (static_cast<int>(i) % 6) {
-        case 0: return {v, t, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, t, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {t, p, v, 1};
-        default: return {v, p, q, 1};
+        case 0:
+            return {v, t, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, t, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {t, p, v, 1};
+        default:
+            return {v, p, q, 1};
     }
 }
 

@@ -21,8 +21,8 @@
 //   +-----------------------------------------------+
 #include "engine/engine.h"
 #include "racecontrols/SoundtrackManager.h"
-#include "scenes/ui_parts.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_parts.h"
 #include "selection/MenuMAnager.h"
 
 namespace rd {
@@ -58,7 +58,8 @@ void buildMenuScene(Engine& engine) {
     prev->onClick.addListener([menu] { menu->ikinciArabaraRakamAzalt(); });
     place(prev->object(), RectLayout::at(opponentSpot, edge::right, {-232, 0}, {100, 160}));
     place(*addLevelButton(*canvas, "RaceButton", "race"), pinned(edge::bottom, {0, -48}, {560, 160}));
-    place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"), pinned(edge::bottomLeft, {40, -48}, {280, 110}));
+    place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"),
+          pinned(edge::bottomLeft, {40, -48}, {280, 110}));
 
     auto musicUi = canvas->createChild("MusicControls");
     place(*musicUi, pinned(edge::topRight, {-24, 24}, {340, 100}));

@@ -70,7 +70,8 @@ void addNavigation(SceneObject& canvas) {
     menuAds->onClick.addListener([ads] { ads->menuWithAdsMethod(); });
     ads->restartBtnAds = ObjectRef(&restartAds->object());
     ads->menuBtnAds = ObjectRef(&menuAds->object());
-    for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds}) place(*restart, box({0, 0}, {140, 100}));
+    for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds})
+        place(*restart, box({0, 0}, {140, 100}));
     for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds}) place(*menu, box({150, 0}, {140, 100}));
 }
 

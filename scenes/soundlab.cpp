@@ -31,9 +31,9 @@
 //   +--------------------------------------------------------------+
 #include <string>
 
-#include "engine/engine.h"
 #include "carsound/CarSimulator.h"
 #include "carsound/DemoController.h"
+#include "engine/engine.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
@@ -127,7 +127,8 @@ void buildSoundLabScene(Engine& engine) {
     addCaption(source->object(), "Source", 140);
 
     // A slider row: caption, slider, and the label that shows its value, if any.
-    auto sliderRow = [&](const Ref<Slider>& slider, int row, const char* caption, const Ref<TextLabel>& value) {
+    auto sliderRow = [&](const Ref<Slider>& slider, int row, const char* caption,
+                         const Ref<TextLabel>& value) {
         place(slider->object(), box({kControlX, rowTop(row)}, {400, kRowHeight}));
         addCaption(slider->object(), caption);
         if (value) place(value->object(), box({kControlX + 416, rowTop(row)}, {284, kRowHeight}));
@@ -166,9 +167,10 @@ void buildSoundLabScene(Engine& engine) {
     // The right column: one switch a row, against the right edge.
     const std::pair<Ref<Toggle>, const char*> switches[] = {{limiter, "Rev limiter"}, {gas, "Gas pedal"},
                                                             {reversing, "Reversing"}, {gear, "Reverse gear"},
-                                                            {beep, "Reverse beep"}, {wind, "Wind"}};
+                                                            {beep, "Reverse beep"},   {wind, "Wind"}};
     for (int i = 0; i < 6; ++i) {
-        place(switches[i].first->object(), pinned(edge::topRight, {-kRightMargin, rowTop(i)}, {kRowHeight, kRowHeight}));
+        place(switches[i].first->object(),
+              pinned(edge::topRight, {-kRightMargin, rowTop(i)}, {kRowHeight, kRowHeight}));
         addCaption(switches[i].first->object(), switches[i].second);
     }
 

@@ -65,7 +65,8 @@ Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder) {
     auto source = holder.addComponent<AudioSource>();
     source->outputGroup = MixerGroupRef(&musicGroup(engine));
     auto music = holder.addComponent<SoundtrackManager>();
-    for (int i = 0; i < kMusicTrackCount; ++i) music->audioClips.push_back(engine.assets().clip("music/" + std::to_string(i)));
+    for (int i = 0; i < kMusicTrackCount; ++i)
+        music->audioClips.push_back(engine.assets().clip("music/" + std::to_string(i)));
     return music;
 }
 

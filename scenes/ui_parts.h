@@ -27,7 +27,9 @@ inline constexpr Vec2 bottomLeft{0, 1}, bottom{0.5f, 1}, bottomRight{1, 1};
 /// corner or edge of its parent.
 inline RectLayout pinned(Vec2 at, Vec2 offset, Vec2 size) { return RectLayout::at(at, at, offset, size); }
 /// A box of `size` with its top-left corner at `topLeft` in its parent.
-inline RectLayout box(Vec2 topLeft, Vec2 size) { return RectLayout::at(edge::topLeft, edge::topLeft, topLeft, size); }
+inline RectLayout box(Vec2 topLeft, Vec2 size) {
+    return RectLayout::at(edge::topLeft, edge::topLeft, topLeft, size);
+}
 /// A caption "Label" to the left of a control, filling the control's height.
 Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width = 240);
 

@@ -38,7 +38,9 @@ public:
     static Biquad highPass(float hz, float q = 0.7071f, int rate = kRate) { return make(1, hz, q, 0, rate); }
     /// Band-pass with 0 dB peak gain.
     static Biquad bandPass(float hz, float q, int rate = kRate) { return make(2, hz, q, 0, rate); }
-    static Biquad peak(float hz, float q, float gainDb, int rate = kRate) { return make(3, hz, q, gainDb, rate); }
+    static Biquad peak(float hz, float q, float gainDb, int rate = kRate) {
+        return make(3, hz, q, gainDb, rate);
+    }
 
     float operator()(float x) {
         const float y = b0_ * x + z1_;
@@ -58,14 +60,16 @@ private:
                 b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
                 break;
             case 1:
-                b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+                b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2, a0 = 1 + alpha, a1 = -2 * c,
+                a2 = 1 - alpha;
                 break;
             case 2:
                 b0 = alpha, b1 = 0, b2 = -alpha, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
                 break;
             default: {
                 const float a = std::pow(10.0f, gainDb / 40);
-                b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c, a2 = 1 - alpha / a;
+                b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c,
+                a2 = 1 - alpha / a;
             }
         }
         Biquad f;
@@ -139,7 +143,8 @@ public:
             if (a == 0) continue;
             const float ph = phases(h);
             for (int i = 0; i < kSize; ++i)
-                table_[static_cast<std::size_t>(i)] += a * std::sin(kTau * static_cast<float>(h * i) / kSize + ph);
+                table_[static_cast<std::size_t>(i)] +=
+                    a * std::sin(kTau * static_cast<float>(h * i) / kSize + ph);
         }
         float peak = 0;
         for (float v : table_) peak = std::fmax(peak, std::fabs(v));

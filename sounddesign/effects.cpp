@@ -9,7 +9,9 @@ namespace rd::synth {
 
 namespace {
 
-std::vector<float> blank(double seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * kRate)); }
+std::vector<float> blank(double seconds) {
+    return std::vector<float>(static_cast<std::size_t>(seconds * kRate));
+}
 
 float peakOf(const std::vector<float>& x) {
     float p = 0;
@@ -34,7 +36,8 @@ std::vector<float> click() {
     Biquad band = Biquad::bandPass(3500, 1.2f);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
-        s[i] = 0.6f * band(r.next()) * std::exp(-t / 0.0007f) + 0.35f * std::sin(kTau * 1800 * t) * std::exp(-t / 0.005f) +
+        s[i] = 0.6f * band(r.next()) * std::exp(-t / 0.0007f) +
+               0.35f * std::sin(kTau * 1800 * t) * std::exp(-t / 0.005f) +
                0.2f * std::sin(kTau * 900 * t) * std::exp(-t / 0.009f);
     }
     scalePeak(s, 0.6f);
@@ -51,7 +54,8 @@ std::vector<float> crackle(int variant) {
         // The first pop starts the clip, so a play is heard at once.
         const float at = p == 0 ? 0 : r.range(0.02f, length * 0.6f);
         const float amp = p == 0 ? 1.0f : r.range(0.35f, 0.9f);
-        const float thumpHz = r.range(60, 130), thumpDecay = r.range(0.012f, 0.03f), bangDecay = r.range(0.003f, 0.01f);
+        const float thumpHz = r.range(60, 130), thumpDecay = r.range(0.012f, 0.03f),
+                    bangDecay = r.range(0.003f, 0.01f);
         Biquad band = Biquad::bandPass(bangHz * r.range(0.7f, 1.3f), 0.8f);
         Biquad air = Biquad::lowPass(6000, 0.7f);
         const auto start = static_cast<std::size_t>(at * kRate);
@@ -77,17 +81,19 @@ std::vector<float> wind(int variant, bool cabin) {
         float hz, q, hz2, q2, mix2, gustDepth, flutterHz;
     };
     static const Shape shapes[6] = {
-        {500, 0.5f, 1800, 0.6f, 0.3f, 0.35f, 0},    // broad whoosh
-        {1400, 0.7f, 3500, 0.8f, 0.4f, 0.25f, 0},   // hiss
-        {180, 0.6f, 600, 0.7f, 0.4f, 0.3f, 6},      // buffeting rumble
-        {700, 0.6f, 1150, 14, 0.25f, 0.3f, 0},      // a mirror that whistles
-        {300, 0.4f, 2200, 0.4f, 0.5f, 0.3f, 0},     // roar
-        {650, 0.6f, 1500, 0.9f, 0.3f, 0.6f, 0},     // gusty
+        {500, 0.5f, 1800, 0.6f, 0.3f, 0.35f, 0},   // broad whoosh
+        {1400, 0.7f, 3500, 0.8f, 0.4f, 0.25f, 0},  // hiss
+        {180, 0.6f, 600, 0.7f, 0.4f, 0.3f, 6},     // buffeting rumble
+        {700, 0.6f, 1150, 14, 0.25f, 0.3f, 0},     // a mirror that whistles
+        {300, 0.4f, 2200, 0.4f, 0.5f, 0.3f, 0},    // roar
+        {650, 0.6f, 1500, 0.9f, 0.3f, 0.6f, 0},    // gusty
     };
     const Shape& sh = shapes[variant % 6];
     Biquad a = Biquad::bandPass(sh.hz, sh.q), b = Biquad::bandPass(sh.hz2, sh.q2);
-    Biquad cabinLow = Biquad::lowPass(cabin ? 450.0f : 12000.0f, 0.7f), cabinLow2 = Biquad::lowPass(cabin ? 700.0f : 14000.0f, 0.7f);
-    const double gust1 = loopCycles(0.67, n), gust2 = loopCycles(2.0, n), flutter = loopCycles(sh.flutterHz, n);
+    Biquad cabinLow = Biquad::lowPass(cabin ? 450.0f : 12000.0f, 0.7f),
+           cabinLow2 = Biquad::lowPass(cabin ? 700.0f : 14000.0f, 0.7f);
+    const double gust1 = loopCycles(0.67, n), gust2 = loopCycles(2.0, n),
+                 flutter = loopCycles(sh.flutterHz, n);
     const float phase1 = 0.9f * static_cast<float>(variant), phase2 = 2.1f * static_cast<float>(variant);
     auto s = settledLoop(n, [&](int i) {
         const float x = noise[static_cast<std::size_t>(i)];
@@ -110,8 +116,9 @@ std::vector<float> reverseWhine(int variant, bool cabin) {
     const auto noise = noiseTable(n, 3000u + static_cast<unsigned>(variant));
     Biquad hissBand = Biquad::bandPass(static_cast<float>(f0) * 2, 2);
     Biquad cabinLow = Biquad::lowPass(cabin ? 1100.0f : 10000.0f, 0.7f);
-    static const Wavetable mesh(3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.35f : 0.12f); },
-                                [](int h) { return 0.6f * static_cast<float>(h - 1); });
+    static const Wavetable mesh(
+        3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.35f : 0.12f); },
+        [](int h) { return 0.6f * static_cast<float>(h - 1); });
     const auto& sine = sineTable();
     auto s = settledLoop(n, [&](int i) {
         const double t = static_cast<double>(i) / kRate;
@@ -158,8 +165,9 @@ std::vector<float> hum() {
     const int n = kRate;
     const double f0 = 40;  // a four at 1200 RPM, whole cycles per second
     Biquad soft = Biquad::lowPass(600, 0.7f);
-    static const Wavetable shape(8, [](int h) { return 1.0f / static_cast<float>(h); },
-                                 [](int h) { return 0.7f * static_cast<float>(h); });
+    static const Wavetable shape(
+        8, [](int h) { return 1.0f / static_cast<float>(h); },
+        [](int h) { return 0.7f * static_cast<float>(h); });
     auto s = settledLoop(n, [&](int i) { return soft(shape(f0 * i / kRate)); });
     normalise(s, 0.12f);
     return s;

@@ -37,6 +37,8 @@ struct Resonance {
     float hz, q, gain;
 };
 
+// The columns of this struct and its table are read side by side.
+// clang-format off
 /// What makes one engine sound like itself.
 struct Character {
     std::string_view name;
@@ -100,6 +102,7 @@ const std::vector<Character>& characters() {
                      1});
         return c;
     }();
+    // clang-format on
     return all;
 }
 
@@ -114,7 +117,8 @@ struct LoopSize {
 /// makes the cycle count a multiple of a pattern's length.
 LoopSize loopFor(float nominalRPM, double seconds, int multiple = 1) {
     const double cycleSeconds = 120.0 / nominalRPM;
-    const long k = std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
+    const long k =
+        std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
     // A whole number of frames a cycle, so that every cycle's events fall on
     // the same samples: rounded differently from cycle to cycle they would
     // make the loop's cycles differ, and its repetition heard.
@@ -227,32 +231,40 @@ void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& 
     const long start = static_cast<long>(std::floor(at));
     const int len = static_cast<int>(length * 3);
     for (int i = 0; i < len; ++i)
-        x[static_cast<std::size_t>(((start + i) % n + n) % n)] += amp * r.next() * std::exp(-static_cast<float>(i) / length);
+        x[static_cast<std::size_t>(((start + i) % n + n) % n)] +=
+            amp * r.next() * std::exp(-static_cast<float>(i) / length);
 }
 
-std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin, std::uint32_t seed) {
+std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
+                                      std::uint32_t seed) {
     const int n = ls.frames;
     // Firing-order cycles per loop: every tone is a whole number of them.
     const double base = static_cast<double>(ls.cycles) * ch.cylinders / n;
     const bool off = kind == Kind::OffLoad;
     // The motor's orders, and the inverter's switching whine eight orders up;
     // regenerating (off load) the first order drops and the whine stands out.
-    const Wavetable motor(8, [off](int h) {
-        static const float weights[8] = {1.0f, 0.35f, 0.5f, 0.15f, 0.2f, 0, 0, 0.2f};
-        return h == 1 && off ? 0.5f : (h == 8 && off ? 0.28f : weights[h - 1]);
-    }, [](int h) { return 0.7f * static_cast<float>(h * h); });
+    const Wavetable motor(
+        8,
+        [off](int h) {
+            static const float weights[8] = {1.0f, 0.35f, 0.5f, 0.15f, 0.2f, 0, 0, 0.2f};
+            return h == 1 && off ? 0.5f : (h == 8 && off ? 0.28f : weights[h - 1]);
+        },
+        [](int h) { return 0.7f * static_cast<float>(h * h); });
     const auto& sine = sineTable();
     const auto hiss = noiseTable(n, seed);
     Biquad hissBand = bandPass(ch.intakeHz, 0.8f);
     Biquad cabinLow = lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
     Biquad cabinLow2 = lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
     const double revs = 2.0 * ls.cycles / n;
-    return settledLoop(n, [&](int i) {
-        float y = 0.5f * motor(base * i) + ch.intake * 3 * hissBand(hiss[static_cast<std::size_t>(i)]);
-        if (kind == Kind::Aggressive) y = saturate(2.5f * y);
-        if (kind == Kind::Limiter) y *= 0.75f + 0.25f * sine(revs * i);
-        return cabinLow2(cabinLow(y));
-    }, kEngineRate / 6);
+    return settledLoop(
+        n,
+        [&](int i) {
+            float y = 0.5f * motor(base * i) + ch.intake * 3 * hissBand(hiss[static_cast<std::size_t>(i)]);
+            if (kind == Kind::Aggressive) y = saturate(2.5f * y);
+            if (kind == Kind::Limiter) y *= 0.75f + 0.25f * sine(revs * i);
+            return cabinLow2(cabinLow(y));
+        },
+        kEngineRate / 6);
 }
 
 std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
@@ -278,7 +290,8 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     // and places do not depend on them.
     Noise signs(seed ^ 0x3c6ef372u);
     const bool frozen = ls.naturalRPM / 120 < kFrozenCycleHz;
-    std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n))};
+    std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)),
+                                 std::vector<float>(static_cast<std::size_t>(n))};
     std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n));
     const bool off = kind == Kind::OffLoad;
     const float pulseAmp = off ? 0.2f : 1.0f;
@@ -311,8 +324,8 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const int window = static_cast<int>(cycle / 4);
             for (int i = 0; i < window; ++i) {
                 const float s = std::sin(kPi * static_cast<float>(i) / static_cast<float>(window));
-                intakeEnv[static_cast<std::size_t>(((static_cast<long>(std::floor(intakeAt)) + i) % n + n) % n)] +=
-                    s * s * amp * (off ? 0.35f : 1.0f);
+                intakeEnv[static_cast<std::size_t>(((static_cast<long>(std::floor(intakeAt)) + i) % n + n) %
+                                                   n)] += s * s * amp * (off ? 0.35f : 1.0f);
             }
             addBurst(ticks, intakeAt, 0.15f * ms, 1.0f, key ^ 0x2545f491u, sign());
             addBurst(ticks, at + 0.75 * cycle, 0.15f * ms, 0.8f, key ^ 0x6a09e667u, sign());
@@ -363,24 +376,28 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
     const auto& sine = sineTable();
 
-    return settledLoop(n, [&](int i) {
-        const auto iu = static_cast<std::size_t>(i);
-        float exhaust = 0;
-        for (int b = 0; b < (twoBanks ? 2 : 1); ++b) {
-            const float e = exc[b][iu];
-            float y = ch.dry * banks[b].dry(e);
-            for (std::size_t k = 0; k < banks[b].pipes.size(); ++k) y += banks[b].gains[k] * banks[b].pipes[k](e);
-            exhaust += y;
-        }
-        exhaust = saturate(drive * exhaust) / drive * 1.5f;
-        exhaust = boom(muffler2(muffler1(exhaust)));
-        const float intake = intakeGain * intakeBand(intakeNoise[iu]) * intakeEnv[iu];
-        const float mech = mechGain * tickBand(ticks[iu]);
-        float y = exhaustGain * exhaust + intake + mech;
-        if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
-        if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
-        return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
-    }, kEngineRate / 6);
+    return settledLoop(
+        n,
+        [&](int i) {
+            const auto iu = static_cast<std::size_t>(i);
+            float exhaust = 0;
+            for (int b = 0; b < (twoBanks ? 2 : 1); ++b) {
+                const float e = exc[b][iu];
+                float y = ch.dry * banks[b].dry(e);
+                for (std::size_t k = 0; k < banks[b].pipes.size(); ++k)
+                    y += banks[b].gains[k] * banks[b].pipes[k](e);
+                exhaust += y;
+            }
+            exhaust = saturate(drive * exhaust) / drive * 1.5f;
+            exhaust = boom(muffler2(muffler1(exhaust)));
+            const float intake = intakeGain * intakeBand(intakeNoise[iu]) * intakeEnv[iu];
+            const float mech = mechGain * tickBand(ticks[iu]);
+            float y = exhaustGain * exhaust + intake + mech;
+            if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
+            if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
+            return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
+        },
+        kEngineRate / 6);
 }
 
 /// RMS of each kind of loop. Every layer of a kind gets the same level, so a
@@ -388,17 +405,23 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
 /// with RPM, smoothly.
 float targetLevel(Kind kind) {
     switch (kind) {
-        case Kind::OnLoad: return 0.13f;
-        case Kind::OffLoad: return 0.045f;
-        case Kind::Aggressive: return 0.1f;
-        case Kind::Limiter: return 0.17f;
+        case Kind::OnLoad:
+            return 0.13f;
+        case Kind::OffLoad:
+            return 0.045f;
+        case Kind::Aggressive:
+            return 0.1f;
+        case Kind::Limiter:
+            return 0.17f;
     }
     return 0.1f;
 }
 
-std::vector<float> synthesize(const Character& ch, const std::string& name, const LoopSize& ls, Kind kind, bool cabin) {
+std::vector<float> synthesize(const Character& ch, const std::string& name, const LoopSize& ls, Kind kind,
+                              bool cabin) {
     const std::uint32_t seed = hashName(name);
-    return ch.electric > 0 ? synthesizeElectric(ch, ls, kind, cabin, seed) : synthesizeCombustion(ch, ls, kind, cabin, seed);
+    return ch.electric > 0 ? synthesizeElectric(ch, ls, kind, cabin, seed)
+                           : synthesizeCombustion(ch, ls, kind, cabin, seed);
 }
 
 std::shared_ptr<AudioClip> clipOf(const std::string& name, std::vector<float> s) {
@@ -414,11 +437,15 @@ std::vector<float> turboWhistle(bool cabin, std::uint32_t seed) {
     Biquad soften = lowPass(cabin ? 2500.0f : 7000.0f);
     const auto& sine = sineTable();
     const double tone = std::round(3000.0 * n / kEngineRate), beat = std::round(3045.0 * n / kEngineRate);
-    auto s = settledLoop(n, [&](int i) {
-        const double u = static_cast<double>(i) / n;
-        const float y = 0.6f * sine(tone * u) + 0.3f * sine(beat * u) + 0.5f * air(hiss[static_cast<std::size_t>(i)]);
-        return soften(y);
-    }, kEngineRate / 6);
+    auto s = settledLoop(
+        n,
+        [&](int i) {
+            const double u = static_cast<double>(i) / n;
+            const float y =
+                0.6f * sine(tone * u) + 0.3f * sine(beat * u) + 0.5f * air(hiss[static_cast<std::size_t>(i)]);
+            return soften(y);
+        },
+        kEngineRate / 6);
     normalise(s, cabin ? 0.05f : 0.08f);
     return s;
 }
@@ -428,7 +455,8 @@ std::vector<float> blowOff(bool cabin, std::uint32_t seed) {
     const int n = static_cast<int>(0.6 * kEngineRate);
     Noise r(seed);
     std::vector<float> s(static_cast<std::size_t>(n));
-    Biquad body = bandPass(1800, 0.9f), top = bandPass(4200, 1.2f), cabinLow = lowPass(cabin ? 1600.0f : 9000.0f);
+    Biquad body = bandPass(1800, 0.9f), top = bandPass(4200, 1.2f),
+           cabinLow = lowPass(cabin ? 1600.0f : 9000.0f);
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / kEngineRate;
         const float env = std::fmin(1.0f, t / 0.008f) * std::exp(-t / 0.16f);
@@ -436,7 +464,8 @@ std::vector<float> blowOff(bool cabin, std::uint32_t seed) {
         s[static_cast<std::size_t>(i)] = cabinLow(env * (body(x) + 0.6f * top(x) * std::exp(-t / 0.07f)));
     }
     // The tail reaches silence exactly: a one-shot that ends on a level clicks.
-    for (int i = 0; i < n / 10; ++i) s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / (n / 10.0f);
+    for (int i = 0; i < n / 10; ++i)
+        s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / (n / 10.0f);
     normalise(s, cabin ? 0.09f : 0.16f);
     return s;
 }
@@ -470,7 +499,8 @@ EnginePackVariant variantOf(const Character& ch, bool cabin) {
 
 const Character* characterOf(std::string_view name) {
     const auto& chars = characters();
-    const auto it = std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == name; });
+    const auto it =
+        std::find_if(chars.begin(), chars.end(), [&](const Character& c) { return c.name == name; });
     return it == chars.end() ? nullptr : &*it;
 }
 

@@ -49,15 +49,18 @@ void runBaseClips(Parallel& p) {
         Clips c;
         c.push_back(mono("click", synth::click()));
         c.push_back(mono("hum", synth::hum()));
-        for (int i = 0; i < kCrackleClipCount; ++i) c.push_back(mono("crackle/" + std::to_string(i), synth::crackle(i)));
-        for (int i = 0; i < 8; ++i) c.push_back(mono("beep/" + std::to_string(i), synth::reverseBeep(i % 4, i >= 4)));
+        for (int i = 0; i < kCrackleClipCount; ++i)
+            c.push_back(mono("crackle/" + std::to_string(i), synth::crackle(i)));
+        for (int i = 0; i < 8; ++i)
+            c.push_back(mono("beep/" + std::to_string(i), synth::reverseBeep(i % 4, i >= 4)));
         return c;
     });
     // The wind and the whine are as long in the making as a music track: each on
     // its own thread, so that neither holds the start-up back.
     p.run([] {
         Clips c;
-        for (int i = 0; i < 12; ++i) c.push_back(mono("wind/" + std::to_string(i), synth::wind(i % 6, i >= 6)));
+        for (int i = 0; i < 12; ++i)
+            c.push_back(mono("wind/" + std::to_string(i), synth::wind(i % 6, i >= 6)));
         return c;
     });
     p.run([] {
@@ -69,12 +72,14 @@ void runBaseClips(Parallel& p) {
     for (int i = 0; i < kMusicTrackCount; ++i)
         p.run([i] {
             synth::Track t = synth::music(i);
-            return Clips{std::make_shared<AudioClip>("music/" + std::to_string(i), t.rate, 2, std::move(t.interleaved))};
+            return Clips{std::make_shared<AudioClip>("music/" + std::to_string(i), t.rate, 2,
+                                                     std::move(t.interleaved))};
         });
 }
 
 void runPack(Parallel& p, const EnginePackInfo& pack) {
-    for (bool cabin : {false, true}) p.run([&pack, cabin] { return synthesizeEnginePackVariant(pack, cabin); });
+    for (bool cabin : {false, true})
+        p.run([&pack, cabin] { return synthesizeEnginePackVariant(pack, cabin); });
 }
 
 /// A pack's clips, made (in the background) on the first request and kept for

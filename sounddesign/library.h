@@ -24,8 +24,8 @@ class Assets;
 class AudioClip;
 
 /// The sound packs, in pack order (pack p is at exterior index 2p).
-inline constexpr std::array<std::string_view, 8> kEnginePackNames = {"four",   "flat6",  "v8",     "v12",
-                                                                     "rotary", "single", "turbo4", "electric"};
+inline constexpr std::array<std::string_view, 8> kEnginePackNames = {
+    "four", "flat6", "v8", "v12", "rotary", "single", "turbo4", "electric"};
 inline constexpr int kCrackleClipCount = 6;
 inline constexpr int kMusicTrackCount = 3;
 

@@ -2,9 +2,9 @@
 // arpeggio with a ping-pong echo, a round bass and light drums, each track in
 // its own key and tempo.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
-#include <cmath>
 #include <vector>
 
 #include "sounddesign/clips.h"
@@ -40,7 +40,8 @@ public:
     /// One note at `level`: `voice(t)` is its sample t seconds in, at unit level.
     /// Notes alike (same `key` and length) are rendered once and reused.
     template <class Voice>
-    void note(std::uint64_t key, double start, double length, float level, float pan, float echoSend, Voice&& voice) {
+    void note(std::uint64_t key, double start, double length, float level, float pan, float echoSend,
+              Voice&& voice) {
         const auto n = static_cast<std::size_t>(length * kMusicRate);
         auto [it, fresh] = cache_.try_emplace(key * 1000003u + n);
         if (fresh) {
@@ -129,7 +130,8 @@ void bass(Mixdown& m, int note, double start, double length, float level) {
     const auto& round = roundTable();
     Decay decay(0.5f);
     m.note(300 + static_cast<std::uint64_t>(note), start, length, level, 0, 0.0f, [&, hz](float t) {
-        const float env = std::fmin(1.0f, t / 0.006f) * decay() * envelope(t, static_cast<float>(length), 0.001f, 0.03f);
+        const float env =
+            std::fmin(1.0f, t / 0.006f) * decay() * envelope(t, static_cast<float>(length), 0.001f, 0.03f);
         return env * saturate(1.6f * round(static_cast<double>(hz * t)));
     });
 }
@@ -149,38 +151,41 @@ void snare(Mixdown& m, double start, float level, Noise& r) {
     Biquad band = Biquad::bandPass(1900, 0.7f, kMusicRate);
     Decay rattle(0.05f), body(0.03f);
     const auto& sine = sineTable();
-    m.note(500, start, 0.2, level, 0.1f, 0.1f, [&](float t) {
-        return (0.7f * band(r.next()) * rattle() + 0.4f * sine(185.0 * t) * body());
-    });
+    m.note(500, start, 0.2, level, 0.1f, 0.1f,
+           [&](float t) { return (0.7f * band(r.next()) * rattle() + 0.4f * sine(185.0 * t) * body()); });
 }
 
 void hat(Mixdown& m, double start, float level, bool open, float pan, Noise& r) {
     Biquad high = Biquad::highPass(7000, 0.7f, kMusicRate);
     Decay decay(open ? 0.09f : 0.025f);
-    m.note(open ? 601 : 600, start, open ? 0.3 : 0.08, level, pan, 0.0f, [&](float) { return high(r.next()) * decay(); });
+    m.note(open ? 601 : 600, start, open ? 0.3 : 0.08, level, pan, 0.0f,
+           [&](float) { return high(r.next()) * decay(); });
 }
 
 struct Chord {
-    int root;                 // midi note of the bass root
+    int root;                  // midi note of the bass root
     std::array<int, 4> tones;  // pad voicing, midi
 };
 
 std::vector<float> driveTrack() {
     // A minor, 112 BPM: Am F C G, two bars each.
     const double beat = 60.0 / 112;
-    const std::vector<Chord> chords = {{45, {57, 60, 64, 69}}, {41, {57, 60, 65, 69}}, {48, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}};
+    const std::vector<Chord> chords = {
+        {45, {57, 60, 64, 69}}, {41, {57, 60, 65, 69}}, {48, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}};
     Mixdown m(chords.size() * 8 * beat + 2.0);
     Noise r(11);
     for (std::size_t c = 0; c < chords.size(); ++c) {
         const double bar0 = static_cast<double>(c) * 8 * beat;
         const Chord& ch = chords[c];
-        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 8 * beat, 0.12f, -0.5f + 0.33f * k);
+        for (int k = 0; k < 4; ++k)
+            pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 8 * beat, 0.12f, -0.5f + 0.33f * k);
         for (int s = 0; s < 32; ++s) {  // sixteenths over the chord, two octaves of it
             static const int order[8] = {0, 1, 2, 3, 2, 1, 3, 2};
             const int tone = ch.tones[static_cast<std::size_t>(order[s % 8])] + (s % 16 >= 8 ? 12 : 0);
             pluck(m, tone, bar0 + s * beat / 4, 0.16f, s % 2 ? 0.4f : -0.4f);
         }
-        for (int e = 0; e < 16; ++e) bass(m, ch.root + (e % 4 == 3 ? 12 : 0), bar0 + e * beat / 2, beat / 2, 0.3f);
+        for (int e = 0; e < 16; ++e)
+            bass(m, ch.root + (e % 4 == 3 ? 12 : 0), bar0 + e * beat / 2, beat / 2, 0.3f);
         for (int b = 0; b < 8; ++b) {
             const double at = bar0 + b * beat;
             if (b % 2 == 0) kick(m, at, 0.55f);
@@ -195,14 +200,16 @@ std::vector<float> driveTrack() {
 std::vector<float> pitTrack() {
     // D major, 124 BPM, four on the floor: D Bm G A, a bar each, twice.
     const double beat = 60.0 / 124;
-    const std::vector<Chord> chords = {{50, {62, 66, 69, 74}}, {47, {62, 66, 71, 74}}, {43, {62, 67, 71, 74}}, {45, {61, 64, 69, 73}}};
+    const std::vector<Chord> chords = {
+        {50, {62, 66, 69, 74}}, {47, {62, 66, 71, 74}}, {43, {62, 67, 71, 74}}, {45, {61, 64, 69, 73}}};
     static const int melody[16] = {74, 76, 78, 76, 74, 71, 69, 71, 74, 78, 81, 78, 76, 73, 69, 73};
     Mixdown m(8 * 4 * beat + 2.0);
     Noise r(23);
     for (int bar = 0; bar < 8; ++bar) {
         const Chord& ch = chords[static_cast<std::size_t>(bar % 4)];
         const double bar0 = bar * 4 * beat;
-        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)] - 12, bar0, 4 * beat, 0.1f, -0.6f + 0.4f * k);
+        for (int k = 0; k < 4; ++k)
+            pad(m, ch.tones[static_cast<std::size_t>(k)] - 12, bar0, 4 * beat, 0.1f, -0.6f + 0.4f * k);
         for (int b = 0; b < 4; ++b) {
             const double at = bar0 + b * beat;
             kick(m, at, 0.55f);
@@ -223,13 +230,15 @@ std::vector<float> pitTrack() {
 std::vector<float> nightTrack() {
     // E minor, 90 BPM, half-time: Em C G D, a bar and a half each.
     const double beat = 60.0 / 90;
-    const std::vector<Chord> chords = {{40, {55, 59, 64, 67}}, {36, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}, {38, {54, 57, 62, 66}}};
+    const std::vector<Chord> chords = {
+        {40, {55, 59, 64, 67}}, {36, {55, 60, 64, 67}}, {43, {55, 59, 62, 67}}, {38, {54, 57, 62, 66}}};
     Mixdown m(chords.size() * 6 * beat + 2.5);
     Noise r(37);
     for (std::size_t c = 0; c < chords.size(); ++c) {
         const double bar0 = static_cast<double>(c) * 6 * beat;
         const Chord& ch = chords[c];
-        for (int k = 0; k < 4; ++k) pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 6 * beat, 0.14f, -0.45f + 0.3f * k);
+        for (int k = 0; k < 4; ++k)
+            pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 6 * beat, 0.14f, -0.45f + 0.3f * k);
         for (int s = 0; s < 18; ++s) {  // eighth-note triplets, rising
             const int tone = ch.tones[static_cast<std::size_t>(s % 3 + (s / 9))] + 12;
             pluck(m, tone, bar0 + s * beat / 3, 0.11f, std::sin(static_cast<float>(s)) * 0.6f);

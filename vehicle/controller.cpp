@@ -99,7 +99,8 @@ void VehicleController::step(float dt) {
     // Reverse is a low gear for manoeuvring: its drive fades out towards the
     // reverse top speed, well before the engine would reach its limiter.
     if (reverse && gearbox.reverseTopSpeed > 0)
-        drive *= std::clamp((gearbox.reverseTopSpeed - std::fabs(speed_)) / (0.15f * gearbox.reverseTopSpeed), 0.0f, 1.0f);
+        drive *= std::clamp((gearbox.reverseTopSpeed - std::fabs(speed_)) / (0.15f * gearbox.reverseTopSpeed),
+                            0.0f, 1.0f);
     const float brake = reverse ? in.throttle : in.brake;
     load_ = drive;
 
@@ -138,13 +139,16 @@ void VehicleController::step(float dt) {
     if (rpm_ >= maxRPM && drive > 0) limiterTimer_ = es.revLimiterCut;
     const float fuel = limiterTimer_ > 0 ? 0.0f : drive;
 
-    float torque = fuel * es.peakTorque * es.torqueCurve.evaluate(rpm_ / maxRPM) * (in.boost ? ch.boostFactor : 1.0f);
-    if (drive == 0 && locked && maxRPM > idle) torque -= es.engineBrakingTorque * (rpm_ - idle) / (maxRPM - idle);
+    float torque =
+        fuel * es.peakTorque * es.torqueCurve.evaluate(rpm_ / maxRPM) * (in.boost ? ch.boostFactor : 1.0f);
+    if (drive == 0 && locked && maxRPM > idle)
+        torque -= es.engineBrakingTorque * (rpm_ - idle) / (maxRPM - idle);
 
     float force = 0;
     if (engaged) {
         // A slipping converter multiplies torque, up to twice at stall.
-        const float multiply = locked || rpm_ <= 0 ? 1.0f : 1.0f + std::clamp(1.0f - coupled / rpm_, 0.0f, 1.0f);
+        const float multiply =
+            locked || rpm_ <= 0 ? 1.0f : 1.0f + std::clamp(1.0f - coupled / rpm_, 0.0f, 1.0f);
         const float direction = reverse ? -1.0f : 1.0f;
         force = direction * torque * multiply * gearRatio(gear_) * gearbox.finalDrive * gearbox.efficiency /
                 ch.wheelRadius;
@@ -154,8 +158,9 @@ void VehicleController::step(float dt) {
 
     const float mass = std::max(ch.mass, 1.0f);
     speed_ += force / mass * dt;
-    const float resist = ch.rollingResistance * mass * kGravity + 0.5f * kAirDensity * ch.dragArea * speed_ * speed_ +
-                         brake * ch.brakeForce + (in.handBrake ? ch.handBrakeForce : 0.0f);
+    const float resist = ch.rollingResistance * mass * kGravity +
+                         0.5f * kAirDensity * ch.dragArea * speed_ * speed_ + brake * ch.brakeForce +
+                         (in.handBrake ? ch.handBrakeForce : 0.0f);
     const float slow = resist / mass * dt;
     if (std::fabs(speed_) <= slow) speed_ = 0;
     else speed_ -= std::copysign(slow, speed_);
@@ -177,7 +182,8 @@ void VehicleController::step(float dt) {
     at.x += std::sin(heading.yaw) * speed_ * dt;
     at.z += std::cos(heading.yaw) * speed_ * dt;
     t.setLocal(at, heading);
-    wheelRoll_ = std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
+    wheelRoll_ =
+        std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
     if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
 }
 
@@ -193,7 +199,8 @@ float VehicleController::interpolationFraction() const {
 VehiclePose VehicleController::interpolatedPose() const {
     const VehiclePose now = currentPose();
     const float f = interpolationFraction();
-    VehiclePose drawn{lerp(previous_.position, now.position, f), previous_.yaw + (now.yaw - previous_.yaw) * f};
+    VehiclePose drawn{lerp(previous_.position, now.position, f),
+                      previous_.yaw + (now.yaw - previous_.yaw) * f};
     if (const ObjectRef parent = object().parent()) {
         drawn.position = parent->transform().transformPoint(drawn.position);
         drawn.yaw += parent->worldYaw();

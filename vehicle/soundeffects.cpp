@@ -8,7 +8,8 @@ namespace rd {
 
 void VehicleSoundEffects::onStart() {
     vehicle_ = object().getComponentInParent<VehicleController>();
-    if (const ObjectRef source = object().find("EngineSource")) engineSource_ = source->getComponent<AudioSource>();
+    if (const ObjectRef source = object().find("EngineSource"))
+        engineSource_ = source->getComponent<AudioSource>();
 }
 
 void VehicleSoundEffects::onFrame() {

@@ -1,11 +1,10 @@
 // Drawing a frame at 1280 x 720 on Mesa's llvmpipe (no GPU): the race from
 // each camera, the garage and the sound lab, each to glFinish so that the
 // rasterising counts; and the program's start to its first drawn frame.
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <GLES3/gl3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -71,7 +70,9 @@ const std::string kRace = "load race\nframes 2\nload race\nhold Up\nseconds 2\n"
 
 void BM_DrawRaceChase(benchmark::State& state) { drawLoop(state, kRace); }
 void BM_DrawRaceTopDown(benchmark::State& state) { drawLoop(state, kRace + "key C\nframes 1\n"); }
-void BM_DrawRaceCockpit(benchmark::State& state) { drawLoop(state, kRace + "key C\nframes 1\nkey C\nframes 1\n"); }
+void BM_DrawRaceCockpit(benchmark::State& state) {
+    drawLoop(state, kRace + "key C\nframes 1\nkey C\nframes 1\n");
+}
 void BM_DrawGarage(benchmark::State& state) { drawLoop(state, "load m\nframes 10\n"); }
 void BM_DrawSoundLab(benchmark::State& state) {
     drawLoop(state, "load soundlab\nframes 10\ndown Canvas/GasPedalButton\nseconds 2\n");
@@ -86,7 +87,8 @@ BENCHMARK(BM_DrawSoundLab)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// its first frame is drawn: an upper bound on the time to the first frame (it
 /// includes closing down).
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const std::string events = (std::filesystem::temp_directory_path() / "revduel_bench_first_frame.txt").string();
+    const std::string events =
+        (std::filesystem::temp_directory_path() / "revduel_bench_first_frame.txt").string();
     std::ofstream(events) << "1 quit\n";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

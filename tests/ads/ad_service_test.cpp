@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,8 @@ struct Ads : rdtest::SceneFixture {
             init->iosGameId = "i-1";
             if (link) init->interstitial = bootAd;
         });
-        engine.addScene("other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
+        engine.addScene(
+            "other", [this](Engine& en) { otherAd = en.createRoot("Ads")->addComponent<InterstitialAd>(); });
         engine.addScene("plain", [](Engine& en) { en.createRoot("Title"); });
     }
     AdService& service() { return AdService::of(engine); }
@@ -152,7 +153,8 @@ TEST(Ads, RetriesBackOffDoublingUpToTheCeilingAndStartOverAfterASuccess) {
     }
     ASSERT_GE(failedAt.size(), 6u);
     const double expectedGaps[] = {1.5, 2.5, 4.5, 8.5, 8.5};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(failedAt[i + 1] - failedAt[i], expectedGaps[i], 0.05) << i;
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(failedAt[i + 1] - failedAt[i], expectedGaps[i], 0.05) << i;
 
     a.network().failLoad = false;
     a.seconds(9);
@@ -192,10 +194,13 @@ TEST(Ads, ThePlacementFollowsThePlatformUnlessTheSceneOverrides) {
         Ads a;
         a.platform = p;
         a.boot();
-        EXPECT_EQ(a.bootAd->placement(), p == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android");
+        EXPECT_EQ(a.bootAd->placement(),
+                  p == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android");
     }
     Ads a;
-    a.engine.addScene("custom", [](Engine& en) { en.createRoot("Ads")->addComponent<InterstitialAd>()->androidPlacement = "Race_Break"; });
+    a.engine.addScene("custom", [](Engine& en) {
+        en.createRoot("Ads")->addComponent<InterstitialAd>()->androidPlacement = "Race_Break";
+    });
     a.engine.loadScene("custom");
     a.engine.frame(1.0f / 60);
     EXPECT_EQ(a.engine.find("Ads")->getComponent<InterstitialAd>()->placement(), "Race_Break");
@@ -257,7 +262,8 @@ TEST(Ads, TheInitialiserPassesThePlatformsGameIdAndTestModeToTheNetwork) {
         a.engine.frame(1.0f / 60);
         a.engine.frame(1.0f / 60);
         EXPECT_EQ(asked, c.asked);
-        EXPECT_TRUE(a.service().ready(c.platform == DevicePlatform::IOS ? "Interstitial_iOS" : "Interstitial_Android"));
+        EXPECT_TRUE(a.service().ready(c.platform == DevicePlatform::IOS ? "Interstitial_iOS"
+                                                                        : "Interstitial_Android"));
     }
 }
 
@@ -266,7 +272,8 @@ TEST(Ads, AnInitialiserWithoutItsInterstitialIsAConfigurationFault) {
     a.link = false;
     a.boot();
     ASSERT_EQ(a.engine.errors().count, 1);
-    EXPECT_NE(a.engine.errors().lines[0].find("AdsInitializer.initialised: NullReferenceError"), std::string::npos);
+    EXPECT_NE(a.engine.errors().lines[0].find("AdsInitializer.initialised: NullReferenceError"),
+              std::string::npos);
     EXPECT_TRUE(a.service().initialised());
 }
 

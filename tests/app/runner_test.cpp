@@ -1,9 +1,10 @@
+#include "app/runner.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <sstream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
@@ -23,7 +24,8 @@ struct RunnerFixture : ::testing::Test {
             auto ui = e.createRoot("UI");
             ui->addComponent<Canvas>();
             auto at = [](Ref<Selectable> w, float x) {
-                w->object().addComponent<WidgetRect>()->setLayout(RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
+                w->object().addComponent<WidgetRect>()->setLayout(
+                    RectLayout::at({0, 0}, {0, 0}, {x, 100}, {200, 100}));
             };
             auto b = ui->createChild("Count")->addComponent<Button>();
             b->onClick.addListener([this] { ++clicks; });
@@ -47,15 +49,17 @@ struct RunnerFixture : ::testing::Test {
 };
 
 TEST_F(RunnerFixture, EventsAreDeliveredInTheNextFrameAndAllClicksCount) {
-    EXPECT_EQ(run("load panel\nframes 1\nclick UI/Count\nclick UI/Count  # two before one frame\n"
-                  "print UI/Count\nframes 1\nslider UI/Volume 0.25\nframes 1\nprint UI/Volume\nprint scene\n"),
-              0)
+    EXPECT_EQ(
+        run("load panel\nframes 1\nclick UI/Count\nclick UI/Count  # two before one frame\n"
+            "print UI/Count\nframes 1\nslider UI/Volume 0.25\nframes 1\nprint UI/Volume\nprint scene\n"),
+        0)
         << err.str();
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(out.str(),
-              "UI/Count active=1 inHierarchy=1 rect=0,100,200,100 Button(enabled=1 interactable=1)\n"
-              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.25)\n"
-              "scene name=panel index=0\n");
+    EXPECT_EQ(
+        out.str(),
+        "UI/Count active=1 inHierarchy=1 rect=0,100,200,100 Button(enabled=1 interactable=1)\n"
+        "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.25)\n"
+        "scene name=panel index=0\n");
 }
 
 TEST_F(RunnerFixture, AClickOnAnInactiveOrLockedButtonSaysSoAndRaisesNothing) {
@@ -74,14 +78,15 @@ TEST_F(RunnerFixture, PositionsReachTheWidgetThereAndSayWhenNothingIs) {
               0)
         << err.str();
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(out.str(),
-              "tap 50 250: nothing there\n"
-              "tap 750 150: nothing there\n"
-              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.75)\n"
-              "pointer up 3 0 0: pointer 3 is not down, nothing happens\n"
-              "pointer down 4 1000 1000: nothing there\n"
-              "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=1)\n"
-              "Count active=1 [Button]\n");
+    EXPECT_EQ(
+        out.str(),
+        "tap 50 250: nothing there\n"
+        "tap 750 150: nothing there\n"
+        "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=0.75)\n"
+        "pointer up 3 0 0: pointer 3 is not down, nothing happens\n"
+        "pointer down 4 1000 1000: nothing there\n"
+        "UI/Volume active=1 inHierarchy=1 rect=200,100,200,100 Slider(enabled=1 interactable=1 value=1)\n"
+        "Count active=1 [Button]\n");
 }
 
 TEST_F(RunnerFixture, TimeAndTree) {

@@ -27,7 +27,8 @@ TEST(VehicleSoundBridge, StartsAMomentAfterTheCarAndFeedsFromThen) {
     EXPECT_FALSE(car.engineSource->activeSelf()) << "the built-in hum is silenced";
     EXPECT_EQ(car.exterior->maxRPM, car.vehicle->maxEngineRPM());
     EXPECT_EQ(car.interior->maxRPM, car.vehicle->maxEngineRPM());
-    EXPECT_EQ(car.exterior->engineRPM, car.vehicle->engineRPM()) << "the heard one is built at the car's state";
+    EXPECT_EQ(car.exterior->engineRPM, car.vehicle->engineRPM())
+        << "the heard one is built at the car's state";
     EXPECT_EQ(car.interior->engineRPM, 800);
 
     rig.frames(1, dt);
@@ -51,7 +52,8 @@ TEST(VehicleSoundBridge, GasFlagFollowsLoadAndShifting) {
         {true, 0, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "release=" << c.releaseLoadDuringShifting << " throttle=" << c.throttle);
+        SCOPED_TRACE(::testing::Message()
+                     << "release=" << c.releaseLoadDuringShifting << " throttle=" << c.throttle);
         Rig rig;
         rig.load();
         rig.frames(1);
@@ -155,7 +157,8 @@ TEST(VehicleSoundBridge, EveryBridgeFollowsTheOneCamera) {
     }
     rig.cars[1].driver->inputs.throttle = 1;
     rig.frames(10);
-    EXPECT_EQ(rig.cars[1].interior->engineRPM, rig.cars[1].vehicle->engineRPM()) << "only the heard one is fed";
+    EXPECT_EQ(rig.cars[1].interior->engineRPM, rig.cars[1].vehicle->engineRPM())
+        << "only the heard one is fed";
     EXPECT_EQ(rig.cars[1].exterior->engineRPM, 1000);
 
     rig.engine.keyboard().press(Key::C);  // cockpit -> chase

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
 #include "carsound/CarSimulator.h"
+#include "engine/engine.h"
 #include "platform/ui.h"
 
 namespace {
@@ -117,7 +117,8 @@ TEST(CarSimulator, APedalHiddenOrSwitchedOffWhileHeldIsLetGo) {
     } cases[] = {
         {"object hidden", [](Pedal& p) { p.sim->object().setActive(false); },
          [](Pedal& p) { p.sim->object().setActive(true); }},
-        {"simulator disabled", [](Pedal& p) { p.sim->setEnabled(false); }, [](Pedal& p) { p.sim->setEnabled(true); }},
+        {"simulator disabled", [](Pedal& p) { p.sim->setEnabled(false); },
+         [](Pedal& p) { p.sim->setEnabled(true); }},
     };
     for (const Case& c : cases) {
         Pedal p;

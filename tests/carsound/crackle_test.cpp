@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/engine.h"
 #include "carsound/MufflerCrackleRandom.h"
+#include "engine/engine.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd::test {
@@ -23,7 +23,8 @@ struct CrackleRig : rdtest::SceneFixture {
         frameTime = kDt;
         AudioSourceOptimiser::resetReady();
         for (int i = 0; i < clips; ++i)
-            engine.assets().addClip(std::make_shared<AudioClip>("pop/" + std::to_string(i), 1000, 1, std::vector<float>(100)));
+            engine.assets().addClip(
+                std::make_shared<AudioClip>("pop/" + std::to_string(i), 1000, 1, std::vector<float>(100)));
         engine.addScene("crackle", [this, clips, mode](Engine& e) {
             listener = e.createRoot("Listener");
             const Ref<AudioListener> ears = listener->addComponent<AudioListener>();
@@ -34,7 +35,8 @@ struct CrackleRig : rdtest::SceneFixture {
             sound->maxRPM = 7000;
             sound->engineRPM = 3000;
             crackle = car->createChild("Crackle")->addComponent<MufflerCrackleRandom>();
-            for (int i = 0; i < clips; ++i) crackle->crackleClip.push_back(e.assets().clip("pop/" + std::to_string(i)));
+            for (int i = 0; i < clips; ++i)
+                crackle->crackleClip.push_back(e.assets().clip("pop/" + std::to_string(i)));
             crackle->crackleVolCurve = Curve::constant(1);
         });
         engine.loadScene("crackle");
@@ -99,7 +101,8 @@ TEST(MufflerCrackleRandom, OneFrameReleaseArmsTheNextRelease) {
     rig.gas(true);
     rig.frames(1);
     EXPECT_EQ(rig.crackle->oneShotController, 2) << "stays 2 with the throttle pressed again";
-    EXPECT_EQ(rig.untilPlayed(1.5), std::numeric_limits<double>::infinity()) << "the single frame signalled nothing";
+    EXPECT_EQ(rig.untilPlayed(1.5), std::numeric_limits<double>::infinity())
+        << "the single frame signalled nothing";
 
     rig.gas(false);
     rig.frames(1);
@@ -206,7 +209,11 @@ TEST(MufflerCrackleRandom, OptimisationModes) {
         rig.listener->transform().setLocalPosition({0, 0, 1000});
         rig.frames(2);  // the component judges audibility in its own frame call
         const Ref<AudioSource>& s = rig.crackle->crackleSound;
-        EXPECT_STREQ(!s ? "none" : s->isPlaying() ? "playing" : s->isPaused() ? "paused" : "idle", c.inaudible);
+        EXPECT_STREQ(!s               ? "none"
+                     : s->isPlaying() ? "playing"
+                     : s->isPaused()  ? "paused"
+                                      : "idle",
+                     c.inaudible);
 
         rig.listener->transform().setLocalPosition({});
         rig.seconds(2.6);

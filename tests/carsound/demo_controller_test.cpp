@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "carsound/CarSimulator.h"
 #include "carsound/DemoController.h"
+#include "engine/engine.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
@@ -25,8 +25,8 @@ constexpr rd::Color kGreen{0, 1, 0, 1};
 constexpr rd::Color kWhite{1, 1, 1, 1};
 
 struct LabSetup {
-    int packs = 8;        ///< packs left active under the panel (the scene has 8)
-    int windClips = 12;   ///< clips kept in the panel's tables (the scene's: 12, 12, 8)
+    int packs = 8;       ///< packs left active under the panel (the scene has 8)
+    int windClips = 12;  ///< clips kept in the panel's tables (the scene's: 12, 12, 8)
     int reverseClips = 12;
     int beepClips = 8;
     bool gasToggle = true;
@@ -83,7 +83,8 @@ struct Lab : rdtest::SceneFixture {
         reversing = at<rd::Toggle>("Canvas/ReversingToggle");
         limiter = at<rd::Toggle>("Canvas/LimiterToggle");
         source = at<rd::Dropdown>("Canvas/SourceDropdown");
-        for (int p = 0; p < 8; ++p) images.push_back(at<rd::Image>("Canvas/PackButtons/Pack" + std::to_string(p)));
+        for (int p = 0; p < 8; ++p)
+            images.push_back(at<rd::Image>("Canvas/PackButtons/Pack" + std::to_string(p)));
         for (const char* name : {"WindPrev", "WindNext", "GearPrev", "GearNext", "BeepPrev", "BeepNext"})
             buttons.push_back(at<rd::Button>(std::string("Canvas/") + name));
         for (const char* name : {"WindText", "GearText", "BeepText"})
@@ -95,7 +96,8 @@ struct Lab : rdtest::SceneFixture {
     }
 
     ClipRef addClip(const std::string& name) {
-        return engine.assets().addClip(std::make_shared<rd::AudioClip>(name, 48000, 1, std::vector<float>{0}));
+        return engine.assets().addClip(
+            std::make_shared<rd::AudioClip>(name, 48000, 1, std::vector<float>{0}));
     }
     /// Calls into the panel the way an event does: inside the engine's guard.
     template <class F>

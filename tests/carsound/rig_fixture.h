@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "carsound/VehicleSoundBridge.h"
+#include "engine/engine.h"
 #include "platform/vehicle.h"
 #include "tests/support/scene_fixture.h"
 
@@ -86,7 +86,8 @@ struct Rig : rdtest::SceneFixture {
     void load(const std::vector<CarOptions>& options = {CarOptions{}}) {
         engine.addScene("rig", [this, options](Engine& e) {
             addCamera(e);
-            for (std::size_t i = 0; i < options.size(); ++i) addCar(e, "Car" + std::to_string(i + 1), options[i]);
+            for (std::size_t i = 0; i < options.size(); ++i)
+                addCar(e, "Car" + std::to_string(i + 1), options[i]);
         });
         engine.loadScene("rig");
     }

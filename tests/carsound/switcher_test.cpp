@@ -33,7 +33,8 @@ struct SwitcherRig : Rig {
                 bridges.push_back(pack->addComponent<VehicleSoundBridge>());
                 sounds.push_back(pack->createChild("Exterior")->addComponent<EngineSound>());
                 sounds.push_back(pack->createChild("Interior")->addComponent<EngineSound>());
-                switcher->carSoundButtons.push_back(panel->createChild("Pack" + std::to_string(p))->addComponent<Image>());
+                switcher->carSoundButtons.push_back(
+                    panel->createChild("Pack" + std::to_string(p))->addComponent<Image>());
             }
             slider = panel->createChild("Aggressiveness")->addComponent<Slider>();
             switcher->aggressivenessSlider = slider;
@@ -73,7 +74,8 @@ TEST(DemoGameControllerVehicle, StartsOnPackSixAndChoosesOnePackAtATime) {
         rig.expectChosen(a, first ? 2 * (a / 2) + 1 : -1);
         // Green marks button a / 2 for an even index; an odd index leaves every button white.
         for (int k = 0; k < kPacks; ++k)
-            EXPECT_EQ(rig.switcher->carSoundButtons[k]->color, (a % 2 == 0 && k == a / 2) ? kGreen : kWhite) << k;
+            EXPECT_EQ(rig.switcher->carSoundButtons[k]->color, (a % 2 == 0 && k == a / 2) ? kGreen : kWhite)
+                << k;
     }
     EXPECT_EQ(rig.engine.errors().count, 0);
 }

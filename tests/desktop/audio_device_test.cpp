@@ -1,4 +1,6 @@
 // The SDL sound device, on SDL's dummy driver: no sound card, no display.
+#include "desktop/audio_device.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "desktop/audio_device.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
 
@@ -24,7 +25,8 @@ struct Tone {
             en.createRoot("Listener")->addComponent<rd::AudioListener>();
             std::vector<float> s(4800);
             for (std::size_t i = 0; i < s.size(); ++i)
-                s[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
+                s[i] = 0.5f * static_cast<float>(
+                                  std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
             auto src = en.createRoot("S")->addComponent<rd::AudioSource>();
             src->clip = en.assets().addClip(std::make_shared<rd::AudioClip>("tone", 48000, 1, s));
             src->loop = true;

@@ -11,7 +11,8 @@ namespace {
 using Replay = DesktopGame;
 
 /// What the game's state looks like to the runner.
-constexpr const char* kState = "print scene\nprint store\nprint time\nprintall VehicleController\nprint errors\n";
+constexpr const char* kState =
+    "print scene\nprint store\nprint time\nprintall VehicleController\nprint errors\n";
 
 TEST_F(Replay, ARecordedSessionReplaysToTheSameStore) {
     // A session as the window runs it: SDL events through the input map, then a
@@ -46,7 +47,8 @@ TEST_F(Replay, ARecordedSessionReplaysToTheSameStore) {
     };
     auto clickAt = [&](const char* path) {
         const PixelBox b = boxOf(path);
-        return mouse(SDL_MOUSEBUTTONDOWN, b.x + b.w / 2, b.y + b.h / 2) + mouse(SDL_MOUSEBUTTONUP, b.x + b.w / 2, b.y + b.h / 2);
+        return mouse(SDL_MOUSEBUTTONDOWN, b.x + b.w / 2, b.y + b.h / 2) +
+               mouse(SDL_MOUSEBUTTONUP, b.x + b.w / 2, b.y + b.h / 2);
     };
     // Uneven frames, as a real display gives them.
     const double lengths[] = {1 / 60.0, 1 / 59.0, 1 / 61.5, 0.021, 0.012};
@@ -80,7 +82,8 @@ TEST_F(Replay, ARecordedSessionReplaysToTheSameStore) {
     registerGameScenes(replayed);
     std::istringstream in(recording + kState);
     std::ostringstream out, err;
-    ASSERT_EQ(runScript(replayed, in, "recording", out, err, RunnerOptions{}, gameRunnerCommands()), 0) << err.str();
+    ASSERT_EQ(runScript(replayed, in, "recording", out, err, RunnerOptions{}, gameRunnerCommands()), 0)
+        << err.str();
     EXPECT_EQ(out.str(), played);
 }
 

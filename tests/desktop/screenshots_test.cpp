@@ -4,9 +4,9 @@
 
 #include "desktop/input.h"
 #include "desktop/overlay.h"
-#include "tests/desktop/desktop_fixture.h"
 #include "platform/vehicle.h"
 #include "scenes/carmodel.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace rd::desk::test {
 namespace {
@@ -22,7 +22,8 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
     run("load m\nframes 10\n");
     shoot();
     const PixelBox player = boxOf("Canvas/PlayerStage"), opponent = boxOf("Canvas/OpponentStage");
-    const Color car1 = modelColor(engine_, "Showroom/Player/Car01"), car2 = modelColor(engine_, "Showroom/Player/Car02");
+    const Color car1 = modelColor(engine_, "Showroom/Player/Car01"),
+                car2 = modelColor(engine_, "Showroom/Player/Car02");
     EXPECT_GT(countHue(player, car1), 800);
     EXPECT_GT(countHue(opponent, car1), 800);
     // (The tail lights are red whatever the paint: a few hundred pixels at most.)
@@ -72,7 +73,8 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrack) {
         const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)};
         for (float d : {-7.0f, 7.0f}) {
             const Vec3 p = camera->project(pose.position + forward * d, aspect);
-            const int x = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth), y = static_cast<int>((0.5f - p.y * 0.5f) * kHeight);
+            const int x = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth),
+                      y = static_cast<int>((0.5f - p.y * 0.5f) * kHeight);
             const std::uint8_t* c = pixels_.at(x, y);
             const Hsv tarmac = hsv(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
             EXPECT_LT(tarmac.s, 0.2f) << "at " << x << "," << y;
@@ -100,7 +102,8 @@ TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
     // The gear is drawn in amber on the dark panel (the dial's numbers are white).
     int amberGears = 0;
     for (const TextCache::Drawn& d : texts().drawn())
-        if (d.text == gear && d.y > dashboard.y && countHue({d.x, d.y, d.w, d.h}, {1.0f, 0.74f, 0.16f, 1}, 0.04f) > 20)
+        if (d.text == gear && d.y > dashboard.y &&
+            countHue({d.x, d.y, d.w, d.h}, {1.0f, 0.74f, 0.16f, 1}, 0.04f) > 20)
             ++amberGears;
     EXPECT_EQ(amberGears, 1);
 }
@@ -143,7 +146,8 @@ TEST_F(Screenshots, HiddenWidgetsAreNotDrawn) {
 
 TEST_F(Screenshots, AnAdvertCoversTheGameWithACountdownAndSkip) {
     // The second start of the race has the advert buttons; their click shows one.
-    run("load boot\nframes 40\nload race\nframes 5\nload race\nframes 40\nclick Canvas/Navigation/RestartAdsButton\nframes 3\n");
+    run("load boot\nframes 40\nload race\nframes 5\nload race\nframes 40\nclick "
+        "Canvas/Navigation/RestartAdsButton\nframes 3\n");
     ASSERT_NE(run("print ads\n").find("onScreen=Interstitial"), std::string::npos);
     shoot();
     EXPECT_TRUE(drew("ADVERT"));

@@ -20,8 +20,8 @@ TEST(CallOrder, EveryCreationOfALoadComesBeforeAnyStart) {
     });
     e.loadScene("s");
     e.frame(kDt);
-    EXPECT_EQ(log, (Log{"a:create", "a:enable", "b:create", "b:enable", "off:create", "a:start", "b:start", "a:frame",
-                        "b:frame", "a:after", "b:after"}));
+    EXPECT_EQ(log, (Log{"a:create", "a:enable", "b:create", "b:enable", "off:create", "a:start", "b:start",
+                        "a:frame", "b:frame", "a:after", "b:after"}));
 }
 
 TEST(CallOrder, TheCreationWalkIsLive) {
@@ -45,7 +45,8 @@ TEST(CallOrder, TheCreationWalkIsLive) {
     e.frame(kDt);
     EXPECT_EQ(only(log, "first:create").size(), 1u);
     EXPECT_EQ(only(log, "later").size(), 0u);
-    EXPECT_EQ(only(log, "sleeper"), (Log{"sleeper:create", "sleeper:enable", "sleeper:start", "sleeper:frame", "sleeper:after"}));
+    EXPECT_EQ(only(log, "sleeper"),
+              (Log{"sleeper:create", "sleeper:enable", "sleeper:start", "sleeper:frame", "sleeper:after"}));
     // The sleeper was brought to life inside first's creation call.
     EXPECT_EQ(log[1], "sleeper:create");
 }
@@ -81,7 +82,8 @@ TEST(CallOrder, AStartThatQueuesAnotherStartRunsItInTheSamePass) {
     });
     e.loadScene("s");
     e.frame(kDt);
-    EXPECT_EQ(only(log, "added"), (Log{"added:create", "added:enable", "added:start", "added:frame", "added:after"}));
+    EXPECT_EQ(only(log, "added"),
+              (Log{"added:create", "added:enable", "added:start", "added:frame", "added:after"}));
 }
 
 TEST(CallOrder, EnabledAndDisabledFollowAncestorsAndRepeatsChangeNothing) {
@@ -236,8 +238,8 @@ TEST(CallOrder, ServiceTicksRunEveryFrameBetweenTheEventsAndTheFramePassInAnySce
     e.frame(kDt);
     e.queueEvent([&] { log.push_back("event"); });
     e.frame(kDt);
-    EXPECT_EQ(log, (Log{"a:create", "a:enable", "a:start", "tick", "a:frame", "a:after", "event", "tick", "a:frame",
-                        "a:after"}));
+    EXPECT_EQ(log, (Log{"a:create", "a:enable", "a:start", "tick", "a:frame", "a:after", "event", "tick",
+                        "a:frame", "a:after"}));
     EXPECT_EQ(e.errors().count, 2);
     EXPECT_NE(e.errors().lines[0].find("service: NullReferenceError"), std::string::npos);
 

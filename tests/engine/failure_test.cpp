@@ -42,7 +42,8 @@ TEST(FailureModel, ANullReferenceStopsTheCallKeepsWhatWasDoneAndTheNextFrameTrie
     EXPECT_EQ(h->before, 2);
     EXPECT_EQ(h->after, 0);
     EXPECT_EQ(e.errors().count, 2);
-    EXPECT_EQ(e.errors().lines.back(), "frame 2: Broken: HalfDone.frame: NullReferenceError: unset reference");
+    EXPECT_EQ(e.errors().lines.back(),
+              "frame 2: Broken: HalfDone.frame: NullReferenceError: unset reference");
     EXPECT_EQ(only(log, "fine:frame").size(), 2u) << "other behaviours still run";
 }
 
@@ -168,7 +169,7 @@ TEST(Widgets, PressedNeedsAnActiveInteractableButtonInsideInteractableGroups) {
 
 TEST(Text, NumbersAreFormattedTheWayLabelsShowThem) {
     const std::vector<std::pair<float, std::string>> cases = {
-        {0.5f, "0.5"}, {2.0f, "2"}, {1.0f / 3.0f, "0.3333333"}, {250.0f, "250"}, {-1.25f, "-1.25"},
+        {0.5f, "0.5"},           {2.0f, "2"}, {1.0f / 3.0f, "0.3333333"}, {250.0f, "250"}, {-1.25f, "-1.25"},
         {1234567.0f, "1234567"}, {0.0f, "0"}, {100.1f, "100.1"}};
     for (auto& [v, s] : cases) EXPECT_EQ(text::fromFloat(v), s) << v;
     EXPECT_EQ(text::fromInt(-42), "-42");

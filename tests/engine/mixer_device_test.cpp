@@ -23,7 +23,8 @@ constexpr float kFrame = 1.0f / 60;
 std::shared_ptr<rd::AudioClip> sine(const std::string& name, double hz, double seconds, float level = 0.5f) {
     std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+        s[i] =
+            level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
     return std::make_shared<rd::AudioClip>(name, kRate, 1, s);
 }
 
@@ -103,13 +104,15 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto at = [&](double seconds) {
-        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / kSpeedUp));
+        return start +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / kSpeedUp));
     };
     std::thread device([&] {
         rd::MixerDevice& d = live.mixer.device();
         for (int b = 0; b < blocks; ++b) {
             std::this_thread::sleep_until(at(static_cast<double>(b) * rd::MixerDevice::kMaxBlock / kRate));
-            d.render(pulled.data() + 2 * static_cast<std::size_t>(b) * rd::MixerDevice::kMaxBlock, rd::MixerDevice::kMaxBlock);
+            d.render(pulled.data() + 2 * static_cast<std::size_t>(b) * rd::MixerDevice::kMaxBlock,
+                     rd::MixerDevice::kMaxBlock);
         }
     });
     for (int i = 0; i < kFrames; ++i) {
@@ -145,7 +148,8 @@ TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {
         int buffer;
         float dt;
     };
-    for (const Case c : {Case{64, 1.0f / 60}, Case{256, 1.0f / 30}, Case{1000, 1.0f / 144}, Case{256, 1.0f / 60}}) {
+    for (const Case c :
+         {Case{64, 1.0f / 60}, Case{256, 1.0f / 30}, Case{1000, 1.0f / 144}, Case{256, 1.0f / 60}}) {
         Scenario s;
         for (auto& t : s.tones) t->volume = 0;
         s.tones[0]->volume = 1;
@@ -167,12 +171,14 @@ TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {
         }
         // A 100 Hz tone at 0.08 x 6 moves at most 2 pi 100 / 48000 x 0.48 = 0.0063 a sample.
         double worst = 0;
-        for (std::size_t i = 1; i < out.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - out[i - 1]));
+        for (std::size_t i = 1; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - out[i - 1]));
         EXPECT_LT(worst, 0.0065) << c.buffer << " frames at " << 1 / c.dt << " Hz";
         // The device reports where it has got to: the 1 s loop, as far as it has played.
         s.e.frame(0);
         EXPECT_NEAR(s.mixer.heardTime(*s.tones[0]), std::fmod(rendered / kRate, 1.0), 0.01) << c.buffer;
-        EXPECT_GT(rdtest::rms(rdtest::slice(out, static_cast<double>(out.size()) / kRate - 0.1, 1e9)), 0.3) << c.buffer;
+        EXPECT_GT(rdtest::rms(rdtest::slice(out, static_cast<double>(out.size()) / kRate - 0.1, 1e9)), 0.3)
+            << c.buffer;
     }
 }
 
@@ -244,14 +250,16 @@ TEST(MixerDevice, OneVoicesBadNumbersNeverSilenceTheOthers) {
         std::function<void(rd::AudioSource&)> spoil;
     };
     const Case cases[] = {
-        {"samples", [](rd::AudioSource& s) {
+        {"samples",
+         [](rd::AudioSource& s) {
              std::vector<float> bad(4800, std::numeric_limits<float>::quiet_NaN());
              bad[7] = std::numeric_limits<float>::infinity();
              s.clip = s.engine().assets().addClip(std::make_shared<rd::AudioClip>("bad", kRate, 1, bad));
          }},
         {"volume", [](rd::AudioSource& s) { s.volume = std::numeric_limits<float>::quiet_NaN(); }},
         {"pitch", [](rd::AudioSource& s) { s.pitch = std::numeric_limits<float>::infinity(); }},
-        {"position", [](rd::AudioSource& s) {
+        {"position",
+         [](rd::AudioSource& s) {
              s.spatialBlend = 1;
              s.object().transform().setLocalPosition({std::numeric_limits<float>::quiet_NaN(), 0, 0});
          }},

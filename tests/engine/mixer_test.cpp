@@ -49,7 +49,8 @@ constexpr float kFrame = 1.0f / 60;
 std::shared_ptr<rd::AudioClip> sine(double hz, double seconds, float level = 0.5f, int rate = kRate) {
     std::vector<float> s(static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+        s[i] =
+            level * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
     return std::make_shared<rd::AudioClip>("sine" + std::to_string(hz), rate, 1, std::move(s));
 }
 
@@ -104,13 +105,14 @@ TEST(Mixer, PitchResamplesCleanly) {
         int clipRate;
         float pitch;
     };
-    for (Case c : {Case{440, kRate, 1.0f}, Case{440, kRate, 0.5f}, Case{440, kRate, 1.5f}, Case{1000, kRate, 2.0f},
-                   Case{440, 22050, 1.0f}, Case{440, 44100, 1.25f}}) {
+    for (Case c : {Case{440, kRate, 1.0f}, Case{440, kRate, 0.5f}, Case{440, kRate, 1.5f},
+                   Case{1000, kRate, 2.0f}, Case{440, 22050, 1.0f}, Case{440, 44100, 1.25f}}) {
         Rig r([&](Rig& rig) { rig.add(sine(c.clipHz, 1.0, 0.5f, c.clipRate))->pitch = c.pitch; });
         r.run(1.0);
         const auto x = rdtest::slice(r.out.mono(), 0.2, 0.9);
         const double want = c.clipHz * c.pitch;
-        EXPECT_NEAR(rdtest::dominantFrequency(x), want, want * 0.002) << c.clipHz << " Hz at pitch " << c.pitch;
+        EXPECT_NEAR(rdtest::dominantFrequency(x), want, want * 0.002)
+            << c.clipHz << " Hz at pitch " << c.pitch;
         // Cubic interpolation keeps everything but the tone at least 40 dB down.
         const auto mag = rdtest::spectrum(x, 1u << 16);
         const double binHz = kRate / (2.0 * static_cast<double>(mag.size()));
@@ -166,15 +168,19 @@ TEST(Mixer, VolumeMutePauseAndGroupsSetTheLevel) {
         {"stop", [](rd::Engine&, rd::AudioSource& s) { s.stop(); }, 0.0},
         {"disabled", [](rd::Engine&, rd::AudioSource& s) { s.setEnabled(false); }, 0.0},
         {"master", [](rd::Engine& e, rd::AudioSource&) { e.assets().master().volume = 0.5f; }, 0.5},
-        {"group", [](rd::Engine& e, rd::AudioSource& s) {
+        {"group",
+         [](rd::Engine& e, rd::AudioSource& s) {
              s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Music"));
              e.assets().mixerGroup("Music").volume = 0.25f;
              e.assets().master().volume = 0.5f;
-         }, 0.125},
-        {"other group", [](rd::Engine& e, rd::AudioSource& s) {
+         },
+         0.125},
+        {"other group",
+         [](rd::Engine& e, rd::AudioSource& s) {
              s.outputGroup = rd::MixerGroupRef(&e.assets().mixerGroup("Effects"));
              e.assets().mixerGroup("Music").volume = 0.25f;
-         }, 1.0},
+         },
+         1.0},
     };
     for (const Case& c : cases) {
         Rig r([](Rig& rig) { rig.add(sine(440, 1.0)); });
@@ -212,7 +218,13 @@ TEST(Mixer, PlacesSourcesAgainstTheListener) {
         {"ahead, inside min", {0, 0, 0.5f}, 1, rd::Rolloff::Logarithmic, 0, 1, 1},
         {"right", {1, 0, 0}, 1, rd::Rolloff::Linear, 0, panned, loud},
         {"left", {-1, 0, 0}, 1, rd::Rolloff::Linear, 0, loud, panned},
-        {"right, listener turned round", {1, 0, 0}, 1, rd::Rolloff::Linear, std::numbers::pi_v<float>, loud, panned},
+        {"right, listener turned round",
+         {1, 0, 0},
+         1,
+         rd::Rolloff::Linear,
+         std::numbers::pi_v<float>,
+         loud,
+         panned},
         {"linear midway", {0, 0, 51}, 1, rd::Rolloff::Linear, 0, 0.5, 0.5},
         {"log at 21 m", {0, 0, 21}, 1, rd::Rolloff::Logarithmic, 0, logAt21, logAt21},
         {"beyond max", {0, 0, 150}, 1, rd::Rolloff::Logarithmic, 0, 0, 0},
@@ -269,7 +281,8 @@ TEST(Mixer, DopplerFollowsRelativeVelocity) {
             }
             r.e.frame(kFrame);
         }
-        EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.6, 1.0)) / 500, k.ratio, 0.003) << k.what;
+        EXPECT_NEAR(rdtest::dominantFrequency(rdtest::slice(r.out.mono(), 0.6, 1.0)) / 500, k.ratio, 0.003)
+            << k.what;
     }
 }
 
@@ -295,7 +308,8 @@ TEST(Mixer, DopplerDoesNotWarbleWithTheBeatOfPhysicsStepsAndFrames) {
     const auto x = r.out.mono();
     const double want = 1000 * 343 / (343 - 30.0);
     for (double t = 0.6; t + kFrame < 1.25; t += kFrame / 2)
-        ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), want, 0.003 * want) << "at " << t << " s";
+        ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), want, 0.003 * want)
+            << "at " << t << " s";
 }
 
 TEST(Mixer, AJumpOfTheListenerOrASourceMakesNoDopplerBlip) {
@@ -326,7 +340,8 @@ TEST(Mixer, AJumpOfTheListenerOrASourceMakesNoDopplerBlip) {
         // Frame by frame, the tone holds its pitch through the jump.
         const auto x = r.out.mono();
         for (double t = 0.1; t + kFrame < 0.6; t += kFrame / 2)
-            ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), 1000, 2) << k.what << " at " << t << " s";
+            ASSERT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), 1000, 2)
+                << k.what << " at " << t << " s";
     }
 }
 
@@ -362,7 +377,9 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
 
 TEST(Mixer, TheMasterHoldsNoDc) {
     // A source stuck on one value (a clip of a constant): the master lets go of it.
-    Rig held([](Rig& rig) { rig.add(std::make_shared<rd::AudioClip>("flat", kRate, 1, std::vector<float>(4800, 0.4f))); });
+    Rig held([](Rig& rig) {
+        rig.add(std::make_shared<rd::AudioClip>("flat", kRate, 1, std::vector<float>(4800, 0.4f)));
+    });
     held.run(2.0);
     EXPECT_LT(std::fabs(rdtest::dcOffset(rdtest::slice(held.out.left, 1.5, 2.0))), 1e-3);
 }

@@ -63,7 +63,9 @@ TEST_P(RoutineTiming, OneSecondOfGameTimeFollowsTheTimeScale) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, RoutineTiming,
                          ::testing::Values(ScaleCase{1.0f, 61}, ScaleCase{0.3f, 201}, ScaleCase{0.0f, -1}),
-                         [](const auto& param) { return "scale" + std::to_string(static_cast<int>(param.param.scale * 10)); });
+                         [](const auto& param) {
+                             return "scale" + std::to_string(static_cast<int>(param.param.scale * 10));
+                         });
 
 TEST(Routines, StartingRunsToTheFirstWaitAndTheRoutineOutlivesDisablingButNotDeactivation) {
     Engine e;

@@ -93,7 +93,8 @@ TEST(EngineSound, RpmSweepRisesSmoothlyWithoutClicks) {
         Car c(pack.name, false, 1, [](rd::EngineSound& es) { es.maxRPM = 8000; });
         // The natural roughness of the sound at steady speeds from the sweep's start up is the yardstick.
         double roughest = 0;
-        for (float rpm : {1000.0f, 1500.0f, 3500.0f, 6500.0f}) roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
+        for (float rpm : {1000.0f, 1500.0f, 3500.0f, 6500.0f})
+            roughest = std::max(roughest, rdtest::clickRatio(c.steady(rpm)));
         c.out.clear();
         c.es->engineRPM = 1000;
         c.run(0.3);
@@ -108,7 +109,8 @@ TEST(EngineSound, RpmSweepRisesSmoothlyWithoutClicks) {
         for (double t = 1.0; t < 5.6; t += 0.5) {
             const double want = firing(pack, rpmAt(t));
             const double length = std::max(0.3, 5.5 / want);
-            const double f = rdtest::fundamentalNear(rdtest::slice(x, 0.3 + t - length / 2, 0.3 + t + length / 2), want);
+            const double f =
+                rdtest::fundamentalNear(rdtest::slice(x, 0.3 + t - length / 2, 0.3 + t + length / 2), want);
             EXPECT_NEAR(f, want, want * 0.06) << pack.name << " at " << rpmAt(t);
             EXPECT_GT(f, previous) << pack.name << " at " << rpmAt(t);
             previous = f;
@@ -126,7 +128,8 @@ TEST(EngineSound, OnLoadIsLouderThanOffLoadAndTheCabinIsDarker) {
         }
         Car outside(pack.name, false), inside(pack.name, true);
         for (float rpm : {1500.0f, 4500.0f})
-            EXPECT_LT(rdtest::spectralCentroid(inside.steady(rpm)), 0.9 * rdtest::spectralCentroid(outside.steady(rpm)))
+            EXPECT_LT(rdtest::spectralCentroid(inside.steady(rpm)),
+                      0.9 * rdtest::spectralCentroid(outside.steady(rpm)))
                 << pack.name << " at " << rpm;
     }
 }
@@ -350,11 +353,14 @@ TEST(EngineSound, WindReverseWhineAndBeep) {
         SCOPED_TRACE(heard);
         rd::EngineSoundClipTables tables;
         tables.wind = table;
-        Car c("", true, 1, [](rd::EngineSound& es) {
-            es.windNoise = rd::WindNoise::On;
-            es.windClipNumber = 3;
-            es.roadSpeed = 100;
-        }, tables);
+        Car c(
+            "", true, 1,
+            [](rd::EngineSound& es) {
+                es.windNoise = rd::WindNoise::On;
+                es.windClipNumber = 3;
+                es.roadSpeed = 100;
+            },
+            tables);
         c.run(0.1);
         const rd::ObjectRef voice = c.car->find("EngineVoice");
         ASSERT_TRUE(voice);
@@ -431,7 +437,8 @@ TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
     for (const rd::EnginePackInfo& pack : rd::enginePacks())
         for (bool cabin : {false, true})
             for (bool gas : {false, true}) {
-                const std::string what = pack.name + (cabin ? " interior" : " exterior") + (gas ? " on load" : " off load");
+                const std::string what =
+                    pack.name + (cabin ? " interior" : " exterior") + (gas ? " on load" : " off load");
                 const float idle = pack.hasExhaust ? pack.idleRPM : 1200.0f;
                 Car c(pack.name, cabin, 1, [&](rd::EngineSound& es) { es.maxRPM = pack.maxRPM; });
                 c.steady(idle, gas);
@@ -443,9 +450,11 @@ TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
                 c.out.clear();
                 c.run(3 * period + 0.1);
                 std::vector<double> power;
-                for (float v : rdtest::slice(c.out.mono(), 0, 3 * period)) power.push_back(static_cast<double>(v) * v);
+                for (float v : rdtest::slice(c.out.mono(), 0, 3 * period))
+                    power.push_back(static_cast<double>(v) * v);
                 double loop = 0, cycle = 0;
-                for (int m = 1; m < cycles; ++m) loop = std::max(loop, modulationDepth(power, 48000, m / period));
+                for (int m = 1; m < cycles; ++m)
+                    loop = std::max(loop, modulationDepth(power, 48000, m / period));
                 for (int j = 1; j <= std::max(1, pack.cylinders - 1); ++j)
                     cycle = std::max(cycle, modulationDepth(power, 48000, j * cycles / period));
                 EXPECT_LE(loop, std::max(cycle, 0.01)) << what << ": loop " << loop << ", cycle " << cycle;

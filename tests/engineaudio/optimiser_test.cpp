@@ -150,13 +150,14 @@ TEST(AudioSourceOptimiser, SignalsACrackleWhenDue) {
         {true, 1, 0, false, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "gas " << c.gas << " v " << c.clipsVolume << " state " << c.oneShot
-                                          << " duringShifting " << c.playDuringShifting << " shifting " << c.shifting);
+        SCOPED_TRACE(::testing::Message()
+                     << "gas " << c.gas << " v " << c.clipsVolume << " state " << c.oneShot
+                     << " duringShifting " << c.playDuringShifting << " shifting " << c.shifting);
         StepRig rig;
         rig.curve = Curve::constant(c.clipsVolume);
         rig.dynamic[4] = 0.01f;
-        const Ref<AudioSource> s = rig.step(rig.owner, {}, OptimisationMode::Off, true, c.oneShot, c.gas, c.shifting,
-                                            c.playDuringShifting);
+        const Ref<AudioSource> s = rig.step(rig.owner, {}, OptimisationMode::Off, true, c.oneShot, c.gas,
+                                            c.shifting, c.playDuringShifting);
         EXPECT_EQ(s->loop, c.signalled);
         if (c.signalled) {
             EXPECT_FLOAT_EQ(s->pitch, 1.25f);

@@ -33,7 +33,8 @@ struct Game : rdtest::SceneFixture {
         Ints out;
         auto parent = engine.find(bank);
         for (int i = 0; i < parent->childCount(); ++i)
-            if (parent->child(i)->activeSelf()) out.push_back(parent->child(i)->getComponent<CarModel>()->index);
+            if (parent->child(i)->activeSelf())
+                out.push_back(parent->child(i)->getComponent<CarModel>()->index);
         return out;
     }
 };
@@ -116,7 +117,8 @@ TEST(PlayThrough, ScenesWireTheirButtonsAndMusic) {
     EXPECT_FLOAT_EQ(g.engine.time().timeScale(), 0.3f);
     g.click("Canvas/Speed/FastButton");
     EXPECT_FLOAT_EQ(g.engine.time().timeScale(), 1.0f);
-    for (const char* control : {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
+    for (const char* control :
+         {"GasButton", "BrakeButton", "LeftButton", "RightButton", "HandbrakeButton", "BoostButton"})
         EXPECT_TRUE(g.engine.find(std::string("Canvas/DrivingControls/") + control)) << control;
     EXPECT_EQ(g.engine.errors().count, 0) << g.engine.errors().lines.front();
 }

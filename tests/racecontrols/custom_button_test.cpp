@@ -32,7 +32,8 @@ TEST(CustomButton, PressedFollowsThePointerAndTurnsFalseAtOnceWhenTheButtonStops
          [](Held& h) { h.button->setInteractable(true); }},
         {"its group not interactable", [](Held& h) { h.group->interactable = false; },
          [](Held& h) { h.group->interactable = true; }},
-        {"disabled", [](Held& h) { h.button->setEnabled(false); }, [](Held& h) { h.button->setEnabled(true); }},
+        {"disabled", [](Held& h) { h.button->setEnabled(false); },
+         [](Held& h) { h.button->setEnabled(true); }},
         {"deactivated", [](Held& h) { h.button->object().setActive(false); },
          [](Held& h) { h.button->object().setActive(true); }},
     };

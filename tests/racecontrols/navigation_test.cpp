@@ -69,9 +69,9 @@ TEST(AdBreakController, EverySecondStartOffersTheAdvertButtons) {
         bool adverts;
     };
     const std::vector<Step> steps = {
-        {"first start", 1, false},     {"plain restart", 2, true},    {"advert restart", 1, false},
+        {"first start", 1, false},        {"plain restart", 2, true},         {"advert restart", 1, false},
         {"plain menu and back", 2, true}, {"advert menu and back", 1, false}, {"plain restart", 2, true},
-        {"plain restart", 3, false},   {"plain menu and back", 4, false}, {"plain restart", 5, false},
+        {"plain restart", 3, false},      {"plain menu and back", 4, false},  {"plain restart", 5, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.how);

@@ -37,7 +37,8 @@ struct Player {
             auto holder = en.createRoot("Music");
             if (o.sourceOnObject) holder->addComponent<AudioSource>()->volume = 0.2f;
             music = holder->addComponent<SoundtrackManager>();
-            for (int i = 0; i < o.clips; ++i) music->audioClips.push_back(ClipRef(clips[static_cast<std::size_t>(i)].get()));
+            for (int i = 0; i < o.clips; ++i)
+                music->audioClips.push_back(ClipRef(clips[static_cast<std::size_t>(i)].get()));
             if (!o.widgets) return;
             slider = holder->createChild("MusicVolume")->addComponent<Slider>();
             slider->setValueWithoutNotify(o.editorSliderValue);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/engine.h"
 #include "carsound/DemoGameControllerVehicle.h"
 #include "carsound/MufflerCrackleRandom.h"
+#include "engine/engine.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
@@ -24,9 +24,11 @@ struct RaceRig : rdtest::SceneFixture {
             DrivingControls controls;
             if (drivingControls) {
                 const ObjectRef holder = e.createRoot("Canvas")->createChild("DrivingControls");
-                auto add = [&](const char* name) { return holder->createChild(name)->addComponent<CustomButton>(); };
-                controls = {add("GasButton"), add("BrakeButton"), add("LeftButton"), add("RightButton"),
-                            add("HandbrakeButton"), add("BoostButton")};
+                auto add = [&](const char* name) {
+                    return holder->createChild(name)->addComponent<CustomButton>();
+                };
+                controls = {add("GasButton"),   add("BrakeButton"),     add("LeftButton"),
+                            add("RightButton"), add("HandbrakeButton"), add("BoostButton")};
             }
             const ObjectRef players = e.createRoot("PlayerCars");
             const ObjectRef opponents = e.createRoot("OpponentStart")->createChild("Opponents");
@@ -65,7 +67,8 @@ TEST(CarRig, EveryCarCarriesItsControllerDriverHumAndSoundRig) {
             EXPECT_FALSE(exterior->interior);
             EXPECT_TRUE(interior->interior);
             // Every engine with an exhaust crackles; the electric motor has none.
-            const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(pack + "/Exterior/Crackle");
+            const Ref<MufflerCrackleRandom> crackle =
+                rig.at<MufflerCrackleRandom>(pack + "/Exterior/Crackle");
             const bool exhaust = findEnginePack(exterior->packName)->hasExhaust;
             EXPECT_EQ(exhaust, exterior->packName != "electric");
             ASSERT_EQ(static_cast<bool>(crackle), exhaust);
@@ -96,7 +99,8 @@ TEST(CarRig, TheChosenCarsSoundAndDriveAndThePanelSwitchesPacks) {
     const std::string car = "PlayerCars/Car02";
     const std::string pack6 = car + "/EngineSounds/Pack6";
     EXPECT_TRUE(rig.at<VehicleSoundBridge>(pack6)->isStarted);
-    EXPECT_FALSE(rig.engine.find(car + "/SoundEffects/EngineSource")->activeSelf()) << "the plain hum is silenced";
+    EXPECT_FALSE(rig.engine.find(car + "/SoundEffects/EngineSource")->activeSelf())
+        << "the plain hum is silenced";
     EXPECT_EQ(rig.at<Image>(car + "/SoundPanel/Pack6")->color, (Color{0, 1, 0, 1}));
 
     rig.at<CustomButton>("Canvas/DrivingControls/GasButton")->onPointerDown();
@@ -115,8 +119,9 @@ TEST(CarRig, TheChosenCarsSoundAndDriveAndThePanelSwitchesPacks) {
 
     rig.at<Dropdown>(car + "/SoundPanel/Offload")->setValue(1);
     for (int p = 0; p < 8; ++p)
-        EXPECT_EQ(rig.at<EngineSound>(car + "/EngineSounds/Pack" + std::to_string(p) + "/Interior")->offLoadType,
-                  OffLoadType::Simulated);
+        EXPECT_EQ(
+            rig.at<EngineSound>(car + "/EngineSounds/Pack" + std::to_string(p) + "/Interior")->offLoadType,
+            OffLoadType::Simulated);
 
     const std::string opponent = "OpponentStart/Opponents/Car03";
     EXPECT_TRUE(rig.at<VehicleSoundBridge>(opponent + "/EngineSounds/Pack")->isStarted);

@@ -1,3 +1,5 @@
+#include "scenes/carmodel.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include <tuple>
 
 #include "engine/engine.h"
-#include "scenes/carmodel.h"
 
 namespace rd {
 namespace {

@@ -1,13 +1,12 @@
 // A small race, heard: two engines pulling away and lifting off with a crackle
 // source each, wind, and the music on top.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "app/runner.h"
 #include "app/wav.h"
@@ -68,7 +67,8 @@ struct Race {
 TEST(RaceMix, LiftOffCracklesAndTheMasterStaysBelowFullScale) {
     Race r;
     // Everything at full volume: the limiter has work to do.
-    for (auto* g : {&r.e.assets().master(), &rd::musicGroup(r.e), &rd::engineSoundGroup(r.e), &rd::effectsGroup(r.e)})
+    for (auto* g :
+         {&r.e.assets().master(), &rd::musicGroup(r.e), &rd::engineSoundGroup(r.e), &rd::effectsGroup(r.e)})
         g->volume = 1;
     const double liftAt = 3.0;
     int pop = 0;
@@ -77,7 +77,8 @@ TEST(RaceMix, LiftOffCracklesAndTheMasterStaysBelowFullScale) {
         for (auto& es : r.engines) {
             const bool lifted = t >= liftAt;
             es->gasPedalPressing = !lifted;
-            es->engineRPM = static_cast<float>(lifted ? std::max(1500.0, 7000 - 3000 * (t - liftAt)) : 1200 + 1900 * t);
+            es->engineRPM =
+                static_cast<float>(lifted ? std::max(1500.0, 7000 - 3000 * (t - liftAt)) : 1200 + 1900 * t);
             es->roadSpeed = static_cast<float>(30 * t);
         }
         // A pop on each car at the lift and every 0.3 s after it.
@@ -111,8 +112,8 @@ TEST(RaceMix, LiftOffCracklesAndTheMasterStaysBelowFullScale) {
 
 TEST(RaceMix, RecordsToAWavFileInStepWithTheFrames) {
     // Named for this process: other builds and checkouts run this test at the same time.
-    const auto path =
-        std::filesystem::temp_directory_path() / ("revduel_racemix_test_" + std::to_string(::getpid()) + ".wav");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("revduel_racemix_test_" + std::to_string(::getpid()) + ".wav");
     {
         rd::Engine e;
         rd::addGameClips(e.assets());

@@ -96,9 +96,11 @@ struct AroundSwitch {
 AroundSwitch around(const std::vector<float>& x, double at) {
     const auto before = rdtest::slice(x, at - 0.6, at - 0.1), after = rdtest::slice(x, at + 0.2, at + 0.7);
     const auto during = rdtest::slice(x, at - 0.05, at + 0.15);
-    return {rdtest::quietestMsDb(during), std::min(rdtest::quietestMsDb(before), rdtest::quietestMsDb(after)),
+    return {rdtest::quietestMsDb(during),
+            std::min(rdtest::quietestMsDb(before), rdtest::quietestMsDb(after)),
             rdtest::quietestMsDb(during, 5),
-            std::min(rdtest::quietestMsDb(before, 5), rdtest::quietestMsDb(after, 5)), rdtest::maxStep(during),
+            std::min(rdtest::quietestMsDb(before, 5), rdtest::quietestMsDb(after, 5)),
+            rdtest::maxStep(during),
             std::max(rdtest::maxStep(before), rdtest::maxStep(after))};
 }
 
@@ -110,8 +112,10 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
     const struct {
         Switch what;
         const char* name;
-    } switches[] = {{Switch::Cockpit, "to the cockpit"}, {Switch::Chase, "back to the chase view"},
-                    {Switch::Pack, "to the next pack"}, {Switch::NKey, "N key"}};
+    } switches[] = {{Switch::Cockpit, "to the cockpit"},
+                    {Switch::Chase, "back to the chase view"},
+                    {Switch::Pack, "to the next pack"},
+                    {Switch::NKey, "N key"}};
     for (int pack = 0; pack < static_cast<int>(kEnginePackNames.size()); ++pack)
         for (bool pulling : {false, true})
             for (bool opponent : {false, true}) {
@@ -125,15 +129,23 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                 for (const auto& s : switches) {
                     const double at = g.now();
                     switch (s.what) {
-                        case Switch::Cockpit: camera->activePreset = 2; break;
-                        case Switch::Chase: camera->activePreset = 0; break;
-                        case Switch::Pack: g.pickPack((pack + 1) % static_cast<int>(kEnginePackNames.size())); break;
-                        case Switch::NKey: g.e.keyboard().press(Key::N); break;
+                        case Switch::Cockpit:
+                            camera->activePreset = 2;
+                            break;
+                        case Switch::Chase:
+                            camera->activePreset = 0;
+                            break;
+                        case Switch::Pack:
+                            g.pickPack((pack + 1) % static_cast<int>(kEnginePackNames.size()));
+                            break;
+                        case Switch::NKey:
+                            g.e.keyboard().press(Key::N);
+                            break;
                     }
                     g.seconds(0.75);
                     const AroundSwitch a = around(g.out.mono(), at);
-                    const std::string what = std::string(kEnginePackNames[static_cast<std::size_t>(pack)]) + ", " +
-                                             s.name + (pulling ? ", pulling" : ", at idle") +
+                    const std::string what = std::string(kEnginePackNames[static_cast<std::size_t>(pack)]) +
+                                             ", " + s.name + (pulling ? ", pulling" : ", at idle") +
                                              (opponent ? ", in the race's mix" : ", the player's car alone");
                     // No dropout: in the race's mix no millisecond under -50 dBFS (unless
                     // the engine at idle dips that far by itself, around the zero
@@ -145,7 +157,8 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                     } else {
                         // (The single falls silent between its firings at idle, below
                         // -80 dBFS: there a dropout cannot be told from its own gaps.)
-                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 6) << what;
+                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 6)
+                            << what;
                     }
                     // ...and no step above 0.03 that the sounds themselves do not make
                     // (while they overlap, the two add up).
@@ -162,7 +175,8 @@ TEST(RaceSound, OnePackSoundsWhateverTheTimingOfThePicks) {
     for (float scale : {1.0f, 0.3f, 0.0f})
         for (const Lead& lead : leads)
             for (int gap = 0; gap <= 5; ++gap) {
-                SCOPED_TRACE(::testing::Message() << lead.name << ", " << gap << " frames apart, time scale " << scale);
+                SCOPED_TRACE(::testing::Message()
+                             << lead.name << ", " << gap << " frames apart, time scale " << scale);
                 Game g;
                 g.race();
                 g.e.keyboard().hold(Key::Up);
@@ -179,7 +193,8 @@ TEST(RaceSound, OnePackSoundsWhateverTheTimingOfThePicks) {
                 EXPECT_GT(rdtest::rms(rdtest::slice(g.out.mono(), g.now() - 0.2, g.now())), 0.01);
                 // ...and it keeps following the car.
                 if (scale > 0) {
-                    const Ref<EngineSound> heard = g.e.find(kCar + "/EngineSounds/Pack3/Exterior")->getComponent<EngineSound>();
+                    const Ref<EngineSound> heard =
+                        g.e.find(kCar + "/EngineSounds/Pack3/Exterior")->getComponent<EngineSound>();
                     const Ref<VehicleController> car = g.e.find(kCar)->getComponent<VehicleController>();
                     EXPECT_EQ(heard->engineRPM, car->engineRPM());
                 }
@@ -217,11 +232,13 @@ TEST(RaceSound, TheChaseViewIsAsLoudAsTheCockpitAndLeadsTheMix) {
     for (int pack = 0; pack < static_cast<int>(kEnginePackNames.size()); ++pack) {
         SCOPED_TRACE(kEnginePackNames[static_cast<std::size_t>(pack)]);
         const double chase = drive(pack, {false, false, true}), cockpit = drive(pack, {true, false, true});
-        printf("LOUD %d chase %.2f cockpit %.2f opp %.2f music %.2f\n", pack, rdtest::db(chase), rdtest::db(cockpit), rdtest::db(drive(pack, {false, true, false})), rdtest::db(music));
+        printf("LOUD %d chase %.2f cockpit %.2f opp %.2f music %.2f\n", pack, rdtest::db(chase),
+               rdtest::db(cockpit), rdtest::db(drive(pack, {false, true, false})), rdtest::db(music));
         EXPECT_LT(std::fabs(rdtest::db(chase / cockpit)), 3.0)
             << "chase " << rdtest::db(chase) << " dBFS, cockpit " << rdtest::db(cockpit) << " dBFS";
         // (By about a decibel: the v8, the quietest in this drive, leads by 0.99 dB.)
-        EXPECT_GT(rdtest::db(chase / drive(pack, {false, true, false})), 0.9) << "the player's engine leads the mix";
+        EXPECT_GT(rdtest::db(chase / drive(pack, {false, true, false})), 0.9)
+            << "the player's engine leads the mix";
         EXPECT_GT(rdtest::db(chase / music), 1.0) << "and is louder than the menu's music";
     }
 }
@@ -237,7 +254,8 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
         musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
         std::vector<float> tone(kRate);
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
+            tone[i] = 0.5f * static_cast<float>(
+                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
         const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
         probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
         probe->loop = true;
@@ -287,7 +305,8 @@ TEST(RaceSound, TheSoundLabHoldsNoDcAtZeroRpm) {
         EXPECT_LT(rdtest::db(rdtest::rms(still)), -60) << "a stopped engine is silent";
         const auto stop = rdtest::slice(g.out.left, stopping, g.now());
         // (The idle before it, over a whole loop, is the yardstick.)
-        EXPECT_LE(rdtest::maxStep(stop), std::max(0.03, rdtest::maxStep(rdtest::slice(g.out.left, stopping - 1.6, stopping))))
+        EXPECT_LE(rdtest::maxStep(stop),
+                  std::max(0.03, rdtest::maxStep(rdtest::slice(g.out.left, stopping - 1.6, stopping))))
             << "no step as it stops";
     }
 }

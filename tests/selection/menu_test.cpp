@@ -44,7 +44,8 @@ struct Menu {
             menu = holder->addComponent<MenuMAnager>();
             menu->clickSounds = click;
             for (int k = 1; k <= 61; ++k) {
-                if (k != unsetPlayerSlot) menu->araba[k] = player->createChild(std::string("P").append(std::to_string(k)));
+                if (k != unsetPlayerSlot)
+                    menu->araba[k] = player->createChild(std::string("P").append(std::to_string(k)));
                 menu->aaraba[k] = opponent->createChild(std::string("O").append(std::to_string(k)));
             }
             menu->arabaSayisi = playerStart;
@@ -90,8 +91,8 @@ TEST(MenuMAnager, PressesStepAndWrapEachBankOnItsOwn) {
         int playerPresses, opponentPresses, player, opponent;
     };
     const Case cases[] = {
-        {1, 0, 2, 1},    {60, 0, 61, 1},  {61, 0, 1, 1},  {62, 0, 2, 1},  {0, 1, 1, 61},
-        {0, 2, 1, 60},   {0, 60, 1, 2},   {0, 61, 1, 1},  {0, 62, 1, 61}, {3, 58, 4, 4},  // same index in both banks
+        {1, 0, 2, 1},  {60, 0, 61, 1}, {61, 0, 1, 1},  {62, 0, 2, 1}, {0, 1, 1, 61}, {0, 2, 1, 60},
+        {0, 60, 1, 2}, {0, 61, 1, 1},  {0, 62, 1, 61}, {3, 58, 4, 4},  // same index in both banks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.playerPresses << " / " << c.opponentPresses << " presses");
@@ -138,8 +139,8 @@ TEST(MenuMAnager, OutOfRangeCountersComeBackThroughThePresses) {
         int start, afterPress;
     };
     const Case cases[] = {
-        {true, 0, 1},   {true, -7, -6},  {true, 61, 1},      {true, 90, 1},      {true, INT_MAX, 1},
-        {false, 1, 61}, {false, -7, 61}, {false, 70, 69},    {false, 62, 61},    {false, INT_MIN, 61},
+        {true, 0, 1},   {true, -7, -6},  {true, 61, 1},   {true, 90, 1},   {true, INT_MAX, 1},
+        {false, 1, 61}, {false, -7, 61}, {false, 70, 69}, {false, 62, 61}, {false, INT_MIN, 61},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.player ? "player " : "opponent ") << c.start);

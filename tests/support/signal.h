@@ -36,7 +36,8 @@ public:
 inline std::vector<float> slice(const std::vector<float>& x, double from, double to, int rate = 48000) {
     const auto a = static_cast<std::size_t>(std::max(0.0, from * rate));
     const auto b = std::min(x.size(), static_cast<std::size_t>(to * rate));
-    return a < b ? std::vector<float>(x.begin() + static_cast<long>(a), x.begin() + static_cast<long>(b)) : std::vector<float>{};
+    return a < b ? std::vector<float>(x.begin() + static_cast<long>(a), x.begin() + static_cast<long>(b))
+                 : std::vector<float>{};
 }
 
 inline double rms(const std::vector<float>& x) {
@@ -64,7 +65,8 @@ inline std::vector<double> spectrum(const std::vector<float>& x, std::size_t min
     while (n < std::max(x.size(), minSize)) n <<= 1;
     std::vector<std::complex<double>> a(n);
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(x.size()));
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                              static_cast<double>(x.size()));
         a[i] = x[i] * w;
     }
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -119,7 +121,8 @@ inline double spectralCentroid(const std::vector<float>& x, int rate = 48000) {
 /// The pitch of a periodic sound by the cumulative-mean-normalised difference
 /// method: the shortest period whose difference dips under the threshold (or
 /// the deepest dip), between minHz and maxHz. Returns 0 when nothing is periodic.
-inline double pitch(const std::vector<float>& x, double minHz, double maxHz, int rate = 48000, double threshold = 0.2) {
+inline double pitch(const std::vector<float>& x, double minHz, double maxHz, int rate = 48000,
+                    double threshold = 0.2) {
     const auto maxLag = static_cast<std::size_t>(rate / minHz) + 2;
     const auto minLag = std::max<std::size_t>(2, static_cast<std::size_t>(rate / maxHz));
     if (x.size() < 2 * maxLag) return 0;
@@ -161,7 +164,8 @@ inline double pitch(const std::vector<float>& x, double minHz, double maxHz, int
 /// points a period, found within a factor of 2.5 either side.
 inline double fundamentalNear(const std::vector<float>& x, double expectHz, int rate = 48000) {
     const float cutoff = static_cast<float>(4 * expectHz);
-    rd::synth::Biquad a = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate), b = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate);
+    rd::synth::Biquad a = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate),
+                      b = rd::synth::Biquad::lowPass(cutoff, 0.7071f, rate);
     const int d = std::max(1, static_cast<int>(rate / (expectHz * 32)));
     std::vector<float> y;
     y.reserve(x.size() / static_cast<std::size_t>(d) + 1);
@@ -201,7 +205,8 @@ inline double clickRatio(const std::vector<float>& x, int rate = 48000) {
     for (std::size_t start = ctx; start + win + ctx < x.size(); start += win) {
         double mx = 0;
         for (std::size_t i = start; i < start + win; ++i) mx = std::max(mx, step[i]);
-        const double local = (prefix[start + win + ctx] - prefix[start - ctx]) / static_cast<double>(2 * ctx + win);
+        const double local =
+            (prefix[start + win + ctx] - prefix[start - ctx]) / static_cast<double>(2 * ctx + win);
         if (local > 1e-6) worst = std::max(worst, mx / local);
     }
     return worst;
@@ -210,7 +215,8 @@ inline double clickRatio(const std::vector<float>& x, int rate = 48000) {
 /// The largest sample-to-sample step.
 inline double maxStep(const std::vector<float>& x) {
     double m = 0;
-    for (std::size_t i = 1; i < x.size(); ++i) m = std::max(m, std::fabs(static_cast<double>(x[i]) - x[i - 1]));
+    for (std::size_t i = 1; i < x.size(); ++i)
+        m = std::max(m, std::fabs(static_cast<double>(x[i]) - x[i - 1]));
     return m;
 }
 

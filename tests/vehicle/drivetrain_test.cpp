@@ -111,7 +111,8 @@ TEST(VehicleController, PullingAwayIsNoShiftButAChangeOnTheMoveIs) {
     d.run(0.05);
     EXPECT_EQ(d.car->gearChangeTimer(), 0) << "from rest the first gear is in at once";
     EXPECT_EQ(d.car->currentGearIndex(), 2);
-    EXPECT_GT(d.car->engineRPM(), d.car->engineSettings.idleRPM + 500) << "the engine answers the throttle at once";
+    EXPECT_GT(d.car->engineRPM(), d.car->engineSettings.idleRPM + 500)
+        << "the engine answers the throttle at once";
 
     for (int i = 0; i < 600 && d.car->gearChangeTimer() == 0; ++i) d.run(0.01);
     ASSERT_GT(d.car->gearChangeTimer(), 0) << "no upshift within 6 s";
@@ -158,8 +159,9 @@ TEST(VehicleController, RevLimiterHoldsTheEngineAtItsMaximum) {
     d.run(20, [&] { highest = std::max(highest, d.car->engineRPM()); });
     EXPECT_FLOAT_EQ(highest, d.car->engineSettings.maxRPM);
     // Top of first gear: the wheels at the maximum RPM.
-    const float wheelSpeed = d.car->engineSettings.maxRPM / (d.car->gearbox.forwardRatios[0] * d.car->gearbox.finalDrive) *
-                             2 * 3.14159265f / 60 * d.car->chassis.wheelRadius * 3.6f;
+    const float wheelSpeed = d.car->engineSettings.maxRPM /
+                             (d.car->gearbox.forwardRatios[0] * d.car->gearbox.finalDrive) * 2 * 3.14159265f /
+                             60 * d.car->chassis.wheelRadius * 3.6f;
     EXPECT_NEAR(d.speed(), wheelSpeed, 3);
 }
 
@@ -214,7 +216,8 @@ TEST(VehicleController, TheDrawnPoseMovesEvenlyBetweenUnevenPhysicsSteps) {
     d.run(3);
     d.in().throttle = 0;  // coasting: nearly a constant speed
     Vec3 lastRaw = d.position(), lastDrawn = d.car->interpolatedPose().position;
-    float prevRaw = 0, prevDrawn = 0, rawJump = 0, drawnJump = 0;  // the largest change from one frame to the next
+    float prevRaw = 0, prevDrawn = 0, rawJump = 0,
+          drawnJump = 0;  // the largest change from one frame to the next
     for (int i = 0; i < 60; ++i) {
         d.engine.frame(1.0f / 60);
         const float f = d.car->interpolationFraction();
