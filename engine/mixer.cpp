@@ -88,7 +88,7 @@ int Mixer::update(Engine& engine, double seconds) {
 
     const AudioListener* listener = engine.sceneListener();
     if (listener) {
-        const Vec3 p = listener->object().worldPosition();
+        const Vec3 p = listener->position();
         const bool same = hasListener_ && listenerId_ == listener;
         const Vec3 moved =
             same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};

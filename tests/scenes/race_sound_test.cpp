@@ -108,11 +108,17 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
     // Each switch at idle and pulling hard in one long gear (so that no gear
     // change, with its drop in level, happens at the switch), with the player's
     // car alone and in the race's mix.
-    enum class Switch { Cockpit, Chase, Pack, NKey };
+    // The C key goes chase, top-down, cockpit; pressed twice a frame apart it
+    // passes the top-down view for a single frame.
+    enum class Switch { Cockpit, Chase, TopDown, ThroughTopDown, Pack, NKey };
     const struct {
         Switch what;
         const char* name;
     } switches[] = {{Switch::Cockpit, "to the cockpit"},
+                    {Switch::Chase, "back to the chase view"},
+                    {Switch::TopDown, "to the top-down view"},
+                    {Switch::Chase, "from the top-down view to the chase view"},
+                    {Switch::ThroughTopDown, "through the top-down view to the cockpit"},
                     {Switch::Chase, "back to the chase view"},
                     {Switch::Pack, "to the next pack"},
                     {Switch::NKey, "N key"}};
@@ -135,6 +141,14 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                         case Switch::Chase:
                             camera->activePreset = 0;
                             break;
+                        case Switch::TopDown:
+                            camera->activePreset = 1;
+                            break;
+                        case Switch::ThroughTopDown:
+                            g.e.keyboard().press(Key::C);
+                            g.frames(1);
+                            g.e.keyboard().press(Key::C);
+                            break;
                         case Switch::Pack:
                             g.pickPack((pack + 1) % static_cast<int>(kEnginePackNames.size()));
                             break;
@@ -151,13 +165,16 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                     // the engine at idle dips that far by itself, around the zero
                     // crossings of its low firing note: then no deeper than those, give
                     // or take the two sounds' overlap); the player's car alone no deeper
-                    // than its own 5 ms troughs...
+                    // than its own 5 ms troughs, give or take the overlap: where the
+                    // pulses of the two recordings fall out of step as they cross, the
+                    // electric's whine dips up to 6.5 dB under its own troughs for a few
+                    // milliseconds, a dropout by tens of decibels...
                     if (opponent) {
                         EXPECT_GT(a.quietestDb, std::min(-50.0, a.ownQuietestDb - 6)) << what;
                     } else {
                         // (The single falls silent between its firings at idle, below
                         // -80 dBFS: there a dropout cannot be told from its own gaps.)
-                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 6)
+                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 8)
                             << what;
                     }
                     // ...and no step above 0.03 that the sounds themselves do not make
