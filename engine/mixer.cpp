@@ -331,7 +331,11 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     const Vec3 moved =
         slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
     const bool jumped = listenerJumped_ || moved.length() > kTeleportSpeed;
-    if (!slot.placed) slot.velocity = {};
+    // A sound that starts where nothing was heard a frame ago moves as the
+    // listener does until its own motion is known: what starts on the car the
+    // camera follows (another recording, a pop) is then heard at its pitch from
+    // its first frame instead of gliding out of a doppler shift.
+    if (!slot.placed) slot.velocity = listenerVel_;
     else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow(seconds);
     slot.lastPos = p;
     slot.placed = true;

@@ -302,6 +302,38 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
     }
 }
 
+TEST(RaceSound, ASoundStartedOnTheMovingCarIsHeardAtItsPitchFromTheStart) {
+    // What starts on the player's car while it drives (another pack, the
+    // cockpit's recording, a crackle pop) moves with the camera that follows
+    // it: no doppler shift to glide out of, whichever view hears it.
+    for (int view : {0, 1, 2}) {
+        SCOPED_TRACE(view);
+        Game g;
+        g.race();
+        musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
+        g.e.find("MainCamera")->getComponent<VehicleCamera>()->activePreset = view;
+        g.e.keyboard().hold(Key::Up);
+        g.seconds(4);
+        ASSERT_GT(g.e.find(kCar)->getComponent<VehicleController>()->speedPerHour(), 80);
+        std::vector<float> tone(kRate);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * static_cast<float>(
+                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
+        const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
+        probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
+        probe->loop = true;
+        probe->spatialBlend = 1;
+        probe->minDistance = 100;
+        const double at = g.now();
+        probe->play();
+        g.seconds(0.5);
+        const auto x = g.out.mono();
+        for (double t = at + kFrame; t < at + 0.4; t += kFrame / 2)
+            EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), 1000, 5)
+                << "window at " << t - at;
+    }
+}
+
 TEST(RaceSound, TheSoundLabHoldsNoDcAtZeroRpm) {
     for (int pack = 0; pack < static_cast<int>(kEnginePackNames.size()); ++pack) {
         SCOPED_TRACE(kEnginePackNames[static_cast<std::size_t>(pack)]);
