@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "desktop/overlay.h"
 #include "engine/engine.h"
 #include "platform/screen.h"

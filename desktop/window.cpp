@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
