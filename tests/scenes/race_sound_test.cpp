@@ -20,6 +20,7 @@
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
 namespace rd {
@@ -30,8 +31,8 @@ constexpr int kRate = 48000;
 const std::string kCar = "PlayerCars/Car01";
 
 /// The game's scenes with a mixer rendering into a capture.
-struct Game {
-    Engine e;
+struct Game : rdtest::SceneFixture {
+    Engine& e = engine;
     Mixer mixer;
     rdtest::Capture out;
 
@@ -51,10 +52,6 @@ struct Game {
         frames(1);
         if (!opponent) e.find("OpponentStart")->setActive(false);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(kFrame);
-    }
-    void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
     /// A click delivered in the next frame's event step, as the real UI does.
     void click(const std::string& path) {
         const Ref<Button> button = e.find(path)->getComponent<Button>();
