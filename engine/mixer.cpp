@@ -9,8 +9,6 @@ namespace rd {
 namespace {
 
 constexpr double kSpeedOfSound = 343.0;
-/// Pitch (including doppler) beyond which resampling would only alias.
-constexpr double kMaxStep = 8.0;
 /// Faster than anything in the game moves: a listener or a source that covers
 /// more ground than this in a frame was put there (a cut to another view, a
 /// reset), and its doppler shift holds where it was instead of jumping to the
@@ -383,7 +381,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
             if (!std::isfinite(g)) g = 0;
     const double rateRatio = static_cast<double>(slot.samples->rate) / rate_;
     const double step = rateRatio * std::max(0.0f, s.pitch) * doppler;
-    v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxStep) : 0.0;
+    v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxPitchStep) : 0.0;
 
     const float cutoff = s.lowPassCutoff;
     v.filter = cutoff < 20000;

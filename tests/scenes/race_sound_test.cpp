@@ -78,6 +78,21 @@ struct Game : rdtest::SceneFixture {
     }
 };
 
+/// A looping 1 kHz tone on the player's car, heard as loud from every view
+/// (no rolloff), to measure the pitch the mixer gives what rides on the car.
+Ref<AudioSource> addProbe(Game& g) {
+    std::vector<float> tone(kRate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] =
+            0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
+    const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
+    probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
+    probe->loop = true;
+    probe->spatialBlend = 1;
+    probe->minDistance = 100;
+    return probe;
+}
+
 /// What happens around a switch at `at` seconds of the recording `x`: the
 /// quietest millisecond, the largest step, and the largest step the sound
 /// itself makes in the half second before.
@@ -266,16 +281,7 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
         Game g;
         g.race();
         musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
-        std::vector<float> tone(kRate);
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * static_cast<float>(
-                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
-        const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
-        probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
-        probe->loop = true;
-        probe->spatialBlend = 1;
-        probe->minDistance = 100;  // heard as loud from every view
-        probe->play();
+        addProbe(g)->play();
         if (pulling) g.e.keyboard().hold(Key::Up);
         g.seconds(1);
         std::vector<double> switches;
@@ -312,15 +318,7 @@ TEST(RaceSound, ASoundStartedOnTheMovingCarIsHeardAtItsPitchFromTheStart) {
         g.e.keyboard().hold(Key::Up);
         g.seconds(4);
         ASSERT_GT(g.e.find(kCar)->getComponent<VehicleController>()->speedPerHour(), 80);
-        std::vector<float> tone(kRate);
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * static_cast<float>(
-                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
-        const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
-        probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
-        probe->loop = true;
-        probe->spatialBlend = 1;
-        probe->minDistance = 100;
+        const Ref<AudioSource> probe = addProbe(g);
         const double at = g.now();
         probe->play();
         g.seconds(0.5);
