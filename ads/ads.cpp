@@ -1,7 +1,7 @@
 // The advertising behaviours of platform/ads.h, on top of the process's AdService.
 #include "platform/ads.h"
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "engine/engine.h"
 
 namespace rd {

@@ -3,7 +3,7 @@
 // `skip-ad`: ends the advert on screen as a skip.
 #include <ostream>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "app/runner.h"
 #include "engine/engine.h"
 

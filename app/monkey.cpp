@@ -25,7 +25,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/screen.h"

@@ -110,9 +110,10 @@ BENCHMARK(BM_FramePass10k_OneCall)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_FramePass10k_BothCalls(benchmark::State& state) { framePass<BothCalls, true>(state); }
 BENCHMARK(BM_FramePass10k_BothCalls)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-/// The same frame at 1k, 10k and 100k behaviours: the cost per behaviour-frame should stay flat.
+/// The one-call frame at 1k, 10k and 100k behaviours: the cost per behaviour-frame should stay flat.
 void BM_FramePassScale_OneCall(benchmark::State& state) { framePass<OneCall, false>(state); }
 BENCHMARK(BM_FramePassScale_OneCall)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+/// The both-calls frame at 1k, 10k and 100k behaviours, likewise flat.
 void BM_FramePassScale_BothCalls(benchmark::State& state) { framePass<BothCalls, true>(state); }
 BENCHMARK(BM_FramePassScale_BothCalls)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "desktop/overlay.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
@@ -166,6 +166,30 @@ InputMap::Result InputMap::translate(Engine& engine, const SDL_Event& e, int wid
         }
         default:
             return Result::Ignored;
+    }
+}
+
+bool pausedAfter(const SDL_Event& e, bool paused) {
+    switch (e.type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            return false;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    return true;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    return false;
+                default:
+                    return paused;
+            }
+        default:
+            return paused;
     }
 }
 

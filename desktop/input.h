@@ -34,4 +34,10 @@ private:
     std::map<SDL_FingerID, int> fingers_;
 };
 
+/// Whether the game and its sound wait after `e`, given whether they waited
+/// before: a minimised or hidden window waits until it is shown again, and so
+/// does an app sent to the background (a phone's home button or an incoming
+/// call) until it comes back to the foreground.
+bool pausedAfter(const SDL_Event& e, bool paused);
+
 }  // namespace rd::desk

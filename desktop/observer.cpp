@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "carsound/DemoController.h"
 #include "engine/engine.h"
 #include "platform/audio.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "carsound/DemoGameControllerVehicle.h"
 #include "desktop/frame.h"
 #include "desktop/observer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "desktop/frame.h"
 
 namespace rd::desk {

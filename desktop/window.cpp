@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
@@ -109,16 +109,11 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             lines += "screen " + std::to_string(sw) + " " + std::to_string(sh) + "\n";
         }
         while (SDL_PollEvent(&e)) {
+            paused = pausedAfter(e, paused);
             if (e.type == SDL_QUIT) running = false;
-            else if (e.type == SDL_WINDOWEVENT) {
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
-                    paused = true;
-                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                    e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    paused = false;
-            } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+            else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
-            } else {
+            } else if (e.type != SDL_WINDOWEVENT) {
                 const InputMap::Result r = input.translate(engine, e, pw, ph, lines);
                 if (r == InputMap::Result::Quit) running = false;
             }

@@ -9,8 +9,6 @@ namespace rd {
 namespace {
 
 constexpr double kSpeedOfSound = 343.0;
-/// Pitch (including doppler) beyond which resampling would only alias.
-constexpr double kMaxStep = 8.0;
 /// Faster than anything in the game moves: a listener or a source that covers
 /// more ground than this in a frame was put there (a cut to another view, a
 /// reset), and its doppler shift holds where it was instead of jumping to the
@@ -88,7 +86,7 @@ int Mixer::update(Engine& engine, double seconds) {
 
     const AudioListener* listener = engine.sceneListener();
     if (listener) {
-        const Vec3 p = listener->object().worldPosition();
+        const Vec3 p = listener->position();
         const bool same = hasListener_ && listenerId_ == listener;
         const Vec3 moved =
             same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
@@ -331,7 +329,11 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     const Vec3 moved =
         slot.placed && seconds > 0 ? (p - slot.lastPos) * static_cast<float>(1 / seconds) : Vec3{};
     const bool jumped = listenerJumped_ || moved.length() > kTeleportSpeed;
-    if (!slot.placed) slot.velocity = {};
+    // A sound that starts where nothing was heard a frame ago moves as the
+    // listener does until its own motion is known: what starts on the car the
+    // camera follows (another recording, a pop) is then heard at its pitch from
+    // its first frame instead of gliding out of a doppler shift.
+    if (!slot.placed) slot.velocity = listenerVel_;
     else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow(seconds);
     slot.lastPos = p;
     slot.placed = true;
@@ -379,7 +381,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
             if (!std::isfinite(g)) g = 0;
     const double rateRatio = static_cast<double>(slot.samples->rate) / rate_;
     const double step = rateRatio * std::max(0.0f, s.pitch) * doppler;
-    v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxStep) : 0.0;
+    v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxPitchStep) : 0.0;
 
     const float cutoff = s.lowPassCutoff;
     v.filter = cutoff < 20000;

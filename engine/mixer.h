@@ -37,8 +37,8 @@
 // maximum, logarithmic or linear in between), the direction against the
 // listener's heading gives a constant-power pan, and the relative velocity
 // (from the positions of successive frames, followed over about 0.1 s so that
-// physics steps that fall unevenly into frames do not warble) gives the
-// doppler shift. A move
+// physics steps that fall unevenly into frames do not warble; a voice just
+// started moves as the listener does until then) gives the doppler shift. A move
 // that is a jump (the listener says so, or either side moved faster than
 // 150 m/s) holds the voice's shift where it was for that frame.
 #include <cstdint>

@@ -19,8 +19,6 @@ namespace {
 /// click, short enough not to be heard as a tail, and as long as a switch's
 /// fade-in (10 to 30 ms), so that a sound taking over from this one overlaps it.
 constexpr int kFadeFrames = 720;
-/// Pitch (including doppler) beyond which resampling would only alias.
-constexpr double kMaxStep = 8.0;
 /// No gain the game can ask for goes above this, so that no sum of voices
 /// overflows whatever the game's numbers.
 constexpr float kMaxGain = 64.0f;
@@ -351,7 +349,7 @@ void MixerDevice::follow(Voice& v, const VoiceParams& p, int rampFrames, bool fr
         v.gainTarget[k] = saneGain(g[k]);
         v.gainDelta[k] = (v.gainTarget[k] - v.gain[k]) / static_cast<float>(rampFrames);
     }
-    v.stepTarget = p.step > 0 ? std::min(p.step, kMaxStep) : 0.0;
+    v.stepTarget = p.step > 0 ? std::min(p.step, kMaxPitchStep) : 0.0;
     v.stepDelta = (v.stepTarget - v.step) / rampFrames;
     v.gainLeft = rampFrames;
     if (p.filter && !v.filter)

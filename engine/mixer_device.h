@@ -23,6 +23,9 @@ namespace rd {
 /// Voices the mixer holds at once, sounding or fading. One more is refused
 /// (the quietest of all is dropped) and counted.
 inline constexpr int kVoiceCapacity = 128;
+/// Pitch (doppler included) beyond which resampling would only alias: a
+/// voice's step is held to it.
+inline constexpr double kMaxPitchStep = 8.0;
 
 /// One voice's parameters, as the game thread last set them.
 struct VoiceParams {

@@ -80,7 +80,7 @@ void EngineSound::judgeAudibility() {
         isAudible = false;
         return;
     }
-    const float d = (heard->object().worldPosition() - object().worldPosition()).length();
+    const float d = (heard->position() - object().worldPosition()).length();
     const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
     const float loudness = std::max(0.0f, masterVolume) *
                            ((1 - blend) + blend * rolloffGain(rolloffMode, d, minDistance, maxDistance));

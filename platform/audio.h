@@ -147,6 +147,12 @@ private:
 class AudioListener : public Behaviour {
     RD_COMPONENT(AudioListener)
 public:
+    /// Where it hears from in its object's frame (x right, y up, z forward): at
+    /// the object itself unless whatever moves the object puts the ears apart,
+    /// as the driving camera does for a view from high above the car.
+    Vec3 ears;
+    /// Where it hears from in the world; its object's axes turn what it hears.
+    Vec3 position() const { return object().transform().transformPoint(ears); }
     /// Says that this frame moves the listener in one go (a cut to another
     /// view): the mixer takes the move for no motion at all, so it makes no
     /// doppler shift. A move faster than any car (kTeleportSpeed in the mixer)

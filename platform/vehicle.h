@@ -244,6 +244,11 @@ public:
                                    {"cockpit", {-0.35f, 1.1f, 0.15f}, true, {-0.35f, 1.1f, 20}}};
     int activePreset = 0;
     Key cycleKey = Key::C;
+    /// How far from the car the camera's listener hears it at most, metres (0:
+    /// no limit). A view from farther away (the top-down one, at whatever
+    /// height) hears from this far along its line to the car, so the car sounds
+    /// as near as from the chase view and a switch through it makes no dip.
+    float hearingDistance = 7;
     /// The car followed; while unset or inactive the camera takes the first
     /// active car driven by the player.
     ObjectRef target;

@@ -139,6 +139,8 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     camera->transform().setLocalPosition({kTurnRadius - kLaneOffset, 2.2f, kGridZ - 6.5f});
     camera->addComponent<Camera>()->isMain = true;
     const Ref<VehicleCamera> view = camera->addComponent<VehicleCamera>();
+    // Every view hears the cars from no farther than the chase view does.
+    view->hearingDistance = kChaseDistance;
     camera->addComponent<AudioListener>();
     return view;
 }

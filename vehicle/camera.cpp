@@ -33,8 +33,8 @@ void VehicleCamera::onAfterFrame() {
         followed_ = target;
         car_ = target->getComponent<VehicleController>();
     }
-    if (cut)
-        if (const Ref<AudioListener> ear = object().getComponent<AudioListener>()) ear->jump();
+    const Ref<AudioListener> ear = object().getComponent<AudioListener>();
+    if (cut && ear) ear->jump();
     placed_ = true;
     placedPreset_ = activePreset;
     VehiclePose drawn{target->worldPosition(), target->worldYaw()};
@@ -46,6 +46,12 @@ void VehicleCamera::onAfterFrame() {
     look.yaw += heading;
     // The camera is a root object: its local placement is its world placement.
     transform().setLocal(at + carFrame.apply(p.offset), look);
+    if (ear) {
+        const float far = p.offset.length();
+        const Vec3 heard =
+            hearingDistance > 0 && far > hearingDistance ? p.offset * (hearingDistance / far) : p.offset;
+        ear->ears = transform().inverseTransformPoint(at + carFrame.apply(heard));
+    }
 }
 
 void VehicleCamera::describe(Fields& f) const {

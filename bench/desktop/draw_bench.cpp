@@ -70,12 +70,17 @@ void drawLoop(benchmark::State& state, const std::string& script) {
 // The second race of a run, so the first race's controls overlay is not in the picture.
 const std::string kRace = "load race\nframes 2\nload race\nhold Up\nseconds 2\n";
 
+/// A race frame from the chase camera, both cars on the move: world, cars, HUD and controls.
 void BM_DrawRaceChase(benchmark::State& state) { drawLoop(state, kRace); }
+/// The same race frame from the top-down camera.
 void BM_DrawRaceTopDown(benchmark::State& state) { drawLoop(state, kRace + "key C\nframes 1\n"); }
+/// The same race frame from the cockpit, the dashboard included.
 void BM_DrawRaceCockpit(benchmark::State& state) {
     drawLoop(state, kRace + "key C\nframes 1\nkey C\nframes 1\n");
 }
+/// A garage frame: both showroom models turning on their floor, and the menu's widgets.
 void BM_DrawGarage(benchmark::State& state) { drawLoop(state, "load m\nframes 10\n"); }
+/// A sound-lab frame with the pedal held: the panel's rows and the live trace.
 void BM_DrawSoundLab(benchmark::State& state) {
     drawLoop(state, "load soundlab\nframes 10\ndown Canvas/GasPedalButton\nseconds 2\n");
 }

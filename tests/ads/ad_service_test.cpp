@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "engine/engine.h"
 #include "platform/ads.h"
 #include "tests/support/scene_fixture.h"

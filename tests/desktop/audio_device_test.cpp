@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop/input.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
 
@@ -87,6 +88,42 @@ TEST(AudioDevice, WithoutADeviceTheGameRunsSilentWithOneLine) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     EXPECT_EQ(device.underruns(), 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The window's game and sound wait while nobody can see or hear it, and only then:
+// on a desktop, losing the keyboard's focus to another window goes on playing.
+TEST(WindowPause, MinimisedHiddenOrInTheBackgroundWaitsAndComesBackWhenShown) {
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    };
+    auto app = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {"minimised", window(SDL_WINDOWEVENT_MINIMIZED), false, true},
+        {"hidden", window(SDL_WINDOWEVENT_HIDDEN), false, true},
+        {"restored", window(SDL_WINDOWEVENT_RESTORED), true, false},
+        {"shown", window(SDL_WINDOWEVENT_SHOWN), true, false},
+        {"focus lost", window(SDL_WINDOWEVENT_FOCUS_LOST), false, false},
+        {"focus lost while minimised", window(SDL_WINDOWEVENT_FOCUS_LOST), true, true},
+        {"resized", window(SDL_WINDOWEVENT_RESIZED), true, true},
+        {"going to the background", app(SDL_APP_WILLENTERBACKGROUND), false, true},
+        {"in the background", app(SDL_APP_DIDENTERBACKGROUND), false, true},
+        {"about to come back", app(SDL_APP_WILLENTERFOREGROUND), true, true},
+        {"back in the foreground", app(SDL_APP_DIDENTERFOREGROUND), true, false},
+        {"a key", app(SDL_KEYDOWN), true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rd::desk::pausedAfter(c.event, c.before), c.after) << c.what;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdService.h"
+#include "ads/service.h"
 #include "engine/engine.h"
 #include "platform/ads.h"
 #include "platform/ui.h"

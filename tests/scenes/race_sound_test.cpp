@@ -20,6 +20,7 @@
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
 namespace rd {
@@ -30,8 +31,8 @@ constexpr int kRate = 48000;
 const std::string kCar = "PlayerCars/Car01";
 
 /// The game's scenes with a mixer rendering into a capture.
-struct Game {
-    Engine e;
+struct Game : rdtest::SceneFixture {
+    Engine& e = engine;
     Mixer mixer;
     rdtest::Capture out;
 
@@ -51,10 +52,6 @@ struct Game {
         frames(1);
         if (!opponent) e.find("OpponentStart")->setActive(false);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(kFrame);
-    }
-    void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
     /// A click delivered in the next frame's event step, as the real UI does.
     void click(const std::string& path) {
         const Ref<Button> button = e.find(path)->getComponent<Button>();
@@ -80,6 +77,21 @@ struct Game {
         return packs;
     }
 };
+
+/// A looping 1 kHz tone on the player's car, heard as loud from every view
+/// (no rolloff), to measure the pitch the mixer gives what rides on the car.
+Ref<AudioSource> addProbe(Game& g) {
+    std::vector<float> tone(kRate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] =
+            0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
+    const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
+    probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
+    probe->loop = true;
+    probe->spatialBlend = 1;
+    probe->minDistance = 100;
+    return probe;
+}
 
 /// What happens around a switch at `at` seconds of the recording `x`: the
 /// quietest millisecond, the largest step, and the largest step the sound
@@ -108,11 +120,17 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
     // Each switch at idle and pulling hard in one long gear (so that no gear
     // change, with its drop in level, happens at the switch), with the player's
     // car alone and in the race's mix.
-    enum class Switch { Cockpit, Chase, Pack, NKey };
+    // The C key goes chase, top-down, cockpit; pressed twice a frame apart it
+    // passes the top-down view for a single frame.
+    enum class Switch { Cockpit, Chase, TopDown, ThroughTopDown, Pack, NKey };
     const struct {
         Switch what;
         const char* name;
     } switches[] = {{Switch::Cockpit, "to the cockpit"},
+                    {Switch::Chase, "back to the chase view"},
+                    {Switch::TopDown, "to the top-down view"},
+                    {Switch::Chase, "from the top-down view to the chase view"},
+                    {Switch::ThroughTopDown, "through the top-down view to the cockpit"},
                     {Switch::Chase, "back to the chase view"},
                     {Switch::Pack, "to the next pack"},
                     {Switch::NKey, "N key"}};
@@ -135,6 +153,14 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                         case Switch::Chase:
                             camera->activePreset = 0;
                             break;
+                        case Switch::TopDown:
+                            camera->activePreset = 1;
+                            break;
+                        case Switch::ThroughTopDown:
+                            g.e.keyboard().press(Key::C);
+                            g.frames(1);
+                            g.e.keyboard().press(Key::C);
+                            break;
                         case Switch::Pack:
                             g.pickPack((pack + 1) % static_cast<int>(kEnginePackNames.size()));
                             break;
@@ -151,13 +177,16 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                     // the engine at idle dips that far by itself, around the zero
                     // crossings of its low firing note: then no deeper than those, give
                     // or take the two sounds' overlap); the player's car alone no deeper
-                    // than its own 5 ms troughs...
+                    // than its own 5 ms troughs, give or take the overlap: where the
+                    // pulses of the two recordings fall out of step as they cross, the
+                    // electric's whine dips up to 6.5 dB under its own troughs for a few
+                    // milliseconds, a dropout by tens of decibels...
                     if (opponent) {
                         EXPECT_GT(a.quietestDb, std::min(-50.0, a.ownQuietestDb - 6)) << what;
                     } else {
                         // (The single falls silent between its firings at idle, below
                         // -80 dBFS: there a dropout cannot be told from its own gaps.)
-                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 6)
+                        EXPECT_GT(a.quietest5Db, a.ownQuietest5Db < -80 ? -120.0 : a.ownQuietest5Db - 8)
                             << what;
                     }
                     // ...and no step above 0.03 that the sounds themselves do not make
@@ -252,16 +281,7 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
         Game g;
         g.race();
         musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
-        std::vector<float> tone(kRate);
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * static_cast<float>(
-                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate));
-        const Ref<AudioSource> probe = g.e.find(kCar)->createChild("Probe")->addComponent<AudioSource>();
-        probe->clip = g.e.assets().addClip(std::make_shared<AudioClip>("probe", kRate, 1, tone));
-        probe->loop = true;
-        probe->spatialBlend = 1;
-        probe->minDistance = 100;  // heard as loud from every view
-        probe->play();
+        addProbe(g)->play();
         if (pulling) g.e.keyboard().hold(Key::Up);
         g.seconds(1);
         std::vector<double> switches;
@@ -282,6 +302,30 @@ TEST(RaceSound, AViewSwitchIsNoPitchBlip) {
                 EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), before, 0.01 * before)
                     << "switch at " << at << " s, window at " << t << " s";
         }
+    }
+}
+
+TEST(RaceSound, ASoundStartedOnTheMovingCarIsHeardAtItsPitchFromTheStart) {
+    // What starts on the player's car while it drives (another pack, the
+    // cockpit's recording, a crackle pop) moves with the camera that follows
+    // it: no doppler shift to glide out of, whichever view hears it.
+    for (int view : {0, 1, 2}) {
+        SCOPED_TRACE(view);
+        Game g;
+        g.race();
+        musicGroup(g.e).volume = engineSoundGroup(g.e).volume = effectsGroup(g.e).volume = 0;
+        g.e.find("MainCamera")->getComponent<VehicleCamera>()->activePreset = view;
+        g.e.keyboard().hold(Key::Up);
+        g.seconds(4);
+        ASSERT_GT(g.e.find(kCar)->getComponent<VehicleController>()->speedPerHour(), 80);
+        const Ref<AudioSource> probe = addProbe(g);
+        const double at = g.now();
+        probe->play();
+        g.seconds(0.5);
+        const auto x = g.out.mono();
+        for (double t = at + kFrame; t < at + 0.4; t += kFrame / 2)
+            EXPECT_NEAR(rdtest::crossingHz(rdtest::slice(x, t, t + kFrame)), 1000, 5)
+                << "window at " << t - at;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -88,6 +89,41 @@ TEST(VehicleCamera, EachPresetLooksWhereItSays) {
     EXPECT_GT(dot(t.forward(), carForward), 0.999f);
     EXPECT_NEAR(t.position().y, 1.1f, 1e-3);
     EXPECT_LT((t.position() - car).length(), 1.5f);
+}
+
+TEST(VehicleCamera, ItsListenerHearsTheCarFromNoFartherThanTheHearingDistance) {
+    // A view from high above hears the car as near as the chase view does,
+    // whatever the height it is framed from; a view within reach hears from
+    // the camera itself.
+    for (float height : {3.0f, 20.0f, 45.0f, 300.0f})
+        for (int preset : {0, 1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "top-down at " << height << " m, preset " << preset);
+            rd::Engine e;
+            Ref<VehicleCamera> cam;
+            Ref<AudioListener> ear;
+            ObjectRef player;
+            e.addScene("t", [&](Engine& en) {
+                const ObjectRef camera = en.createRoot("MainCamera");
+                camera->addComponent<Camera>();
+                cam = camera->addComponent<VehicleCamera>();
+                cam->presets[1].offset = {0, height, 0};
+                cam->activePreset = preset;
+                ear = camera->addComponent<AudioListener>();
+                player = en.createRoot("Player");
+                player->transform().setLocal({10, 0, 20}, {1, 0, 0});
+                player->addComponent<VehicleController>()->setControlSource(
+                    player->addComponent<PlayerInput>());
+            });
+            e.loadScene("t");
+            e.keyboard().hold(Key::Up);
+            for (int i = 0; i < 60; ++i) e.frame(1.0f / 60);
+            const Vec3 car = player->getComponent<VehicleController>()->interpolatedPose().position;
+            const Vec3 eye = ear->object().worldPosition();
+            const float far = (eye - car).length();
+            EXPECT_NEAR((ear->position() - car).length(), std::min(far, cam->hearingDistance), 1e-3);
+            // On the line from the car to the camera, so the car is heard where it is seen.
+            EXPECT_GT(dot(normalized(ear->position() - car), normalized(eye - car)), 0.9999f);
+        }
 }
 
 TEST(VehicleSoundEffects, HumsWithTheEngine) {

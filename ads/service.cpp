@@ -1,4 +1,4 @@
-#include "ads/AdService.h"
+#include "ads/service.h"
 
 #include <algorithm>
 
