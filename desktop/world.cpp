@@ -206,6 +206,8 @@ void Renderer::drawShowroom(Frame& f) {
     // Each car turns on the floor under its stage of the menu's layout.
     Vec3 spots[2] = {{-3.7f, 0, 0}, {3.7f, 0, 0}};
     const char* stages[2] = {"Canvas/PlayerStage", "Canvas/OpponentStage"};
+    // Whose car is whose, over each stage: the two banks look alike otherwise.
+    const char* headings[2] = {"YOUR CAR", "OPPONENT"};
     const float toPixels = static_cast<float>(f.height) / std::max(engine.screen().height(), 1.0f);
     for (int i = 0; i < 2; ++i)
         if (const ObjectRef stage = engine.find(stages[i]))
@@ -215,6 +217,7 @@ void Renderer::drawShowroom(Frame& f) {
                 const float px = (ref.x + ref.w / 2) * s, py = (ref.y + ref.h * 0.62f) * s;
                 spots[i] = onFloor(f.eye, target, fovY, aspect, px / static_cast<float>(f.width) * 2 - 1,
                                    1 - py / static_cast<float>(f.height) * 2);
+                labels_.push_back({px, ref.y * s, headings[i], {0.62f, 0.66f, 0.76f, 1}});
             }
     const Vec3 left = spots[0], right = spots[1];
     const std::uint64_t floorKey = pointsKey({left, right});
