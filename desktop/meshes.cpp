@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+#include "scenes/carmodel.h"
+
 namespace rd::desk {
 
 namespace {
@@ -171,26 +173,26 @@ void cabin(MeshBuilder& m, const Body& b, float roofPaint = 1) {
 
 Body bodyFor(std::string_view style) {
     Body b;
+    b.length = bodyLength(style);
     if (style == "hatch") {
-        b.length = 3.95f, b.cabinBack = -1.85f, b.cabinFront = 0.55f, b.cabinTop = 1.48f,
-        b.insetFront = 0.65f, b.insetBack = 0.12f, b.wheelBase = 2.45f;
+        b.cabinBack = -1.85f, b.cabinFront = 0.55f, b.cabinTop = 1.48f, b.insetFront = 0.65f,
+        b.insetBack = 0.12f, b.wheelBase = 2.45f;
     } else if (style == "saloon") {
-        b.length = 4.6f, b.cabinBack = -1.35f, b.cabinFront = 0.85f, b.cabinTop = 1.42f, b.insetFront = 0.6f,
+        b.cabinBack = -1.35f, b.cabinFront = 0.85f, b.cabinTop = 1.42f, b.insetFront = 0.6f,
         b.insetBack = 0.5f, b.wheelBase = 2.75f;
     } else if (style == "coupe") {
-        b.length = 4.4f, b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.cabinBack = -1.5f, b.cabinFront = 0.6f,
-        b.cabinTop = 1.22f, b.insetFront = 0.75f, b.insetBack = 0.95f, b.wheelBase = 2.6f;
+        b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.cabinBack = -1.5f, b.cabinFront = 0.6f, b.cabinTop = 1.22f,
+        b.insetFront = 0.75f, b.insetBack = 0.95f, b.wheelBase = 2.6f;
     } else if (style == "estate") {
-        b.length = 4.75f, b.cabinBack = -2.25f, b.cabinFront = 0.9f, b.cabinTop = 1.47f, b.insetFront = 0.6f,
+        b.cabinBack = -2.25f, b.cabinFront = 0.9f, b.cabinTop = 1.47f, b.insetFront = 0.6f,
         b.insetBack = 0.08f, b.wheelBase = 2.8f;
     } else if (style == "roadster") {
-        b.length = 4.0f, b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.wheelBase = 2.4f;
+        b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.wheelBase = 2.4f;
     } else if (style == "pickup") {
-        b.length = 5.1f, b.bodyBottom = 0.36f, b.bodyTop = 0.95f, b.cabinBack = -0.3f, b.cabinFront = 1.1f,
-        b.cabinTop = 1.85f, b.insetFront = 0.35f, b.insetBack = 0.05f, b.wheelRadius = 0.4f,
-        b.wheelBase = 3.1f;
+        b.bodyBottom = 0.36f, b.bodyTop = 0.95f, b.cabinBack = -0.3f, b.cabinFront = 1.1f, b.cabinTop = 1.85f,
+        b.insetFront = 0.35f, b.insetBack = 0.05f, b.wheelRadius = 0.4f, b.wheelBase = 3.1f;
     } else if (style == "van") {
-        b.length = 4.9f, b.bodyBottom = 0.32f, b.bodyTop = 0.95f, b.cabinBack = -2.42f, b.cabinFront = 1.45f,
+        b.bodyBottom = 0.32f, b.bodyTop = 0.95f, b.cabinBack = -2.42f, b.cabinFront = 1.45f,
         b.cabinTop = 2.05f, b.insetFront = 0.75f, b.insetBack = 0.02f, b.wheelRadius = 0.36f,
         b.wheelBase = 3.0f;
     }
@@ -258,39 +260,7 @@ std::vector<Vertex3> wheel(const WheelLayout& w) {
 
 namespace {
 
-struct Sample {
-    Vec3 p, right;
-    float along;  // metres from the first point
-};
-
-/// The centre line through the closed list of points, smoothed (Catmull-Rom).
-std::vector<Sample> centreLine(const std::vector<Vec3>& points, int subdivisions) {
-    std::vector<Sample> out;
-    const int n = static_cast<int>(points.size());
-    auto at = [&](int i) { return points[static_cast<std::size_t>(((i % n) + n) % n)]; };
-    for (int i = 0; i < n; ++i) {
-        const Vec3 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-        for (int s = 0; s < subdivisions; ++s) {
-            const float t = static_cast<float>(s) / static_cast<float>(subdivisions), t2 = t * t, t3 = t2 * t;
-            const Vec3 p = (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
-                            (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
-                           0.5f;
-            out.push_back({{p.x, 0, p.z}, {}, 0});
-        }
-    }
-    float along = 0;
-    const int m = static_cast<int>(out.size());
-    for (int i = 0; i < m; ++i) {
-        Sample& s = out[static_cast<std::size_t>(i)];
-        const Vec3 next = out[static_cast<std::size_t>((i + 1) % m)].p,
-                   prev = out[static_cast<std::size_t>((i + m - 1) % m)].p;
-        const Vec3 f = unitV(next - prev);
-        s.right = {f.z, 0, -f.x};
-        if (i > 0) along += (s.p - out[static_cast<std::size_t>(i - 1)].p).length();
-        s.along = along;
-    }
-    return out;
-}
+using Sample = TrackSample;
 
 Vec3 offset(const Sample& s, float by, float y) { return Vec3{s.p.x, y, s.p.z} + s.right * by; }
 
@@ -370,7 +340,7 @@ void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
 
 }  // namespace
 
-std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
+std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float barrierOffset) {
     MeshBuilder m;
     // Grass in mown stripes, so the ground itself shows speed.
     const float tile = 24, extent = 600;
@@ -381,11 +351,10 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
             m.flatQuad({x, 0, z}, {x + tile, 0, z}, {x + tile, 0, z + tile}, {x, 0, z + tile},
                        light ? rgb(0.30f, 0.52f, 0.22f) : rgb(0.26f, 0.47f, 0.19f));
         }
-    if (points.size() < 3) return m.vertices;
+    if (line.size() < 3) return m.vertices;
 
-    const std::vector<Sample> line = centreLine(points, 6);
     const std::size_t n = line.size();
-    const float hw = kTrackHalfWidth;
+    const float hw = halfWidth;
     for (std::size_t i = 0; i < n; ++i) {
         const Sample& a = line[i];
         const Sample& b = line[(i + 1) % n];
@@ -403,7 +372,7 @@ std::vector<Vertex3> stadium(const std::vector<Vec3>& points) {
         }
         // Barriers: a low wall each side, panels alternating white and red.
         for (float side : {-1.0f, 1.0f}) {
-            const float d = side * (hw + 6.5f);
+            const float d = side * barrierOffset;
             const Color wall = (i / 2) % 2 == 0 ? rgb(0.92f, 0.92f, 0.92f) : rgb(0.78f, 0.12f, 0.1f);
             const Vec3 a0 = offset(a, d, 0), b0 = offset(b, d, 0), a1 = offset(a, d, 1.0f),
                        b1 = offset(b, d, 1.0f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/gpu.h"
+#include "platform/track.h"
 
 namespace rd::desk {
 
@@ -43,8 +44,9 @@ std::vector<Vertex3> carBody(std::string_view bodyStyle, WheelLayout& wheels);
 /// A wheel: tyre, rim and a pale spoke, so that it is seen to turn.
 std::vector<Vertex3> wheel(const WheelLayout& wheels);
 
-/// The static world along a closed track whose centre line runs through `points`.
-std::vector<Vertex3> stadium(const std::vector<Vec3>& points);
+/// The static world along a closed track's smoothed centre line: tarmac
+/// `halfWidth` either side, the barrier walls' faces `barrierOffset` from it.
+std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float barrierOffset);
 
 /// The garage: a lit floor with two turntables at `left` and `right`.
 std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);
@@ -56,8 +58,5 @@ struct Chunk {
 };
 /// The triangles of `vertices` in square cells of `size` metres (by their centres).
 std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size);
-
-/// Half the width of the tarmac, metres.
-inline constexpr float kTrackHalfWidth = 8.0f;
 
 }  // namespace rd::desk

@@ -136,14 +136,18 @@ void Renderer::drawRace(Frame& f) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
-    if (const ObjectRef waypoints = engine.find("Track/Waypoints")) {
+    // The track the cars meet is the track drawn: its own centre line and walls.
+    const ObjectRef trackObject = engine.find("Track");
+    if (const Ref<RaceTrack> track =
+            trackObject ? trackObject->getComponent<RaceTrack>() : Ref<RaceTrack>()) {
+        const std::vector<TrackSample>& line = track->centreLine();
         std::vector<Vec3> points;
-        for (int i = 0; i < waypoints->childCount(); ++i)
-            points.push_back(waypoints->child(i)->worldPosition());
+        for (const TrackSample& s : line) points.push_back(s.p);
+        points.push_back({track->halfWidth, track->barrierOffset(), 0});
         const std::uint64_t key = pointsKey(points);
         if (key != worldKey_ || world_.empty()) {
             world_.clear();
-            for (Chunk& c : splitIntoChunks(stadium(points), 90))
+            for (Chunk& c : splitIntoChunks(stadium(line, track->halfWidth, track->barrierOffset()), 90))
                 world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }

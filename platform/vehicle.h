@@ -16,6 +16,7 @@
 #include "platform/curves.h"
 #include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
+#include "platform/track.h"
 
 namespace rd {
 
@@ -143,6 +144,12 @@ struct ChassisSettings {
     float brakeForce = 13000;          // N, full pedal
     float handBrakeForce = 7000;       // N
     float boostFactor = 1.35f;         // drive torque factor while boosting
+    float length = 4.2f;               // m, bumper to bumper: the footprint that meets walls and cars
+    float width = 1.8f;                // m
+    /// The moment of inertia about the vertical, as a multiple of a flat box's
+    /// of the footprint: on its tyres a car is much harder to turn than free.
+    float yawInertia = 4;
+    float spinDamping = 8;  // per second: how fast the tyres stop a spin that a contact gave
 };
 
 /// Where a car stands: a position and a heading (radians, 0 faces +z).
@@ -159,6 +166,10 @@ public:
     ChassisSettings chassis;
     /// Physics step, seconds of game time.
     float fixedStep = 0.01f;
+    /// The track the car races on, set before the car is enabled: its walls stop
+    /// the car, the other cars on it are met, and it steps the car. Unset, the car
+    /// drives on an open plane through everything.
+    Ref<RaceTrack> track;
 
     // --- outputs, read only -------------------------------------------------
     /// Never below idle, also before the engine's first physics step.
@@ -178,6 +189,9 @@ public:
     float steerAngle() const { return steerAngle_; }
     /// How far the wheels have rolled, radians in 0..2π, for drawing them turn.
     float wheelRoll() const { return wheelRoll_; }
+    /// Velocity over the ground in the parent's frame, m/s: the wheels' speed
+    /// along the heading plus any slide a contact left.
+    Vec3 velocity() const;
 
     // --- smooth drawing -----------------------------------------------------
     // The physics steps at `fixedStep` of game time while a front end draws at
@@ -195,15 +209,26 @@ public:
     VehiclePose interpolatedPose() const;
 
     void setControlSource(Ref<ControlSource> source) { source_ = std::move(source); }
+    /// Puts the car at `pose` (in the parent's frame) rolling at `speed` m/s
+    /// along its heading, sliding no more: a cut, the drawn pose jumps there too.
+    void placeAt(VehiclePose pose, float speed = 0);
     void describe(Fields& f) const override;
 
 protected:
+    void onEnabled() override;
     void onStart() override;
     void onFrame() override;
+    void onDisabled() override;
 
 private:
     friend class TrackDriver;
+    friend class RaceTrack;
     void step(float dt);
+    /// A new velocity after a contact: along the heading it is the wheels'
+    /// speed, the rest a slide that the tyres soon stop.
+    void setVelocity(Vec3 v);
+    /// The car's moment of inertia about the vertical for contacts, kg·m².
+    float yawMoment() const;
     void chooseGear(const DriverInputs& in);
     float gearRatio(int gear) const;
 
@@ -211,6 +236,8 @@ private:
     VehiclePose previous_;
     double accumulator_ = 0;
     float speed_ = 0;  // m/s along the heading, negative backwards
+    Vec3 slide_;       // m/s over the ground besides the heading's, from contacts
+    float spin_ = 0;   // rad/s of yaw besides the steering's, from contacts
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;

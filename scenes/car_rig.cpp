@@ -9,6 +9,7 @@
 #include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
 #include "platform/vehicle.h"
+#include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 #include "sounddesign/enginepacks.h"
@@ -116,6 +117,7 @@ void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switc
 Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
+    track->addComponent<RaceTrack>()->waypoints = waypoints;
     int n = 0;
     auto waypoint = [&](float x, float z) {
         waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z});
@@ -151,6 +153,9 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
     tuneCar(*vc, index);
+    if (const Ref<CarModel> model = car.getComponent<CarModel>())
+        vc->chassis.length = bodyLength(model->bodyStyle);
+    if (const ObjectRef track = engine.find("Track")) vc->track = track->getComponent<RaceTrack>();
     if (playerCar) {
         const Ref<PlayerInput> input = car.addComponent<PlayerInput>();
         input->gasButton = controls.gas;

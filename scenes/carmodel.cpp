@@ -35,6 +35,13 @@ Color fromHsv(float h, float s, float v) {
 
 }  // namespace
 
+float bodyLength(std::string_view style) {
+    constexpr std::array<float, kBodyStyles.size()> lengths = {3.95f, 4.6f, 4.4f, 4.75f, 4.0f, 5.1f, 4.9f};
+    for (std::size_t i = 0; i < kBodyStyles.size(); ++i)
+        if (kBodyStyles[i] == style) return lengths[i];
+    return 4.2f;
+}
+
 void CarModel::setIndex(int k) {
     index = k;
     bodyStyle = kBodyStyles[static_cast<std::size_t>((k - 1) % static_cast<int>(kBodyStyles.size()))];

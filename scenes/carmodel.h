@@ -9,6 +9,10 @@
 
 namespace rd {
 
+/// Bumper to bumper, metres, of a body style (4.2 for one it does not know):
+/// the length drawn and the length that meets walls and other cars.
+float bodyLength(std::string_view bodyStyle);
+
 class CarModel : public Component {
     RD_COMPONENT(CarModel)
 public:

@@ -27,13 +27,25 @@ float VehicleController::gearRatio(int gear) const {
     return gearbox.forwardRatios[static_cast<std::size_t>(gear - 1)];
 }
 
+void VehicleController::onEnabled() {
+    if (track) track->join(*this);
+}
+
 void VehicleController::onStart() {
     rpm_ = engineSettings.idleRPM;
     previous_ = currentPose();
 }
 
+void VehicleController::onDisabled() {
+    if (track) track->leave(*this);
+}
+
 void VehicleController::onFrame() {
     if (!(fixedStep > 0)) return;
+    if (track) {
+        track->stepCars();
+        return;
+    }
     // All of the frame's game time is integrated, however long the frame: a
     // dropped backlog would leave the car behind the waits and timers that count
     // the same game time. Bounding a hitch is for whoever measures frame time.
@@ -178,13 +190,60 @@ void VehicleController::step(float dt) {
     Transform& t = transform();
     Orientation heading = t.localOrientation();
     heading.yaw += yawRate * dt;
+    if (spin_ != 0) {
+        // A spin from a contact turns the body, not where it is going: the
+        // tyres then slide until they have it going their way, and stop the spin.
+        const Vec3 going = Vec3{std::sin(heading.yaw), 0, std::cos(heading.yaw)} * speed_ + slide_;
+        heading.yaw += spin_ * dt;
+        const Vec3 forward{std::sin(heading.yaw), 0, std::cos(heading.yaw)};
+        speed_ = dot(going, forward);
+        slide_ = going - forward * speed_;
+        spin_ *= std::max(0.0f, 1.0f - ch.spinDamping * dt);
+        if (std::fabs(spin_) < 1e-3f) spin_ = 0;
+    }
     Vec3 at = t.localPosition();
     at.x += std::sin(heading.yaw) * speed_ * dt;
     at.z += std::cos(heading.yaw) * speed_ * dt;
+    if (slide_.x != 0 || slide_.z != 0) {
+        // A slide from a contact: the tyres, sideways, stop it at the grip's deceleration.
+        at = at + slide_ * dt;
+        const float left = slide_.length() - ch.grip * kGravity * dt;
+        slide_ = left > 0 ? normalized(slide_) * left : Vec3{};
+    }
     t.setLocal(at, heading);
     wheelRoll_ =
         std::fmod(wheelRoll_ + speed_ * dt / std::max(ch.wheelRadius, 0.05f), 2 * std::numbers::pi_v<float>);
     if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
+}
+
+Vec3 VehicleController::velocity() const {
+    const float yaw = transform().localYaw();
+    return Vec3{std::sin(yaw), 0, std::cos(yaw)} * speed_ + slide_;
+}
+
+void VehicleController::setVelocity(Vec3 v) {
+    const float yaw = transform().localYaw();
+    const Vec3 forward{std::sin(yaw), 0, std::cos(yaw)};
+    speed_ = dot(v, forward);
+    slide_ = v - forward * speed_;
+    slide_.y = 0;
+}
+
+void VehicleController::placeAt(VehiclePose pose, float speed) {
+    Orientation heading = transform().localOrientation();
+    heading.yaw = pose.yaw;
+    transform().setLocal(pose.position, heading);
+    previous_ = currentPose();
+    speed_ = speed;
+    slide_ = {};
+    spin_ = 0;
+}
+
+float VehicleController::yawMoment() const {
+    const ChassisSettings& ch = chassis;
+    return std::max(std::max(ch.mass, 1.0f) * (ch.length * ch.length + ch.width * ch.width) / 12 *
+                        std::max(ch.yawInertia, 0.1f),
+                    1.0f);
 }
 
 VehiclePose VehicleController::currentPose() const {

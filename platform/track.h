@@ -1,0 +1,131 @@
+#pragma once
+// The race track as the cars meet it: a closed centre line, the tarmac either
+// side of it and a barrier wall beyond the verges. The same centre line is what
+// a front end draws, so the walls a car stops at are the walls on the screen.
+#include <vector>
+
+#include "platform/components.h"
+
+namespace rd {
+
+class VehicleController;
+
+/// Half the width of the tarmac, metres.
+inline constexpr float kTrackHalfWidth = 8.0f;
+/// From the tarmac's edge to the face of the barrier wall, metres: kerb, verge and run-off.
+inline constexpr float kBarrierGap = 6.5f;
+/// Samples of the smoothed centre line from one waypoint to the next.
+inline constexpr int kTrackSubdivisions = 6;
+
+/// One point of a track's smoothed centre line, on the ground (y 0).
+struct TrackSample {
+    Vec3 p;
+    /// Unit vector across the track, to the right of the direction of travel.
+    Vec3 right;
+    /// Metres along the centre line from the first sample.
+    float along = 0;
+};
+
+/// The closed centre line through `points` (the last joined back to the first),
+/// smoothed as a Catmull-Rom spline: `subdivisions` samples from each point to
+/// the next, the first sample at the first point. Fewer than two points give none.
+std::vector<TrackSample> trackCentreLine(const std::vector<Vec3>& points,
+                                         int subdivisions = kTrackSubdivisions);
+
+/// Where a point lies across the track.
+struct TrackPlace {
+    /// Metres from the centre line, positive to the right of the direction of travel.
+    float offset = 0;
+    /// Unit vector across the track there, to the right.
+    Vec3 right{1, 0, 0};
+    /// The centre line's segment (sample i to i + 1) the point is nearest.
+    int segment = 0;
+};
+
+/// Sits on the track object. Its barriers keep the cars that race on it
+/// (`VehicleController::track`) inside the walls, and the cars on it meet each
+/// other: the track steps all of them together, each on its own fixed step and
+/// in the order of their physics time, so that two cars that touch do so at one
+/// instant, and every contact is resolved in the physics step it happens in.
+///
+/// A car's footprint is a box of its chassis length and width. At a wall the
+/// car is pushed back inside, the speed into the wall turns into a small bounce
+/// and the contact scrapes off some of the speed along it. Two cars meet as
+/// rounded boxes (capsules along their length): pushed apart by their masses and
+/// exchanging momentum along the line between them, a little of it lost.
+///
+/// The cars' parents are placed at the world's origin: a car's local frame is
+/// the world's, in which the waypoints lie.
+class RaceTrack : public Behaviour {
+    RD_COMPONENT(RaceTrack)
+public:
+    /// The centre line's points: the children of this object, in order.
+    ObjectRef waypoints;
+    float halfWidth = kTrackHalfWidth;
+    float barrierGap = kBarrierGap;
+    /// The share of the speed into a wall that comes back as a bounce, and the
+    /// most it ever bounces back, m/s.
+    float barrierBounce = 0.3f;
+    float maxBarrierBounce = 3.0f;
+    /// Friction of a car scraping along a wall: speed lost along it per unit of speed stopped into it.
+    float barrierFriction = 0.3f;
+    /// The share of the closing speed of two cars that comes back as a bounce.
+    float carBounce = 0.25f;
+    /// Friction between two cars sliding past each other.
+    float carFriction = 0.15f;
+
+    /// Metres from the centre line to the face of either wall.
+    float barrierOffset() const { return halfWidth + barrierGap; }
+    /// The smoothed centre line, made from the waypoints the first time it is asked for.
+    const std::vector<TrackSample>& centreLine();
+    /// Where `p` lies across the track. `hint` is a segment to look from (the
+    /// answer for a point nearby a moment ago): the search walks from it to the
+    /// nearest segment, so a moving point costs a step or two. Out of range, the
+    /// whole line is searched.
+    TrackPlace locate(Vec3 p, int hint = -1);
+
+    /// A car joins the track (its controller does this when enabled) and leaves it.
+    void join(VehicleController& car);
+    void leave(VehicleController& car);
+    /// Steps every car on the track through the game time of this frame, once
+    /// per frame whichever of its cars asks first.
+    void stepCars();
+    /// Physics steps so far in which a wall stopped a car, and in which two cars touched.
+    int wallContacts() const { return wallContacts_; }
+    int carContacts() const { return carContacts_; }
+    void describe(Fields& f) const override;
+
+private:
+    struct Entry {
+        Ref<VehicleController> car;
+        int segment = -1;  // the centre line's segment nearest the car, from its last step
+        // While the cars step: the car, where it is, its heading and velocity,
+        // and how far from where it is it can touch another.
+        VehicleController* raw = nullptr;
+        float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
+    };
+    /// One physics step of a car in this frame: the game time its car has left after it, and the car.
+    struct Step {
+        double left;
+        int car;  // in live_
+    };
+    void refresh(Entry& e);
+    /// The car back inside the walls; true when a wall stopped it.
+    bool keepInside(Entry& e);
+    /// Two cars apart when they touch, `aheadOfB` seconds of physics time
+    /// between them; true when they touched.
+    bool meet(Entry& a, Entry& b, double aheadOfB);
+
+    std::vector<TrackSample> line_;
+    std::vector<Entry> cars_;
+    // The cars stepped in this frame, and those a step's car touched: kept to reuse their storage.
+    std::vector<Entry*> live_;
+    std::vector<Entry*> touched_;
+    std::vector<Step> steps_;
+    float longestStep_ = 0;
+    long steppedFrame_ = -1;
+    int wallContacts_ = 0;
+    int carContacts_ = 0;
+};
+
+}  // namespace rd

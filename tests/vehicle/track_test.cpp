@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/vehicle.h"
+#include "scenes/scenes.h"
+#include "tests/carsound/rig_fixture.h"
+#include "tests/support/scene_fixture.h"
+
+namespace rd::test {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The race scene's stadium, measured without the track's own sums: straights
+// along z at x = ±80 between z = ±150, joined by half circles of radius 80.
+constexpr float kRadius = 80, kHalfStraight = 150;
+
+/// Metres outside the centre line (positive away from the infield), from the stadium's shape alone.
+float outward(Vec3 p) {
+    if (std::fabs(p.z) <= kHalfStraight) return std::fabs(p.x) - kRadius;
+    const float cz = p.z > 0 ? kHalfStraight : -kHalfStraight;
+    return std::hypot(p.x, p.z - cz) - kRadius;
+}
+
+/// The corners of a car's footprint.
+std::vector<Vec3> corners(const VehicleController& car) {
+    const VehiclePose pose = car.currentPose();
+    const Vec3 f{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, r{f.z, 0, -f.x};
+    const float l = car.chassis.length / 2, w = car.chassis.width / 2;
+    return {pose.position + f * l + r * w, pose.position + f * l - r * w, pose.position - f * l + r * w,
+            pose.position - f * l - r * w};
+}
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+/// The race scene's track with cars of the test's own on it, each with a driver the test sets.
+struct Track : rdtest::SceneFixture {
+    Ref<RaceTrack> track;
+    std::vector<Ref<VehicleController>> cars;
+    std::vector<Ref<ScriptedSource>> drivers;
+
+    /// `count` cars side by side on the grid's straight, those from `active` on saved inactive.
+    explicit Track(int count, bool onTrack = true, int active = 99) {
+        engine.addScene("track", [this, count, onTrack, active](Engine& e) {
+            addRaceTrack(e);
+            track = e.find("Track")->getComponent<RaceTrack>();
+            for (int i = 0; i < count; ++i) {
+                const ObjectRef o = e.createRoot("Car" + std::to_string(i + 1));
+                o->transform().setLocalPosition({77.0f + 6.0f * static_cast<float>(i), 0, -138});
+                o->setActive(i < active);
+                const Ref<VehicleController> car = o->addComponent<VehicleController>();
+                const Ref<ScriptedSource> driver = o->addComponent<ScriptedSource>();
+                car->setControlSource(driver);
+                if (onTrack) car->track = track;
+                cars.push_back(car);
+                drivers.push_back(driver);
+            }
+        });
+        load("track");
+    }
+    VehicleController& car(int i) { return *cars[static_cast<std::size_t>(i)]; }
+    DriverInputs& in(int i) { return drivers[static_cast<std::size_t>(i)]->inputs; }
+    /// Runs frames of `dt` for `s` seconds, calling `check` after each.
+    template <class F>
+    void run(double s, float dt, F&& check) {
+        const double end = engine.time().time() + s - 1e-6;
+        while (engine.time().time() < end) {
+            engine.frame(dt);
+            check();
+        }
+    }
+};
+
+// --- the barriers ------------------------------------------------------------
+
+struct Approach {
+    const char* where;
+    Vec3 at;         // where the car starts
+    float trackYaw;  // the direction of travel there
+    float outwards;  // +1 heads for the outer wall, -1 for the inner
+    float angle;     // degrees off the direction of travel, towards the wall
+    float speed;     // m/s
+    float dt;        // frame length
+    bool throttle;   // keeps pushing into the wall
+};
+
+TEST(RaceTrack, NoApproachEverTakesACarPastTheWall) {
+    const float wall = kTrackHalfWidth + kBarrierGap;
+    const std::vector<Approach> cases = {
+        {"straight, a graze", {80 + wall - 3, 0, -60}, 0, 1, 5, 40, 1.0f / 60, true},
+        {"straight, 30 degrees", {80 + wall - 3, 0, -60}, 0, 1, 30, 40, 1.0f / 60, false},
+        {"straight, square on", {80 + wall - 3, 0, -60}, 0, 1, 90, 40, 1.0f / 60, false},
+        {"straight, square on at 300 km/h", {80 + wall - 3, 0, -60}, 0, 1, 90, 83, 1.0f / 60, true},
+        {"straight, inner wall at 20 fps", {80 - wall + 3, 0, -60}, 0, -1, 45, 60, 1.0f / 20, true},
+        {"straight, absurdly fast, half-second frames", {80 + wall - 3, 0, -60}, 0, 1, 60, 250, 0.5f, false},
+        {"reversing into the wall", {80 + wall - 3, 0, -60}, 0, 1, 150, 10, 1.0f / 60, false},
+        {"outer curve, 20 degrees",
+         {0, 0, kHalfStraight + kRadius + wall - 3},
+         -kPi / 2,
+         1,
+         20,
+         60,
+         1.0f / 60,
+         true},
+        {"inner curve, 40 degrees",
+         {0, 0, kHalfStraight + kRadius - wall + 3},
+         -kPi / 2,
+         -1,
+         40,
+         60,
+         1.0f / 30,
+         true},
+        {"inner curve, a long frame",
+         {0, 0, -kHalfStraight - kRadius + wall - 3},
+         kPi / 2,
+         -1,
+         70,
+         90,
+         0.25f,
+         false},
+    };
+    for (const Approach& c : cases) {
+        SCOPED_TRACE(c.where);
+        Track t(1);
+        // Positive yaw turns right; the outer wall is on the right of the direction of travel.
+        const float yaw = c.trackYaw + c.outwards * c.angle * kPi / 180;
+        t.car(0).placeAt({c.at, yaw}, c.speed);
+        t.in(0).throttle = c.throttle ? 1.0f : 0.0f;
+        float worst = -1e9f;
+        t.run(3, c.dt, [&] {
+            for (const Vec3& p : corners(t.car(0))) {
+                ASSERT_TRUE(finite(p));
+                worst = std::max(worst, outward(p) * c.outwards - wall);
+            }
+        });
+        EXPECT_LT(worst, 0.02f) << "a corner beyond the wall's face, metres";
+        EXPECT_GT(t.track->wallContacts(), 0) << "the car reached the wall";
+    }
+}
+
+TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRest) {
+    Track t(1);
+    const float wall = kTrackHalfWidth + kBarrierGap;
+    const float angle = 30 * kPi / 180, speed = 40;
+    t.car(0).placeAt({{80 + wall - 3, 0, -60}, angle}, speed);
+    float awayFastest = 0;
+    t.run(1, 1.0f / 60, [&] { awayFastest = std::max(awayFastest, -t.car(0).velocity().x); });
+    ASSERT_GT(t.track->wallContacts(), 0);
+    const Vec3 v = t.car(0).velocity();
+    EXPECT_LT(v.x, 0.1f) << "not into the wall any more";
+    EXPECT_LT(awayFastest, t.track->maxBarrierBounce + 1) << "a small bounce at most";
+    EXPECT_LT(std::fabs(t.car(0).currentPose().yaw), 0.15f) << "the hit turned the nose along the wall";
+    EXPECT_LT(v.z, speed * std::cos(angle) - 1) << "the scrape took some of the speed along the wall";
+    EXPECT_GT(v.z, speed * std::cos(angle) * 0.6f) << "but not most of it";
+}
+
+// --- two cars ----------------------------------------------------------------
+
+struct Meeting {
+    const char* what;
+    VehiclePose a, b;
+    float speedA, speedB;
+    float massA, massB;
+    float steerA;
+    float dt;
+    bool mayPass;  // a glancing blow: they slide past each other
+};
+
+/// The least distance between points spread along two cars' centre lines,
+/// each line ending half a width short of the bumpers (the footprints as
+/// rounded boxes): the cars overlap where it is below their width.
+float nearness(const VehicleController& a, const VehicleController& b) {
+    auto axis = [](const VehicleController& car, int i) {
+        const VehiclePose pose = car.currentPose();
+        const float half = car.chassis.length / 2 - car.chassis.width / 2;
+        const float s = -half + 2 * half * static_cast<float>(i) / 40;
+        return pose.position + Vec3{std::sin(pose.yaw), 0, std::cos(pose.yaw)} * s;
+    };
+    float least = 1e9f;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) least = std::min(least, (axis(a, i) - axis(b, j)).length());
+    return least;
+}
+
+TEST(RaceTrack, TwoCarsThatMeetPartWithTheirMomentumAndNeverPassThrough) {
+    const std::vector<Meeting> cases = {
+        {"head on", {{80, 0, -20}, 0}, {{80, 0, 20}, kPi}, 30, 20, 1300, 1600, 0, 1.0f / 60, false},
+        {"head on at 300 km/h each, 20 fps",
+         {{80, 0, -40}, 0},
+         {{80, 0, 40}, kPi},
+         83,
+         83,
+         1300,
+         1300,
+         0,
+         1.0f / 20,
+         false},
+        {"rear end", {{80, 0, -30}, 0}, {{80, 0, -10}, 0}, 45, 15, 1200, 1500, 0, 1.0f / 60, false},
+        {"side by side, one steering into the other",
+         {{79, 0, -60}, 0},
+         {{81, 0, -60}, 0},
+         30,
+         30,
+         1300,
+         1300,
+         1,
+         1.0f / 60,
+         true},
+        {"a glancing blow",
+         {{79.4f, 0, -20}, 0},
+         {{80.6f, 0, 20}, kPi},
+         30,
+         30,
+         1300,
+         1300,
+         0,
+         1.0f / 60,
+         true},
+    };
+    for (const Meeting& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track t(2);
+        t.car(0).chassis.mass = c.massA;
+        t.car(1).chassis.mass = c.massB;
+        t.car(0).placeAt(c.a, c.speedA);
+        t.car(1).placeAt(c.b, c.speedB);
+        t.in(0).steer = c.steerA;
+        const Vec3 along = c.b.position - c.a.position;
+        auto momentum = [&] { return t.car(0).velocity() * c.massA + t.car(1).velocity() * c.massB; };
+        auto scale = [&] {
+            return t.car(0).velocity().length() * c.massA + t.car(1).velocity().length() * c.massB;
+        };
+        int touching = 0;
+        Vec3 before = momentum();
+        t.run(2, c.dt, [&] {
+            const Vec3 pa = t.car(0).currentPose().position, pb = t.car(1).currentPose().position;
+            ASSERT_TRUE(finite(pa) && finite(pb));
+            ASSERT_TRUE(finite(t.car(0).velocity()) && finite(t.car(1).velocity()));
+            if (!c.mayPass) {
+                ASSERT_GT(dot(pb - pa, along), 0) << "one car passed through the other";
+            }
+            ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.03f) << "the footprints overlap";
+            if (t.track->carContacts() > 0 && touching++ == 0) {
+                const Vec3 after = momentum();
+                EXPECT_LT((after - before).length(), 0.05f * scale()) << "momentum through the contact";
+            }
+            before = momentum();
+        });
+        EXPECT_GT(t.track->carContacts(), 0);
+        // Whatever else happened, they are not closing on each other any more.
+        const Vec3 n = normalized(t.car(1).currentPose().position - t.car(0).currentPose().position);
+        EXPECT_GE(dot(t.car(1).velocity() - t.car(0).velocity(), n), -0.5f);
+    }
+}
+
+TEST(RaceTrack, CarsPushedTogetherSettleWithoutJitter) {
+    // One car drives at a slant into the other, which is held against the outer wall.
+    Track t(2);
+    const float wall = kTrackHalfWidth + kBarrierGap;
+    t.car(0).placeAt({{80 + wall - 3.5f, 0, -60}, 0.05f}, 20);
+    t.car(1).placeAt({{80 + wall - 1.0f, 0, -60}, 0}, 20);
+    t.in(0).throttle = t.in(1).throttle = 0.5f;
+    std::vector<float> across;
+    t.run(3, 1.0f / 60, [&] {
+        across.push_back(t.car(1).currentPose().position.x - t.car(0).currentPose().position.x);
+        for (const Vec3& p : corners(t.car(1))) ASSERT_LT(outward(p) - wall, 0.02f);
+        ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.03f);
+    });
+    ASSERT_GT(t.track->carContacts(), 0);
+    // Over the last second: side by side, and still.
+    const std::vector<float> settled(across.end() - 60, across.end());
+    const auto [lo, hi] = std::minmax_element(settled.begin(), settled.end());
+    EXPECT_GT(*lo, 1.7f);
+    EXPECT_LT(*hi - *lo, 0.02f) << "the gap between the cars jitters";
+}
+
+// --- stepping together -------------------------------------------------------
+
+TEST(RaceTrack, ACarThatTouchesNothingDrivesExactlyAsOnAnOpenPlane) {
+    // The second car comes alive a frame and a half-step later, in the other lane.
+    auto drive = [](bool onTrack) {
+        Track t(2, onTrack, 1);
+        t.car(0).placeAt({{77, 0, -138}, 0}, 0);
+        t.car(1).placeAt({{83, 0, -138}, 0}, 0);
+        t.in(0).throttle = t.in(1).throttle = 1;
+        std::vector<VehiclePose> path;
+        int frame = 0;
+        t.run(4, 1.0f / 60, [&] {
+            // Started in the next frame: its steps fall between the first car's.
+            if (++frame == 61) t.car(1).object().setActive(true);
+            t.in(0).steer = frame % 120 < 60 ? 0.05f : -0.05f;
+            path.push_back(t.car(0).currentPose());
+        });
+        EXPECT_EQ(t.track->wallContacts() + t.track->carContacts(), 0);
+        return path;
+    };
+    const std::vector<VehiclePose> open = drive(false), raced = drive(true);
+    ASSERT_EQ(open.size(), raced.size());
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        ASSERT_EQ(open[i].position, raced[i].position) << "frame " << i;
+        ASSERT_EQ(open[i].yaw, raced[i].yaw) << "frame " << i;
+    }
+}
+
+TEST(RaceTrack, TheSameCrashTwiceEndsTheSame) {
+    auto crash = [] {
+        Track t(2);
+        t.car(0).placeAt({{79, 0, -60}, 0.3f}, 35);
+        t.car(1).placeAt({{83, 0, -52}, 0}, 20);
+        t.in(0).throttle = t.in(1).throttle = 1;
+        t.in(0).steer = 0.4f;
+        t.run(4, 1.0f / 45, [] {});
+        EXPECT_GT(t.track->carContacts(), 0);
+        EXPECT_GT(t.track->wallContacts(), 0);
+        return std::vector<VehiclePose>{t.car(0).currentPose(), t.car(1).currentPose()};
+    };
+    const auto first = crash(), second = crash();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].position, second[i].position);
+        EXPECT_EQ(first[i].yaw, second[i].yaw);
+    }
+}
+
+TEST(RaceTrack, LocateFindsTheOffsetAcrossTheTrackFromAnyHint) {
+    Track t(0);
+    for (const Vec3 p :
+         {Vec3{85, 0, -60}, Vec3{70, 0, 100}, Vec3{-90, 0, 0}, Vec3{0, 0, 236}, Vec3{50, 0, -150 - 60}}) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.z);
+        const TrackPlace far = t.track->locate(p);
+        EXPECT_NEAR(far.offset, outward(p), 0.05f);
+        const int n = static_cast<int>(t.track->centreLine().size());
+        for (int hint : {far.segment, (far.segment + 3) % n, (far.segment + n - 2) % n})
+            EXPECT_NEAR(t.track->locate(p, hint).offset, far.offset, 1e-4f);
+    }
+}
+
+}  // namespace
+}  // namespace rd::test

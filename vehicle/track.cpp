@@ -1,0 +1,325 @@
+// The race track: its centre line, its barriers and the cars that meet on it.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/time.h"
+#include "platform/vehicle.h"
+
+namespace rd {
+
+namespace {
+
+Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
+Vec3 rightOf(float yaw) { return {std::cos(yaw), 0, -std::sin(yaw)}; }
+
+/// The squared ground distance from `p` to the segment a-b, and in `t` where
+/// along it (0 at a, 1 at b) the nearest point lies.
+float distanceSquared(Vec3 p, Vec3 a, Vec3 b, float& t) {
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float length2 = dx * dx + dz * dz;
+    t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / length2, 0.0f, 1.0f) : 0.0f;
+    const float ex = p.x - (a.x + dx * t), ez = p.z - (a.z + dz * t);
+    return ex * ex + ez * ez;
+}
+
+/// The nearest points `c1` on p1-q1 and `c2` on p2-q2 of two segments (the
+/// usual clamped solution; parallel segments take the first one's start).
+void closestPoints(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2, Vec3& c1, Vec3& c2) {
+    const Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const float a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+    constexpr float tiny = 1e-8f;
+    float s = 0, t = 0;
+    if (a <= tiny && e <= tiny) {
+    } else if (a <= tiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = dot(d1, r);
+        if (e <= tiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = dot(d1, d2), denominator = a * e - b * b;
+            s = denominator > 0 ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
+
+}  // namespace
+
+std::vector<TrackSample> trackCentreLine(const std::vector<Vec3>& points, int subdivisions) {
+    std::vector<TrackSample> out;
+    const int n = static_cast<int>(points.size());
+    if (n < 2 || subdivisions < 1) return out;
+    auto at = [&](int i) { return points[static_cast<std::size_t>(((i % n) + n) % n)]; };
+    for (int i = 0; i < n; ++i) {
+        const Vec3 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+        for (int s = 0; s < subdivisions; ++s) {
+            const float t = static_cast<float>(s) / static_cast<float>(subdivisions), t2 = t * t, t3 = t2 * t;
+            const Vec3 p = (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
+                            (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
+                           0.5f;
+            out.push_back({{p.x, 0, p.z}, {}, 0});
+        }
+    }
+    float along = 0;
+    const int m = static_cast<int>(out.size());
+    for (int i = 0; i < m; ++i) {
+        TrackSample& s = out[static_cast<std::size_t>(i)];
+        const Vec3 next = out[static_cast<std::size_t>((i + 1) % m)].p,
+                   prev = out[static_cast<std::size_t>((i + m - 1) % m)].p;
+        const Vec3 f = normalized(next - prev);
+        s.right = {f.z, 0, -f.x};
+        if (i > 0) along += (s.p - out[static_cast<std::size_t>(i - 1)].p).length();
+        s.along = along;
+    }
+    return out;
+}
+
+const std::vector<TrackSample>& RaceTrack::centreLine() {
+    if (line_.empty() && waypoints) {
+        std::vector<Vec3> points;
+        for (int i = 0; i < waypoints->childCount(); ++i)
+            points.push_back(waypoints->child(i)->worldPosition());
+        line_ = trackCentreLine(points);
+    }
+    return line_;
+}
+
+TrackPlace RaceTrack::locate(Vec3 p, int hint) {
+    const std::vector<TrackSample>& line = centreLine();
+    const int n = static_cast<int>(line.size());
+    if (n < 2) return {};
+    auto distance = [&](int i, float& t) {
+        return distanceSquared(p, line[static_cast<std::size_t>(i)].p,
+                               line[static_cast<std::size_t>((i + 1) % n)].p, t);
+    };
+    int best = 0;
+    float t = 0, bestT = 0;
+    float nearest = 0;
+    if (hint < 0 || hint >= n) {
+        for (int i = 0; i < n; ++i) {
+            const float d = distance(i, t);
+            if (i == 0 || d < nearest) nearest = d, best = i, bestT = t;
+        }
+    } else {
+        // Downhill from the hint: a point that moved a little is a segment or two on.
+        best = hint;
+        nearest = distance(best, bestT);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const int i : {(best + 1) % n, (best + n - 1) % n}) {
+                const float d = distance(i, t);
+                if (d < nearest) {
+                    nearest = d, best = i, bestT = t;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+    const TrackSample& a = line[static_cast<std::size_t>(best)];
+    const TrackSample& b = line[static_cast<std::size_t>((best + 1) % n)];
+    const Vec3 centre = lerp(a.p, b.p, bestT);
+    const Vec3 right = normalized(lerp(a.right, b.right, bestT));
+    return {(p.x - centre.x) * right.x + (p.z - centre.z) * right.z, right, best};
+}
+
+void RaceTrack::join(VehicleController& car) {
+    for (const Entry& e : cars_)
+        if (e.car.get() == &car) return;
+    cars_.push_back({Ref<VehicleController>(car), -1});
+}
+
+void RaceTrack::leave(VehicleController& car) {
+    std::erase_if(cars_, [&](const Entry& e) { return !e.car || e.car.get() == &car; });
+}
+
+void RaceTrack::stepCars() {
+    if (time().frameCount() == steppedFrame_) return;
+    steppedFrame_ = time().frameCount();
+    std::erase_if(cars_, [](const Entry& e) { return !e.car; });
+    live_.clear();
+    steps_.clear();
+    longestStep_ = 0;
+    for (Entry& e : cars_) {
+        VehicleController& c = *e.car;
+        if (!c.hasStarted() || !c.isActiveAndEnabled() || !(c.fixedStep > 0)) continue;
+        // All of the frame's game time, as a car on its own integrates it, in
+        // the steps it would take: the slack keeps 1/60 s frames from
+        // drifting a step late through rounding.
+        c.accumulator_ += time().deltaTime();
+        for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
+            steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
+        e.raw = &c;
+        live_.push_back(&e);
+        longestStep_ = std::max(longestStep_, c.fixedStep);
+    }
+    for (Entry* e : live_) refresh(*e);
+    // The step that ends first goes first (the one with the most time left
+    // after it), so that no car is ever more than a step ahead of another, at
+    // any frame rate; cars level in time go in their order on the track.
+    std::stable_sort(steps_.begin(), steps_.end(),
+                     [](const Step& a, const Step& b) { return a.left > b.left; });
+    for (const Step& s : steps_) {
+        Entry& e = *live_[static_cast<std::size_t>(s.car)];
+        VehicleController& c = *e.raw;
+        c.previous_ = c.currentPose();
+        c.step(c.fixedStep);
+        c.accumulator_ -= c.fixedStep;
+        keepInside(e);
+        refresh(e);
+        touched_.clear();
+        for (Entry* other : live_) {
+            const float dx = other->x - e.x, dz = other->z - e.z, reach = e.reach + other->reach;
+            if (other == &e || dx * dx + dz * dz >= reach * reach) continue;
+            // How far this car's physics time is ahead of the other's, seconds.
+            if (meet(e, *other, other->raw->accumulator_ - c.accumulator_)) touched_.push_back(other);
+        }
+        if (touched_.empty()) continue;
+        // Pushed apart, either may have been pushed into a wall: the walls win.
+        if (keepInside(e)) refresh(e);
+        for (Entry* other : touched_)
+            if (keepInside(*other)) refresh(*other);
+    }
+}
+
+void RaceTrack::refresh(Entry& e) {
+    const VehicleController& c = *e.raw;
+    const Vec3 at = c.transform().localPosition();
+    const float yaw = c.transform().localYaw();
+    e.x = at.x;
+    e.z = at.z;
+    e.fx = std::sin(yaw);
+    e.fz = std::cos(yaw);
+    e.vx = e.fx * c.speed_ + c.slide_.x;
+    e.vz = e.fz * c.speed_ + c.slide_.z;
+    // Its capsule reaches half its length from the centre (half its width when
+    // that is more); the other car of a pair may be up to a step away in time.
+    e.reach = 0.5f * std::max(c.chassis.length, c.chassis.width) +
+              (std::fabs(c.speed_) + std::fabs(c.slide_.x) + std::fabs(c.slide_.z)) * longestStep_;
+}
+
+bool RaceTrack::keepInside(Entry& e) {
+    VehicleController& car = *e.raw;
+    if (centreLine().size() < 2) return false;
+    Transform& t = car.transform();
+    const float yaw = t.localYaw();
+    const Vec3 forward = forwardOf(yaw), right = rightOf(yaw);
+    const float carHalfLength = car.chassis.length / 2, carHalfWidth = car.chassis.width / 2;
+    const float limit = barrierOffset();
+    Vec3 at = t.localPosition();
+    const TrackPlace middle = locate(at, e.segment);
+    e.segment = middle.segment;
+    // Well inside, no corner can be beyond a wall.
+    if (std::fabs(middle.offset) + carHalfLength + carHalfWidth <= limit) return false;
+    // Each corner of the footprint against the wall nearest it; a corner
+    // beyond the face pushes the car back by as much. The wall meets the car
+    // where its corners went in, weighted by how far: the middle of the nose
+    // when it hits square on, a corner when it hits at an angle.
+    float deepest = 0, depths = 0;
+    Vec3 normal, contact;
+    for (int k = 0; k < 4; ++k) {
+        const Vec3 offset = forward * (k < 2 ? carHalfLength : -carHalfLength) +
+                            right * (k % 2 ? carHalfWidth : -carHalfWidth);
+        const TrackPlace place = locate(at + offset, e.segment);
+        const float over = std::fabs(place.offset) - limit;
+        if (!(over > 0)) continue;
+        const Vec3 inward = place.right * (place.offset > 0 ? -1.0f : 1.0f);
+        at = at + inward * over;
+        contact = contact + offset * over;
+        depths += over;
+        if (over > deepest) deepest = over, normal = inward;
+    }
+    if (!(deepest > 0)) return false;
+    ++wallContacts_;
+    t.setLocalPosition(at);
+    contact = contact * (1 / depths);
+
+    // An impulse at the contact stops the speed into the wall there, bounces
+    // a little of it back, and turns the car about its centre; the wall's
+    // friction takes speed along it in proportion to what it stopped.
+    const float mass = std::max(car.chassis.mass, 1.0f), moment = car.yawMoment();
+    const Vec3 v = car.velocity();
+    // A point at offset r of a car turning at w moves at w * (r.z, -r.x) besides the car's velocity.
+    const Vec3 atContact = v + Vec3{contact.z, 0, -contact.x} * car.spin_;
+    const float into = dot(atContact, normal);  // below 0 towards the wall
+    if (!(into < 0)) return true;
+    const float bounce = std::min(barrierBounce, maxBarrierBounce / -into);
+    const float lever = contact.z * normal.x - contact.x * normal.z;
+    const float push = -(1 + bounce) * into / (1 / mass + lever * lever / moment);
+    Vec3 after = v + normal * (push / mass);
+    Vec3 along = atContact - normal * into;
+    const float alongSpeed = along.length();
+    if (alongSpeed > 1e-4f)
+        after = after - along * (std::min(barrierFriction * push / mass, alongSpeed) / alongSpeed);
+    car.setVelocity(after);
+    car.spin_ += lever * push / moment;
+    return true;
+}
+
+bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
+    VehicleController& a = *ea.raw;
+    VehicleController& b = *eb.raw;
+    const Vec3 pa{ea.x, 0, ea.z};
+    // The other car where it will be at this car's physics time.
+    const Vec3 vb{eb.vx, 0, eb.vz};
+    const Vec3 pb = Vec3{eb.x, 0, eb.z} + vb * static_cast<float>(aheadOfB);
+
+    // Each footprint as a capsule: a segment along the car, rounded by half its width.
+    const float ra = a.chassis.width / 2, rb = b.chassis.width / 2;
+    const Vec3 fa = Vec3{ea.fx, 0, ea.fz} * std::max(0.0f, a.chassis.length / 2 - ra);
+    const Vec3 fb = Vec3{eb.fx, 0, eb.fz} * std::max(0.0f, b.chassis.length / 2 - rb);
+    Vec3 ca, cb;
+    closestPoints(pa - fa, pa + fa, pb - fb, pb + fb, ca, cb);
+    const Vec3 d = cb - ca;
+    const float distance = d.length();
+    const float overlap = ra + rb - distance;
+    if (!(overlap > 0)) return false;
+    ++carContacts_;
+    // From a to b; two cars on the same spot part sideways.
+    Vec3 n = distance > 1e-4f ? d * (1 / distance) : pb - pa;
+    if (distance <= 1e-4f) n = n.length() > 1e-4f ? normalized(n) : Vec3{ea.fz, 0, -ea.fx};
+
+    const float ma = std::max(a.chassis.mass, 1.0f), mb = std::max(b.chassis.mass, 1.0f);
+    // Apart by their masses: the pair's centre of mass stays where it was.
+    a.transform().setLocalPosition(a.transform().localPosition() - n * (overlap * mb / (ma + mb)));
+    b.transform().setLocalPosition(b.transform().localPosition() + n * (overlap * ma / (ma + mb)));
+
+    const Vec3 va{ea.vx, 0, ea.vz};
+    const Vec3 relative = vb - va;
+    const float closing = dot(relative, n);  // below 0 while they close
+    if (closing < 0) {
+        const float inverseMass = 1 / ma + 1 / mb;
+        const float j = -(1 + carBounce) * closing / inverseMass;
+        Vec3 impulse = n * j;  // on b; a takes the opposite
+        const Vec3 sliding = relative - n * closing;
+        const float slidingSpeed = sliding.length();
+        if (slidingSpeed > 1e-4f) {
+            const float friction = std::min(carFriction * j, slidingSpeed / inverseMass);
+            impulse = impulse - sliding * (friction / slidingSpeed);
+        }
+        a.setVelocity(va - impulse * (1 / ma));
+        b.setVelocity(vb + impulse * (1 / mb));
+    }
+    refresh(ea);
+    refresh(eb);
+    return true;
+}
+
+void RaceTrack::describe(Fields& f) const {
+    Behaviour::describe(f);
+    f.add("cars", static_cast<int>(cars_.size()))
+        .add("wallContacts", wallContacts_)
+        .add("carContacts", carContacts_);
+}
+
+}  // namespace rd
