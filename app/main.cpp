@@ -18,6 +18,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "app/monkey.h"
 #include "app/options.h"
@@ -26,6 +29,7 @@
 #include "desktop/frontend.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 namespace {
 
@@ -72,14 +76,20 @@ int main(int argc, char** argv) {
             return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
     }
 
+#if defined(__linux__)
+    // The clips are made on the cores this process may run on (taskset and the
+    // like narrow them), one left to the game.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) rd::setSynthesisThreads(CPU_COUNT(&cores) - 1);
+#endif
+#if defined(__GLIBC__)
+    // The clips are synthesized on worker threads, whose heaps keep the pages
+    // of every scratch buffer: hand those back once they are made.
+    rd::whenClipsMade([] { malloc_trim(0); });
+#endif
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
-#if defined(__GLIBC__)
-    // The clips were synthesized on worker threads, whose heaps keep the pages
-    // of every scratch buffer; hand those back before the game begins.
-    malloc_trim(0);
-#endif
     // The screen a headless run draws its screenshots on has the shape --size
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(

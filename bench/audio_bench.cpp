@@ -29,6 +29,7 @@ struct Scene {
 
     explicit Scene(bool race) : cars(race ? 2 : 1) {
         rd::addGameClips(e.assets());
+        rd::finishClips();  // made before anything is timed, not in the background beside it
         e.setAudioOutput(&mixer);
         e.addScene("s", [this, race](rd::Engine& en) {
             auto camera = en.createRoot("Camera");

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Race {
     rd::Mixer mixer;
     Race() {
         rd::registerGameScenes(e);
+        rd::finishClips();  // made before anything is timed, not in the background beside it
         mixer.setDeviceDriven(true);
         e.setAudioOutput(&mixer);
         e.loadScene("race");

@@ -24,9 +24,11 @@ struct Race {
 
     Race(bool mixed, int cars) {
         rd::registerGameScenes(e);
-        // Every pack made beforehand: a pack is synthesized the first time a car
-        // sounds it, a one-off that BM_SynthesizeAllClips measures, not a frame.
+        // Every pack made beforehand: a pack is synthesized in the background
+        // from the first time a car sounds it, a one-off that
+        // BM_SynthesizeAllClips measures, not a frame.
         for (std::string_view pack : rd::kEnginePackNames) rd::addEnginePackClips(e.assets(), pack);
+        rd::finishClips();
         if (mixed) e.setAudioOutput(&mixer);
         e.loadScene("race");
         e.keyboard().hold(rd::Key::Up);
@@ -81,6 +83,7 @@ BENCHMARK(BM_RaceCars)->Arg(2)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kM
 void BM_LoadRace(benchmark::State& state) {
     rd::Engine e;
     rd::registerGameScenes(e);
+    rd::finishClips();  // made before anything is timed, not in the background beside it
     for (auto _ : state) {
         e.loadScene("race");
         e.frame(kDt);

@@ -8,6 +8,7 @@
 #include "selection/GameStatsSc.h"
 #include "selection/ManagerGameSC.h"
 #include "selection/MenuMAnager.h"
+#include "sounddesign/library.h"
 
 namespace rd {
 namespace {
@@ -40,6 +41,7 @@ BENCHMARK(BM_MenuFrame);
 void BM_MenuSceneFrame(benchmark::State& state) {
     Engine e;
     registerGameScenes(e);
+    finishClips();  // made before anything is timed, not in the background beside it
     e.loadScene("m");
     e.frame(kDt);
     for (auto _ : state) e.frame(kDt);

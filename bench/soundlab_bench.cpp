@@ -5,11 +5,13 @@
 #include "carsound/DemoController.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 namespace {
 
 void loadSoundLab(rd::Engine& e) {
     rd::registerGameScenes(e);
+    rd::finishClips();  // made before anything is timed, not in the background beside it
     e.loadScene("soundlab");
     e.frame(1.0f / 60);
 }

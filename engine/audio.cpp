@@ -19,8 +19,8 @@ inline int roundHalfAway(float x) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples)
-    : name_(std::move(name)) {
+std::shared_ptr<const ClipSamples> makeClipSamples(int rate, int channels,
+                                                   const std::vector<float>& samples) {
     auto d = std::make_shared<ClipSamples>();
     d->rate = rate;
     d->channels = channels;
@@ -39,12 +39,18 @@ AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector
         const float x = std::isfinite(samples[i]) ? samples[i] * toInt : 0.0f;
         d->data[i] = static_cast<std::int16_t>(roundHalfAway(std::clamp(x, -32767.0f, 32767.0f)));
     }
-    data_ = std::move(d);
+    return d;
 }
 
+AudioClip::AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples)
+    : name_(std::move(name)), data_(makeClipSamples(rate, channels, samples)) {}
+
+AudioClip::AudioClip(std::string name, Making making) : name_(std::move(name)), making_(std::move(making)) {}
+
 std::vector<float> AudioClip::samples() const {
-    std::vector<float> out(data_->data.size());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(data_->data[i]) * data_->scale;
+    const ClipSamples& d = *data();
+    std::vector<float> out(d.data.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(d.data[i]) * d.scale;
     return out;
 }
 

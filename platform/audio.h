@@ -5,7 +5,9 @@
 // not a mixer renders it, so a non-looping source stops by itself at the clip's
 // end. The mixer (engine/) reads sources and renders what the listener hears.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,33 +27,47 @@ struct ClipSamples {
     std::vector<std::int16_t> data;
 };
 
+/// Samples in -1..1 stored as a clip stores them: 16-bit, at the power of two
+/// just above their own peak; a sample that is not a finite number is stored as 0.
+std::shared_ptr<const ClipSamples> makeClipSamples(int rate, int channels, const std::vector<float>& samples);
+
 /// Sound data. It is handed over as float samples in -1..1 and stored as 16-bit
-/// samples, half the memory of floats; a sample that is not a finite number is
-/// stored as 0.
+/// samples, half the memory of floats (makeClipSamples). A clip can also exist
+/// before its samples do, while they are being made elsewhere: then the first
+/// read of anything but its name waits for them, so nothing plays it silent.
 class AudioClip : public Tracked {
 public:
     AudioClip(std::string name, int rate, int channels, const std::vector<float>& samples);
+    /// Delivers a clip's samples, waiting for them if it must; never null.
+    using Making = std::function<std::shared_ptr<const ClipSamples>()>;
+    /// A clip whose samples `making` delivers, called once, when first read.
+    AudioClip(std::string name, Making making);
     const std::string& name() const { return name_; }
-    int rate() const { return data_->rate; }
-    int channels() const { return data_->channels; }
-    long frames() const { return data_->frames; }
+    int rate() const { return data()->rate; }
+    int channels() const { return data()->channels; }
+    long frames() const { return data()->frames; }
     /// Length in seconds.
     double length() const { return rate() > 0 ? static_cast<double>(frames()) / rate() : 0; }
     /// One sample, channel `ch` of frame `frame`, as a float.
     float sample(long frame, int ch = 0) const {
-        return static_cast<float>(data_->data[static_cast<std::size_t>(frame * channels() + ch)]) *
-               data_->scale;
+        const ClipSamples& d = *data();
+        return static_cast<float>(d.data[static_cast<std::size_t>(frame * d.channels + ch)]) * d.scale;
     }
     /// Every sample as floats, interleaved: a copy, for tools and tests.
     std::vector<float> samples() const;
     /// The stored samples, shared with whoever plays them.
-    const std::shared_ptr<const ClipSamples>& data() const { return data_; }
+    const std::shared_ptr<const ClipSamples>& data() const {
+        if (making_) std::call_once(made_, [this] { data_ = making_(); });
+        return data_;
+    }
     /// Bytes the samples take.
-    std::size_t bytes() const { return data_->data.size() * sizeof(std::int16_t); }
+    std::size_t bytes() const { return data()->data.size() * sizeof(std::int16_t); }
 
 private:
     std::string name_;
-    std::shared_ptr<const ClipSamples> data_;
+    Making making_;
+    mutable std::once_flag made_;
+    mutable std::shared_ptr<const ClipSamples> data_;
 };
 using ClipRef = Ref<const AudioClip>;
 

@@ -1,8 +1,21 @@
 #pragma once
 // The synthesizers behind the clip library (library.cpp puts them together).
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/audio.h"
+
 namespace rd::synth {
+
+/// Clips that one piece of work makes together (loops that share one level, a
+/// family of variants): their names, and the work, which gives their samples
+/// in the order of the names. Batches are independent of each other.
+struct ClipBatch {
+    std::vector<std::string> names;
+    std::function<std::vector<std::shared_ptr<const ClipSamples>>()> make;
+};
 
 /// The menu click: a short, bright tick.
 std::vector<float> click();

@@ -168,9 +168,10 @@ private:
     std::vector<float> table_;
 };
 
-/// A plain sine, by table.
+/// A plain sine, by table. The shared tables of the synthesis are never
+/// destroyed: a clip still in the making as the program exits reads them.
 inline const Wavetable& sineTable() {
-    static const Wavetable t(1, [](int) { return 1.0f; });
+    static const Wavetable& t = *new Wavetable(1, [](int) { return 1.0f; });
     return t;
 }
 

@@ -116,7 +116,7 @@ std::vector<float> reverseWhine(int variant, bool cabin) {
     const auto noise = noiseTable(n, 3000u + static_cast<unsigned>(variant));
     Biquad hissBand = Biquad::bandPass(static_cast<float>(f0) * 2, 2);
     Biquad cabinLow = Biquad::lowPass(cabin ? 1100.0f : 10000.0f, 0.7f);
-    static const Wavetable mesh(
+    static const Wavetable& mesh = *new Wavetable(
         3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.35f : 0.12f); },
         [](int h) { return 0.6f * static_cast<float>(h - 1); });
     const auto& sine = sineTable();
@@ -165,7 +165,7 @@ std::vector<float> hum() {
     const int n = kRate;
     const double f0 = 40;  // a four at 1200 RPM, whole cycles per second
     Biquad soft = Biquad::lowPass(600, 0.7f);
-    static const Wavetable shape(
+    static const Wavetable& shape = *new Wavetable(
         8, [](int h) { return 1.0f / static_cast<float>(h); },
         [](int h) { return 0.7f * static_cast<float>(h); });
     auto s = settledLoop(n, [&](int i) { return soft(shape(f0 * i / kRate)); });

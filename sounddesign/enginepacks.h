@@ -15,14 +15,13 @@
 // on-load loops, low to high), off0 .. off5 (off-load), aggr (the
 // aggressiveness layer), limiter (the engine held at its rev limit) and, for a
 // turbocharged pack, turbo (the whistle) and blowoff (the valve on lift-off).
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace rd {
+#include "sounddesign/clips.h"
 
-class AudioClip;
+namespace rd {
 
 /// One RPM-keyed layer: its on-load and off-load loops and the speeds it covers.
 /// Layers of a pack overlap: layer i+1 starts at its minRPM below layer i's maxRPM.
@@ -57,9 +56,9 @@ struct EnginePackInfo {
 const std::vector<EnginePackInfo>& enginePacks();
 /// The pack of that name, or null.
 const EnginePackInfo* findEnginePack(std::string_view name);
-/// Synthesizes both variants of one pack.
-std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack);
-/// Synthesizes one variant (exterior, or the cabin's) of one pack.
-std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePackVariant(const EnginePackInfo& pack, bool cabin);
+/// One variant (exterior, or the cabin's) of one pack, in batches that can be
+/// made apart: the on-load loops, the off-load loops (each kind at one level),
+/// and each texture, whistle and blow-off on its own.
+std::vector<synth::ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin);
 
 }  // namespace rd

@@ -65,8 +65,10 @@ struct Character {
     float drive;                      // saturation of the exhaust note
 };
 
+/// Never destroyed, like the synthesis's tables: a pack still in the making as
+/// the program exits reads it.
 const std::vector<Character>& characters() {
-    static const std::vector<Character> all = [] {
+    static const std::vector<Character>& all = *new std::vector<Character>([] {
         std::vector<Character> c;
         // A small inline four: bright, a little raspy, revs freely.
         c.push_back({"four", 4, 850, 7500, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.4f, 0.35f, 3.0f,
@@ -101,7 +103,7 @@ const std::vector<Character>& characters() {
         c.push_back({"electric", 12, 0, 10000, {}, {}, 0, 0, 0, 0, 0, {}, 1, 0, 6000, 0.04f, 2500, 0, 0, 0, 0, 1, 0,
                      1});
         return c;
-    }();
+    }());
     // clang-format on
     return all;
 }
@@ -424,8 +426,8 @@ std::vector<float> synthesize(const Character& ch, const std::string& name, cons
                            : synthesizeCombustion(ch, ls, kind, cabin, seed);
 }
 
-std::shared_ptr<AudioClip> clipOf(const std::string& name, std::vector<float> s) {
-    return std::make_shared<AudioClip>(name, kEngineRate, 1, std::move(s));
+std::shared_ptr<const ClipSamples> samplesOf(const std::vector<float>& s) {
+    return makeClipSamples(kEngineRate, 1, s);
 }
 
 /// The turbine's whistle, steady: two close tones and the hiss of the air,
@@ -532,46 +534,54 @@ const EnginePackInfo* findEnginePack(std::string_view name) {
     return nullptr;
 }
 
-std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePackVariant(const EnginePackInfo& pack, bool cabin) {
-    std::vector<std::shared_ptr<AudioClip>> clips;
+std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin) {
+    std::vector<ClipBatch> batches;
     const Character* ch = characterOf(pack.name);
-    if (!ch) return clips;
+    if (!ch) return batches;
     const EnginePackVariant& v = pack.variant(cabin);
-    const std::vector<float> bounds = layerBounds(*ch);
     // Each kind of layer loop at one level: the highest that no layer's peaks
     // forbid, so that a loud-peaked layer does not stand out quieter.
     for (Kind kind : {Kind::OnLoad, Kind::OffLoad}) {
-        std::vector<std::vector<float>> loops;
-        float level = targetLevel(kind);  // the cabin as loud as the chase view at the same speed and load
-        for (int i = 0; i < kLayerCount; ++i) {
-            const auto& l = v.layers[static_cast<std::size_t>(i)];
-            loops.push_back(synthesize(*ch, kind == Kind::OnLoad ? l.onLoad : l.offLoad,
-                                       loopFor(layerNominalRPM(bounds, i), kLayerSeconds), kind, cabin));
-            level = std::min(level, 0.95f * rmsOf(loops.back()) / std::max(1e-9f, peakOf(loops.back())));
-        }
-        for (int i = 0; i < kLayerCount; ++i) {
-            auto& x = loops[static_cast<std::size_t>(i)];
-            normalise(x, level);
-            const auto& l = v.layers[static_cast<std::size_t>(i)];
-            clips.push_back(clipOf(kind == Kind::OnLoad ? l.onLoad : l.offLoad, std::move(x)));
-        }
+        ClipBatch b;
+        for (const EngineLayerClips& l : v.layers)
+            b.names.push_back(kind == Kind::OnLoad ? l.onLoad : l.offLoad);
+        b.make = [ch, cabin, kind, names = b.names] {
+            const std::vector<float> bounds = layerBounds(*ch);
+            std::vector<std::vector<float>> loops;
+            float level =
+                targetLevel(kind);  // the cabin as loud as the chase view at the same speed and load
+            for (int i = 0; i < kLayerCount; ++i) {
+                loops.push_back(synthesize(*ch, names[static_cast<std::size_t>(i)],
+                                           loopFor(layerNominalRPM(bounds, i), kLayerSeconds), kind, cabin));
+                level = std::min(level, 0.95f * rmsOf(loops.back()) / std::max(1e-9f, peakOf(loops.back())));
+            }
+            std::vector<std::shared_ptr<const ClipSamples>> made;
+            for (auto& x : loops) {
+                normalise(x, level);
+                made.push_back(samplesOf(x));
+            }
+            return made;
+        };
+        batches.push_back(std::move(b));
     }
     auto texture = [&](const std::string& name, const LoopSize& ls, Kind kind) {
-        auto x = synthesize(*ch, name, ls, kind, cabin);
-        normalise(x, targetLevel(kind) * (cabin ? 0.9f : 1.0f));
-        clips.push_back(clipOf(name, std::move(x)));
+        batches.push_back({{name}, [ch, cabin, name, ls, kind] {
+                               auto x = synthesize(*ch, name, ls, kind, cabin);
+                               normalise(x, targetLevel(kind) * (cabin ? 0.9f : 1.0f));
+                               return std::vector{samplesOf(x)};
+                           }});
     };
     texture(v.aggressiveness, loopFor(kAggressivenessRPM, kTextureSeconds), Kind::Aggressive);
     texture(v.limiter, loopFor(ch->maxRPM, kTextureSeconds, kLimiterPattern), Kind::Limiter);
-    if (!v.turbo.empty()) clips.push_back(clipOf(v.turbo, turboWhistle(cabin, hashName(v.turbo))));
-    if (!v.blowOff.empty()) clips.push_back(clipOf(v.blowOff, blowOff(cabin, hashName(v.blowOff))));
-    return clips;
-}
-
-std::vector<std::shared_ptr<AudioClip>> synthesizeEnginePack(const EnginePackInfo& pack) {
-    auto clips = synthesizeEnginePackVariant(pack, false);
-    for (auto& c : synthesizeEnginePackVariant(pack, true)) clips.push_back(std::move(c));
-    return clips;
+    if (!v.turbo.empty())
+        batches.push_back({{v.turbo}, [cabin, name = v.turbo] {
+                               return std::vector{samplesOf(turboWhistle(cabin, hashName(name)))};
+                           }});
+    if (!v.blowOff.empty())
+        batches.push_back({{v.blowOff}, [cabin, name = v.blowOff] {
+                               return std::vector{samplesOf(blowOff(cabin, hashName(name)))};
+                           }});
+    return batches;
 }
 
 }  // namespace rd

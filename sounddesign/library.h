@@ -14,6 +14,7 @@
 //   "engine/<pack>/..."     the engine packs, kEnginePackNames; their layers and
 //                           the speeds they were made at: sounddesign/enginepacks.h
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -30,21 +31,38 @@ inline constexpr int kCrackleClipCount = 6;
 inline constexpr int kMusicTrackCount = 3;
 
 /// Adds every clip above to the assets (a clip already there under a name
-/// stays), the engine packs on demand: a pack is synthesized when one of its
-/// clips is first looked up (an engine sound enabled, a `clip` replacement),
-/// so a process holds only the packs it has used. The clips are synthesized
-/// once in the process and shared, read-only, by every engine.
+/// stays), the engine packs on demand: a pack joins when one of its clips is
+/// first looked up (an engine sound enabled, a `clip` replacement), so a
+/// process holds only the packs it has used. The clips are made once in the
+/// process, in the background, and shared, read-only, by every engine: a clip
+/// is there at once, and the first read of its samples (a source that plays
+/// it) waits only for its own batch, or makes it there and then if no worker
+/// has begun it.
 void addGameClips(Assets& assets);
 
-/// Adds one engine pack's clips to the assets now (synthesizing them if this
-/// process has not yet).
+/// Adds one engine pack's clips to the assets now (putting them in the making
+/// if this process has not yet).
 void addEnginePackClips(Assets& assets, std::string_view packName);
 
-/// Starts making one engine pack in the background, if this process has not
-/// yet, so that its first use waits less or not at all.
+/// Puts one engine pack in the making in the background, if this process has
+/// not yet, so that its first use waits less or not at all.
 void prepareEnginePack(std::string_view packName);
 
-/// Synthesizes the whole library afresh, every pack included.
+/// Waits until every clip put in the making so far is made (what is timed
+/// after it then runs without synthesis beside it).
+void finishClips();
+
+/// How many worker threads make the clips in the background (at least 1; by
+/// default one fewer than the machine's cores). The program sets it from the
+/// cores it may run on, leaving one to the game.
+void setSynthesisThreads(int threads);
+
+/// Called on a worker thread whenever the workers have made everything put in
+/// the making so far (the program hands the synthesis's scratch memory back).
+void whenClipsMade(std::function<void()> f);
+
+/// Synthesizes the whole library afresh, every pack included, each batch on a
+/// thread of its own.
 std::vector<std::shared_ptr<AudioClip>> synthesizeGameClips();
 
 }  // namespace rd

@@ -19,15 +19,17 @@ constexpr int kMusicRate = 32000;
 float midiHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
 
 const Wavetable& sawTable() {
-    static const Wavetable t(12, [](int h) { return 1.0f / static_cast<float>(h); });
+    static const Wavetable& t = *new Wavetable(12, [](int h) { return 1.0f / static_cast<float>(h); });
     return t;
 }
 const Wavetable& squareTable() {
-    static const Wavetable t(9, [](int h) { return h % 2 ? 1.0f / static_cast<float>(h) : 0.0f; });
+    static const Wavetable& t =
+        *new Wavetable(9, [](int h) { return h % 2 ? 1.0f / static_cast<float>(h) : 0.0f; });
     return t;
 }
 const Wavetable& roundTable() {
-    static const Wavetable t(3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.25f : 0.08f); });
+    static const Wavetable& t =
+        *new Wavetable(3, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.25f : 0.08f); });
     return t;
 }
 

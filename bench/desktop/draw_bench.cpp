@@ -19,6 +19,7 @@
 #include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "scenes/scenes.h"
+#include "sounddesign/library.h"
 
 extern char** environ;
 
@@ -34,6 +35,7 @@ struct Drawing {
 
     explicit Drawing(const std::string& script) {
         registerGameScenes(engine);
+        finishClips();  // made before anything is timed, not in the background beside it
         observer.attach(engine);
         desk::WindowOptions options;
         options.offscreen = true;

@@ -5,11 +5,14 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <new>
 #include <numbers>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
@@ -97,6 +100,36 @@ TEST(Mixer, RendersInStepWithTheFramesAndMovesSourcesOn) {
     Rig odd([](Rig& rig) { rig.add(sine(440, 1.0)); });
     odd.run(0.7, 0.007f);
     EXPECT_NEAR(static_cast<double>(odd.out.left.size()), 0.7 * kRate, 1.0);
+}
+
+TEST(Mixer, AClipStillBeingMadeIsHeardFromItsFirstFrameOnceItsSamplesCome) {
+    // The samples arrive from another thread a little after the source starts
+    // playing: the frame that first plays the clip waits for them, so the
+    // recording is sample for sample the one of a clip that was ready.
+    const std::shared_ptr<rd::AudioClip> ready = sine(440, 1.0);
+    std::promise<std::shared_ptr<const rd::ClipSamples>> samples;
+    std::shared_future<std::shared_ptr<const rd::ClipSamples>> coming = samples.get_future().share();
+    std::atomic<int> makings{0};
+    auto late = std::make_shared<rd::AudioClip>("late", [&] {
+        ++makings;
+        return coming.get();
+    });
+    EXPECT_EQ(late->name(), "late");
+    EXPECT_EQ(makings, 0) << "its name is there before its samples";
+    std::thread maker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        samples.set_value(ready->data());
+    });
+    Rig r([&](Rig& rig) { rig.add(late); });
+    r.run(0.2);
+    maker.join();
+    Rig reference([&](Rig& rig) { rig.add(ready); });
+    reference.run(0.2);
+    ASSERT_EQ(r.out.left.size(), reference.out.left.size());
+    EXPECT_EQ(r.out.left, reference.out.left);
+    EXPECT_EQ(r.out.right, reference.out.right);
+    EXPECT_EQ(makings, 1) << "made once, however often it is read";
+    EXPECT_EQ(late->frames(), ready->frames());
 }
 
 TEST(Mixer, PitchResamplesCleanly) {
