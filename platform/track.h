@@ -68,7 +68,7 @@ public:
     float barrierBounce = 0.3f;
     float maxBarrierBounce = 3.0f;
     /// Friction of a car scraping along a wall: speed lost along it per unit of speed stopped into it.
-    float barrierFriction = 0.3f;
+    float barrierFriction = 0.6f;
     /// The share of the closing speed of two cars that comes back as a bounce.
     float carBounce = 0.25f;
     /// Friction between two cars sliding past each other.
