@@ -235,9 +235,10 @@ private:
     Ref<ControlSource> source_;
     VehiclePose previous_;
     double accumulator_ = 0;
-    float speed_ = 0;  // m/s along the heading, negative backwards
-    Vec3 slide_;       // m/s over the ground besides the heading's, from contacts
-    float spin_ = 0;   // rad/s of yaw besides the steering's, from contacts
+    float speed_ = 0;             // m/s along the heading, negative backwards
+    Vec3 slide_;                  // m/s over the ground besides the heading's, from contacts
+    float spin_ = 0;              // rad/s of yaw besides the steering's, from contacts
+    float groundResistance_ = 0;  // rolling resistance the ground under the car adds (grass), coefficient
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;

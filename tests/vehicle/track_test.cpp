@@ -145,6 +145,7 @@ TEST(RaceTrack, NoApproachEverTakesACarPastTheWall) {
 
 TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRest) {
     Track t(1);
+    t.track->grassResistance = 0;  // the wall's part alone
     const float wall = kTrackHalfWidth + kBarrierGap;
     const float angle = 30 * kPi / 180, speed = 40;
     t.car(0).placeAt({{80 + wall - 3, 0, -60}, angle}, speed);
@@ -157,6 +158,21 @@ TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRes
     EXPECT_LT(std::fabs(t.car(0).currentPose().yaw), 0.15f) << "the hit turned the nose along the wall";
     EXPECT_LT(v.z, speed * std::cos(angle) - 1) << "the scrape took some of the speed along the wall";
     EXPECT_GT(v.z, speed * std::cos(angle) * 0.6f) << "but not most of it";
+}
+
+TEST(RaceTrack, TheGrassBeyondTheVergesSlowsACarAndTheVergeDoesNot) {
+    // Coasting for two seconds from 30 m/s along the straight, at each distance from the centre line.
+    float resistance = 0;
+    auto lost = [&](float across) {
+        Track t(1);
+        resistance = t.track->grassResistance;
+        t.car(0).placeAt({{80 + across, 0, -100}, 0}, 30);
+        t.run(2, 1.0f / 60, [] {});
+        return 30 - t.car(0).velocity().length();
+    };
+    const float tarmac = lost(0), verge = lost(kTrackHalfWidth + kVergeWidth - 0.2f), grass = lost(-11);
+    EXPECT_FLOAT_EQ(verge, tarmac);
+    EXPECT_NEAR(grass - tarmac, resistance * 9.81f * 2, 0.2f) << "the grass's rolling resistance";
 }
 
 // --- two cars ----------------------------------------------------------------
