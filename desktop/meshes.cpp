@@ -340,7 +340,8 @@ void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
 
 }  // namespace
 
-std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float barrierOffset) {
+std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
+                             float barrierOffset) {
     MeshBuilder m;
     // Grass in mown stripes, so the ground itself shows speed.
     const float tile = 24, extent = 600;
@@ -367,8 +368,8 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
         const bool kerb = turning(line, i) > 0.0005f;
         const Color kerbColor = (i % 2 == 0) ? rgb(0.86f, 0.1f, 0.08f) : rgb(0.95f, 0.95f, 0.95f);
         for (float side : {-1.0f, 1.0f}) {
-            if (kerb) strip(m, a, b, side * hw, side * (hw + 1.4f), 0.035f, kerbColor);
-            else strip(m, a, b, side * hw, side * (hw + 1.4f), 0.025f, rgb(0.62f, 0.56f, 0.42f));
+            if (kerb) strip(m, a, b, side * hw, side * (hw + vergeWidth), 0.035f, kerbColor);
+            else strip(m, a, b, side * hw, side * (hw + vergeWidth), 0.025f, rgb(0.62f, 0.56f, 0.42f));
         }
         // Barriers: a low wall each side, panels alternating white and red.
         for (float side : {-1.0f, 1.0f}) {

@@ -45,8 +45,10 @@ std::vector<Vertex3> carBody(std::string_view bodyStyle, WheelLayout& wheels);
 std::vector<Vertex3> wheel(const WheelLayout& wheels);
 
 /// The static world along a closed track's smoothed centre line: tarmac
-/// `halfWidth` either side, the barrier walls' faces `barrierOffset` from it.
-std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float barrierOffset);
+/// `halfWidth` either side, kerbs or verges `vergeWidth` wide beyond it, the
+/// barrier walls' faces `barrierOffset` from the centre line.
+std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
+                             float barrierOffset);
 
 /// The garage: a lit floor with two turntables at `left` and `right`.
 std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);

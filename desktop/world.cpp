@@ -143,11 +143,14 @@ void Renderer::drawRace(Frame& f) {
         const std::vector<TrackSample>& line = track->centreLine();
         std::vector<Vec3> points;
         for (const TrackSample& s : line) points.push_back(s.p);
-        points.push_back({track->halfWidth, track->barrierOffset(), 0});
+        // The widths too (the key reads x and z).
+        points.push_back({track->halfWidth, 0, track->barrierOffset()});
+        points.push_back({track->vergeWidth, 0, 0});
         const std::uint64_t key = pointsKey(points);
         if (key != worldKey_ || world_.empty()) {
             world_.clear();
-            for (Chunk& c : splitIntoChunks(stadium(line, track->halfWidth, track->barrierOffset()), 90))
+            for (Chunk& c : splitIntoChunks(
+                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset()), 90))
                 world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }

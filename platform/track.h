@@ -12,8 +12,10 @@ class VehicleController;
 
 /// Half the width of the tarmac, metres.
 inline constexpr float kTrackHalfWidth = 8.0f;
-/// From the tarmac's edge to the face of the barrier wall, metres: kerb, verge and run-off.
+/// From the tarmac's edge to the face of the barrier wall, metres: kerb or verge, then grass.
 inline constexpr float kBarrierGap = 6.5f;
+/// The kerb (in the curves) or sand verge beyond the tarmac's edge, metres: it drives like the tarmac.
+inline constexpr float kVergeWidth = 1.4f;
 /// Samples of the smoothed centre line from one waypoint to the next.
 inline constexpr int kTrackSubdivisions = 6;
 
@@ -48,7 +50,8 @@ struct TrackPlace {
 /// in the order of their physics time, so that two cars that touch do so at one
 /// instant, and every contact is resolved in the physics step it happens in.
 ///
-/// A car's footprint is a box of its chassis length and width. At a wall the
+/// A car's footprint is a box of its chassis length and width. On the grass
+/// beyond the verges it rolls heavily (`grassResistance`). At a wall the
 /// car is pushed back inside, the speed into the wall turns into a small bounce
 /// and the contact scrapes off some of the speed along it. Two cars meet as
 /// rounded boxes (capsules along their length): pushed apart by their masses and
@@ -63,12 +66,15 @@ public:
     ObjectRef waypoints;
     float halfWidth = kTrackHalfWidth;
     float barrierGap = kBarrierGap;
+    float vergeWidth = kVergeWidth;
+    /// Rolling resistance a car meets on the grass between the verge and the wall, on top of its own.
+    float grassResistance = 0.2f;
     /// The share of the speed into a wall that comes back as a bounce, and the
     /// most it ever bounces back, m/s.
     float barrierBounce = 0.3f;
     float maxBarrierBounce = 3.0f;
     /// Friction of a car scraping along a wall: speed lost along it per unit of speed stopped into it.
-    float barrierFriction = 0.3f;
+    float barrierFriction = 0.6f;
     /// The share of the closing speed of two cars that comes back as a bounce.
     float carBounce = 0.25f;
     /// Friction between two cars sliding past each other.

@@ -235,9 +235,10 @@ private:
     Ref<ControlSource> source_;
     VehiclePose previous_;
     double accumulator_ = 0;
-    float speed_ = 0;  // m/s along the heading, negative backwards
-    Vec3 slide_;       // m/s over the ground besides the heading's, from contacts
-    float spin_ = 0;   // rad/s of yaw besides the steering's, from contacts
+    float speed_ = 0;             // m/s along the heading, negative backwards
+    Vec3 slide_;                  // m/s over the ground besides the heading's, from contacts
+    float spin_ = 0;              // rad/s of yaw besides the steering's, from contacts
+    float groundResistance_ = 0;  // rolling resistance the ground under the car adds (grass), coefficient
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;
@@ -257,6 +258,12 @@ struct CameraPreset {
     Vec3 offset;
     bool firstPerson = false;
     Vec3 lookAt;
+    /// How much farther the camera draws back, offset and point alike, per m/s
+    /// of the car's speed (0.01: 50 % farther at 50 m/s): the view widens as the
+    /// car speeds up, and the car keeps its place in the picture.
+    float drawBackPerSpeed = 0;
+    /// The most it draws back: a factor of the offset.
+    float mostDrawnBack = 1;
 };
 
 /// The driving camera: sits on the main camera's object and moves it with the
@@ -267,7 +274,7 @@ class VehicleCamera : public Behaviour {
     RD_COMPONENT(VehicleCamera)
 public:
     Array<CameraPreset> presets = {{"chase", {0, 2.2f, -6.5f}, false, {0, 1, 2}},
-                                   {"topdown", {0, 45, 0}, false, {0, 0, 0}},
+                                   {"topdown", {0, 22, 4}, false, {0, 0, 4}, 0.008f, 1.6f},
                                    {"cockpit", {-0.35f, 1.1f, 0.15f}, true, {-0.35f, 1.1f, 20}}};
     int activePreset = 0;
     Key cycleKey = Key::C;
@@ -294,6 +301,7 @@ private:
     Ref<VehicleController> car_;
     bool placed_ = false;  // the camera has been put at a preset
     int placedPreset_ = 0;
+    float drawnBack_ = 1;  // the factor the offset is drawn back by, following the car's speed
 };
 
 /// The car's own engine sound: a plain hum on the child "EngineSource", pitched

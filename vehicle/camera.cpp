@@ -1,7 +1,9 @@
 // The driving camera.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio.h"
+#include "platform/time.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -35,21 +37,28 @@ void VehicleCamera::onAfterFrame() {
     }
     const Ref<AudioListener> ear = object().getComponent<AudioListener>();
     if (cut && ear) ear->jump();
-    placed_ = true;
-    placedPreset_ = activePreset;
     VehiclePose drawn{target->worldPosition(), target->worldYaw()};
     if (car_) drawn = car_->interpolatedPose();
+    // The view draws back with the car's speed, easing in over half a second or
+    // so, so that a bump does not shake it; a cut puts it where it belongs at once.
+    const float speed = car_ ? car_->velocity().length() : 0.0f;
+    const float wanted = std::clamp(1 + p.drawBackPerSpeed * speed, 1.0f, std::max(p.mostDrawnBack, 1.0f));
+    if (!placed_ || cut) drawnBack_ = wanted;
+    else drawnBack_ += (wanted - drawnBack_) * std::min(1.0f, 2 * time().deltaTime());
+    placed_ = true;
+    placedPreset_ = activePreset;
+    const Vec3 offset = p.offset * drawnBack_;
     const Vec3 at = drawn.position;
     const float heading = drawn.yaw;
     const Basis carFrame = Basis::from({heading, 0, 0});
     Orientation look = lookAlong(p.lookAt - p.offset);
     look.yaw += heading;
     // The camera is a root object: its local placement is its world placement.
-    transform().setLocal(at + carFrame.apply(p.offset), look);
+    transform().setLocal(at + carFrame.apply(offset), look);
     if (ear) {
-        const float far = p.offset.length();
+        const float far = offset.length();
         const Vec3 heard =
-            hearingDistance > 0 && far > hearingDistance ? p.offset * (hearingDistance / far) : p.offset;
+            hearingDistance > 0 && far > hearingDistance ? offset * (hearingDistance / far) : offset;
         ear->ears = transform().inverseTransformPoint(at + carFrame.apply(heard));
     }
 }

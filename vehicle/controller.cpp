@@ -170,7 +170,7 @@ void VehicleController::step(float dt) {
 
     const float mass = std::max(ch.mass, 1.0f);
     speed_ += force / mass * dt;
-    const float resist = ch.rollingResistance * mass * kGravity +
+    const float resist = (ch.rollingResistance + groundResistance_) * mass * kGravity +
                          0.5f * kAirDensity * ch.dragArea * speed_ * speed_ + brake * ch.brakeForce +
                          (in.handBrake ? ch.handBrakeForce : 0.0f);
     const float slow = resist / mass * dt;

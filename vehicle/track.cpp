@@ -219,6 +219,7 @@ bool RaceTrack::keepInside(Entry& e) {
     Vec3 at = t.localPosition();
     const TrackPlace middle = locate(at, e.segment);
     e.segment = middle.segment;
+    car.groundResistance_ = std::fabs(middle.offset) > halfWidth + vergeWidth ? grassResistance : 0.0f;
     // Well inside, no corner can be beyond a wall.
     if (std::fabs(middle.offset) + carHalfLength + carHalfWidth <= limit) return false;
     // Each corner of the footprint against the wall nearest it; a corner

@@ -53,28 +53,33 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
     EXPECT_TRUE(drew("#2  saloon"));
 }
 
-TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrack) {
-    // A second race of the run: no controls overlay over the middle of the picture.
-    run("load race\nframes 5\nload race\nhold Up\nframes 90\nkey C\nframes 2\n");
+TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
+    // A second race of the run: no controls overlay over the middle of the picture. The
+    // opponent has just come alive on the grid, the player's car pulled away a little.
+    run("load race\nframes 5\nload race\nhold Up\nframes 66\nkey C\nframes 2\n");
     shoot();
     const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
     const float aspect = static_cast<float>(kWidth) / kHeight;
+    auto toPixels = [&](Vec3 world, int& x, int& y) {
+        const Vec3 p = camera->project(world, aspect);
+        x = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth);
+        y = static_cast<int>((0.5f - p.y * 0.5f) * kHeight);
+        return p.z > 0 && x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+    };
     int cars = 0;
     for (const char* path : {"PlayerCars/Car01", "OpponentStart/Opponents/Car01"}) {
         SCOPED_TRACE(path);
         const ObjectRef car = engine_.find(path);
         ASSERT_TRUE(car && car->activeInHierarchy());
         const VehiclePose pose = car->getComponent<VehicleController>()->interpolatedPose();
-        const Vec3 at = camera->project(pose.position, aspect);
-        ASSERT_GT(at.z, 0);
-        const float px = (at.x * 0.5f + 0.5f) * kWidth, py = (0.5f - at.y * 0.5f) * kHeight;
-        EXPECT_GT(countHue({px - 12, py - 12, 24, 24}, car->getComponent<CarModel>()->color), 60);
-        // Tarmac all round the car, a car's length ahead and behind: it is on the track.
-        const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)};
-        for (float d : {-7.0f, 7.0f}) {
-            const Vec3 p = camera->project(pose.position + forward * d, aspect);
-            const int x = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth),
-                      y = static_cast<int>((0.5f - p.y * 0.5f) * kHeight);
+        int px = 0, py = 0;
+        ASSERT_TRUE(toPixels(pose.position, px, py)) << "in the picture";
+        EXPECT_GT(countHue({px - 12.0f, py - 12.0f, 24, 24}, car->getComponent<CarModel>()->color), 60);
+        // Tarmac a car's length ahead and to either side: it is on the track.
+        const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, right{forward.z, 0, -forward.x};
+        for (const Vec3 d : {forward * 7, right * 2.5f, right * -2.5f}) {
+            int x = 0, y = 0;
+            ASSERT_TRUE(toPixels(pose.position + d, x, y));
             const std::uint8_t* c = pixels_.at(x, y);
             const Hsv tarmac = hsv(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
             EXPECT_LT(tarmac.s, 0.2f) << "at " << x << "," << y;
@@ -84,6 +89,16 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrack) {
         ++cars;
     }
     EXPECT_EQ(cars, 2);
+    // The player's car nose to tail: a good part of the picture's height, above the speed panel.
+    const VehicleController& player = *engine_.find("PlayerCars/Car01")->getComponent<VehicleController>();
+    const VehiclePose pose = player.interpolatedPose();
+    const Vec3 half = Vec3{std::sin(pose.yaw), 0, std::cos(pose.yaw)} * (player.chassis.length / 2);
+    int noseX = 0, noseY = 0, tailX = 0, tailY = 0;
+    ASSERT_TRUE(toPixels(pose.position + half, noseX, noseY));
+    ASSERT_TRUE(toPixels(pose.position - half, tailX, tailY));
+    EXPECT_LT(noseY, tailY) << "the nose up the picture";
+    EXPECT_GT(tailY - noseY, kHeight / 7);
+    EXPECT_LT(tailY, kHeight * 0.78f) << "clear of the speed panel at the foot of the picture";
 }
 
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {

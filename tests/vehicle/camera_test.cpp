@@ -75,20 +75,59 @@ TEST(VehicleCamera, EachPresetLooksWhereItSays) {
     EXPECT_LT(onScreen.y, 0);
     EXPECT_GT(onScreen.y, -1);
     EXPECT_GT(onScreen.z, 0);
-    // Top-down: straight down at the car, its nose towards the top of the picture.
+    // Top-down: straight down, the car's nose towards the top of the picture, the
+    // car on the middle line below the centre (more of the road ahead than behind)
+    // and large: nose to tail 15 % of the picture's height at least.
     cam->cyclePreset();
     e.frame(1.0f / 60);
     EXPECT_NEAR(t.forward().y, -1, 1e-4);
     EXPECT_GT(dot(t.up(), carForward), 0.99f);
-    EXPECT_NEAR(view->project(car, 16.0f / 9).x, 0, 1e-3);
-    EXPECT_NEAR(view->project(car + carForward * 5, 16.0f / 9).y, 5 / 45.0f / std::tan(3.14159265f / 6), 1e-3)
-        << "ahead of the car is up the picture";
+    const Vec3 seen = view->project(car, 16.0f / 9);
+    EXPECT_NEAR(seen.x, 0, 1e-3);
+    EXPECT_LT(seen.y, -0.1f);
+    EXPECT_GT(seen.y, -0.5f);
+    const Vec3 nose = view->project(car + carForward * 2.1f, 16.0f / 9),
+               tail = view->project(car - carForward * 2.1f, 16.0f / 9);
+    EXPECT_GT((nose.y - tail.y) / 2, 0.15f) << "ahead of the car is up the picture, at an honest size";
     // Cockpit: at the driver's eye, looking ahead.
     cam->cyclePreset();
     e.frame(1.0f / 60);
     EXPECT_GT(dot(t.forward(), carForward), 0.999f);
     EXPECT_NEAR(t.position().y, 1.1f, 1e-3);
     EXPECT_LT((t.position() - car).length(), 1.5f);
+}
+
+TEST(VehicleCamera, TheTopDownViewDrawsBackWithSpeedAndTheCarKeepsItsPlaceInThePicture) {
+    rd::Engine e;
+    Ref<VehicleCamera> cam;
+    Ref<Camera> view;
+    Ref<VehicleController> car;
+    e.addScene("t", [&](Engine& en) {
+        const ObjectRef camera = en.createRoot("MainCamera");
+        view = camera->addComponent<Camera>();
+        cam = camera->addComponent<VehicleCamera>();
+        cam->activePreset = 1;
+        const ObjectRef player = en.createRoot("Player");
+        car = player->addComponent<VehicleController>();
+        car->setControlSource(player->addComponent<PlayerInput>());
+    });
+    e.loadScene("t");
+    e.frame(1.0f / 60);
+    const CameraPreset& topDown = cam->presets[1];
+    const float atRest = view->object().worldPosition().y;
+    EXPECT_NEAR(atRest, topDown.offset.y, 1e-3);
+    const float placeAtRest = view->project(car->object().worldPosition(), 16.0f / 9).y;
+    car->placeAt({{0, 0, 0}, 0}, 60);
+    float highest = atRest;
+    for (int i = 0; i < 120; ++i) {
+        e.frame(1.0f / 60);
+        const float height = view->object().worldPosition().y;
+        ASSERT_GE(height, highest - 1e-3f) << "it eases out, without a jump back";
+        highest = height;
+        ASSERT_NEAR(view->project(car->interpolatedPose().position, 16.0f / 9).y, placeAtRest, 1e-3);
+    }
+    EXPECT_GT(highest, atRest * 1.3f) << "farther back at 200 km/h";
+    EXPECT_LE(highest, atRest * topDown.mostDrawnBack + 1e-3f);
 }
 
 TEST(VehicleCamera, ItsListenerHearsTheCarFromNoFartherThanTheHearingDistance) {

@@ -145,6 +145,7 @@ TEST(RaceTrack, NoApproachEverTakesACarPastTheWall) {
 
 TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRest) {
     Track t(1);
+    t.track->grassResistance = 0;  // the wall's part alone
     const float wall = kTrackHalfWidth + kBarrierGap;
     const float angle = 30 * kPi / 180, speed = 40;
     t.car(0).placeAt({{80 + wall - 3, 0, -60}, angle}, speed);
@@ -157,6 +158,21 @@ TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRes
     EXPECT_LT(std::fabs(t.car(0).currentPose().yaw), 0.15f) << "the hit turned the nose along the wall";
     EXPECT_LT(v.z, speed * std::cos(angle) - 1) << "the scrape took some of the speed along the wall";
     EXPECT_GT(v.z, speed * std::cos(angle) * 0.6f) << "but not most of it";
+}
+
+TEST(RaceTrack, TheGrassBeyondTheVergesSlowsACarAndTheVergeDoesNot) {
+    // Coasting for two seconds from 30 m/s along the straight, at each distance from the centre line.
+    float resistance = 0;
+    auto lost = [&](float across) {
+        Track t(1);
+        resistance = t.track->grassResistance;
+        t.car(0).placeAt({{80 + across, 0, -100}, 0}, 30);
+        t.run(2, 1.0f / 60, [] {});
+        return 30 - t.car(0).velocity().length();
+    };
+    const float tarmac = lost(0), verge = lost(kTrackHalfWidth + kVergeWidth - 0.2f), grass = lost(-11);
+    EXPECT_FLOAT_EQ(verge, tarmac);
+    EXPECT_NEAR(grass - tarmac, resistance * 9.81f * 2, 0.2f) << "the grass's rolling resistance";
 }
 
 // --- two cars ----------------------------------------------------------------
@@ -258,25 +274,40 @@ TEST(RaceTrack, TwoCarsThatMeetPartWithTheirMomentumAndNeverPassThrough) {
     }
 }
 
-TEST(RaceTrack, CarsPushedTogetherSettleWithoutJitter) {
-    // One car drives at a slant into the other, which is held against the outer wall.
-    Track t(2);
-    const float wall = kTrackHalfWidth + kBarrierGap;
-    t.car(0).placeAt({{80 + wall - 3.5f, 0, -60}, 0.05f}, 20);
-    t.car(1).placeAt({{80 + wall - 1.0f, 0, -60}, 0}, 20);
-    t.in(0).throttle = t.in(1).throttle = 0.5f;
-    std::vector<float> across;
-    t.run(3, 1.0f / 60, [&] {
-        across.push_back(t.car(1).currentPose().position.x - t.car(0).currentPose().position.x);
-        for (const Vec3& p : corners(t.car(1))) ASSERT_LT(outward(p) - wall, 0.02f);
-        ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.03f);
-    });
-    ASSERT_GT(t.track->carContacts(), 0);
-    // Over the last second: side by side, and still.
-    const std::vector<float> settled(across.end() - 60, across.end());
-    const auto [lo, hi] = std::minmax_element(settled.begin(), settled.end());
-    EXPECT_GT(*lo, 1.7f);
-    EXPECT_LT(*hi - *lo, 0.02f) << "the gap between the cars jitters";
+TEST(RaceTrack, ACarPushingAnotherMovesItSteadilyAndAWallBetweenThemWins) {
+    {
+        SCOPED_TRACE("on open tarmac: one car drives at a slant into the other");
+        Track t(2);
+        t.car(0).placeAt({{78.8f, 0, -60}, 0.05f}, 20);
+        t.car(1).placeAt({{81.0f, 0, -60}, 0}, 20);
+        t.in(0).throttle = t.in(1).throttle = 0.5f;
+        std::vector<float> across;
+        t.run(3, 1.0f / 60, [&] {
+            across.push_back(t.car(1).currentPose().position.x - t.car(0).currentPose().position.x);
+            ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.03f);
+        });
+        ASSERT_GT(t.track->carContacts(), 0);
+        EXPECT_GT(t.car(1).currentPose().position.x, 81.5f) << "pushed aside";
+        // Over the last second: side by side, and still.
+        const std::vector<float> settled(across.end() - 60, across.end());
+        const auto [lo, hi] = std::minmax_element(settled.begin(), settled.end());
+        EXPECT_GT(*lo, 1.7f);
+        EXPECT_LT(*hi - *lo, 0.02f) << "the gap between the cars jitters";
+    }
+    {
+        SCOPED_TRACE("the other held against the outer wall");
+        Track t(2);
+        const float wall = kTrackHalfWidth + kBarrierGap;
+        t.car(0).placeAt({{80 + wall - 3.5f, 0, -60}, 0.05f}, 20);
+        t.car(1).placeAt({{80 + wall - 1.0f, 0, -60}, 0}, 20);
+        t.in(0).throttle = t.in(1).throttle = 0.5f;
+        t.run(3, 1.0f / 60, [&] {
+            for (const Vec3& p : corners(t.car(1))) ASSERT_LT(outward(p) - wall, 0.02f);
+            ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.05f);
+        });
+        EXPECT_GT(t.track->carContacts(), 0);
+        EXPECT_GT(t.track->wallContacts(), 0);
+    }
 }
 
 // --- stepping together -------------------------------------------------------
