@@ -1,6 +1,7 @@
 #include "engine/mixer_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -9,6 +10,15 @@
 // SSE on x86 and NEON on ARM; elsewhere a plain loop does the same sums.
 #if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
 #define RD_VECTOR 1
+// On x86 the hottest loop, a mono voice resampled straight from its clip, is
+// also built eight frames at a time for processors with AVX2 and chosen when
+// the processor has it: the same sums, lane for lane, in half the steps.
+#if defined(__x86_64__) || defined(__i386__)
+#define RD_AVX2 1
+// The eight-wide forms are only ever inlined into the AVX2 function: no call
+// passes their vectors between code built for different processors.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #endif
 
 namespace rd {
@@ -67,7 +77,31 @@ inline V load(const void* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+inline void store(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+/// Vectors of W lanes: floats, their integer twins, and the 64-bit words that
+/// hold W frames' taps, four 16-bit taps a word.
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
+    using f = f4;
+    using i = i4;
+    using u = u4;
+    using words = i64x2;
+};
+#ifdef RD_AVX2
+template <>
+struct Lanes<8> {
+    using f = float __attribute__((vector_size(32)));
+    using i = std::int32_t __attribute__((vector_size(32)));
+    using u = std::uint32_t __attribute__((vector_size(32)));
+    using words = std::int64_t __attribute__((vector_size(32)));
+};
+#endif
 #endif
 
 /// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way.
@@ -79,22 +113,34 @@ inline T cubic(T xm1, T x0, T x1, T x2, F f) {
 }
 
 #ifdef RD_VECTOR
-/// Four resampled frames from their taps, two frames' four taps a 64-bit lane, and fractions.
-inline f4 interpolateWords(i64x2 abWords, i64x2 cdWords, u4 frac, float scale) {
+/// W resampled frames from their taps (the first half of the frames' words
+/// in `lo`, the rest in `hi`) and fractions.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::f interpolateWords(typename Lanes<W>::words lo,
+                                                                    typename Lanes<W>::words hi,
+                                                                    typename Lanes<W>::u frac, float scale) {
+    using f = typename Lanes<W>::f;
+    using i = typename Lanes<W>::i;
     // As 32-bit lanes the even taps are the low halves and the odd ones the
     // high halves, widened by shifts.
-    const i4 ab = (i4)abWords, cd = (i4)cdWords;
-    const f4 abEven = __builtin_convertvector((ab << 16) >> 16, f4),
-             abOdd = __builtin_convertvector(ab >> 16, f4);
-    const f4 cdEven = __builtin_convertvector((cd << 16) >> 16, f4),
-             cdOdd = __builtin_convertvector(cd >> 16, f4);
-    const f4 xm1 = __builtin_shufflevector(abEven, cdEven, 0, 2, 4, 6);
-    const f4 x1 = __builtin_shufflevector(abEven, cdEven, 1, 3, 5, 7);
-    const f4 x0 = __builtin_shufflevector(abOdd, cdOdd, 0, 2, 4, 6);
-    const f4 x2 = __builtin_shufflevector(abOdd, cdOdd, 1, 3, 5, 7);
-    const i4 fr = (i4)(frac >> 8);  // 24 bits: a signed conversion is exact
-    const f4 f = __builtin_convertvector(fr, f4) * (1.0f / 16777216.0f);
-    return cubic(xm1, x0, x1, x2, f) * scale;
+    const i a = (i)lo, b = (i)hi;
+    const f aEven = __builtin_convertvector((a << 16) >> 16, f), aOdd = __builtin_convertvector(a >> 16, f);
+    const f bEven = __builtin_convertvector((b << 16) >> 16, f), bOdd = __builtin_convertvector(b >> 16, f);
+    f xm1, x0, x1, x2;
+    if constexpr (W == 4) {
+        xm1 = __builtin_shufflevector(aEven, bEven, 0, 2, 4, 6);
+        x1 = __builtin_shufflevector(aEven, bEven, 1, 3, 5, 7);
+        x0 = __builtin_shufflevector(aOdd, bOdd, 0, 2, 4, 6);
+        x2 = __builtin_shufflevector(aOdd, bOdd, 1, 3, 5, 7);
+    } else {
+        xm1 = __builtin_shufflevector(aEven, bEven, 0, 2, 4, 6, 8, 10, 12, 14);
+        x1 = __builtin_shufflevector(aEven, bEven, 1, 3, 5, 7, 9, 11, 13, 15);
+        x0 = __builtin_shufflevector(aOdd, bOdd, 0, 2, 4, 6, 8, 10, 12, 14);
+        x2 = __builtin_shufflevector(aOdd, bOdd, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+    const i fr = (i)(frac >> 8);  // 24 bits: a signed conversion is exact
+    const f t = __builtin_convertvector(fr, f) * (1.0f / 16777216.0f);
+    return cubic(xm1, x0, x1, x2, t) * scale;
 }
 
 /// Four resampled frames from their taps and fractions.
@@ -103,78 +149,122 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
     // that the loads are served straight from those stores.
     const i64x2 abWords = {load<std::int64_t>(taps[0]), load<std::int64_t>(taps[1])};
     const i64x2 cdWords = {load<std::int64_t>(taps[2]), load<std::int64_t>(taps[3])};
-    return interpolateWords(abWords, cdWords, frac, scale);
+    return interpolateWords<4>(abWords, cdWords, frac, scale);
 }
 
 /// A mono clip's `count` frames, every one with its four taps inside the clip,
-/// resampled straight from the clip and added into `l` and `r` as mixMono()
-/// would (rounded to a multiple of 4 with silent frames). `pos` and `step` (32.32
-/// fixed point) move on by `count` frames, the step by `dstep` a frame.
-void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
-                   float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
-                   int count) {
+/// resampled straight from the clip, W at a time, and added into `l` and `r`
+/// as mixMono() would (rounded to a multiple of W with silent frames). `pos`
+/// and `step` (32.32 fixed point) move on by `count` frames, the step by
+/// `dstep` a frame.
+template <int W>
+[[gnu::always_inline]] inline void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step,
+                                                 std::int64_t dstep, float scale, float* l, float* r,
+                                                 float gl, float dl, float gr, float dr, float e, float de,
+                                                 int count) {
+    using f = typename Lanes<W>::f;
+    using u = typename Lanes<W>::u;
+    using words = typename Lanes<W>::words;
     // The fractions, from the positions' low halves in wrapping 32-bit adds:
     // lane j of a group is first + j step + j (j - 1) / 2 dstep, and from one
-    // group to the next each lane moves by 4 step + 6 dstep + 4 j dstep, which
-    // itself grows by 16 dstep.
-    const u4 lanes = {0, 1, 2, 3}, triangle = {0, 0, 1, 3};
+    // group to the next each lane moves by W step + W (W - 1) / 2 dstep +
+    // W j dstep, which itself grows by W W dstep.
+    u lanes, triangle;
+    f ramp;
+    for (int j = 0; j < W; ++j) {
+        lanes[j] = static_cast<std::uint32_t>(j);
+        triangle[j] = static_cast<std::uint32_t>(j * (j - 1) / 2);
+        ramp[j] = static_cast<float>(j);
+    }
     const auto s32 = static_cast<std::uint32_t>(step), d32 = static_cast<std::uint32_t>(dstep);
-    u4 frac = static_cast<std::uint32_t>(pos) + lanes * s32 + triangle * d32;
-    u4 move = 4 * s32 + 6 * d32 + lanes * (4 * d32);
-    const std::uint32_t moveMore = 16 * d32;
-    // Four frames' taps, as 64-bit words (held in registers: a vector loaded
-    // from words just stored would wait for the stores), and their fractions.
-    // Frames from `count` on have silent taps.
-    auto group = [&](int k, i64x2& ab, i64x2& cd) {
-        std::int64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
-        auto tap = [&](std::int64_t& w) {
-            std::memcpy(&w, d + (pos >> 32) - 1, sizeof w);
-            pos += step;
-            step += dstep;
-        };
+    u frac = static_cast<std::uint32_t>(pos) + lanes * s32 + triangle * d32;
+    u move = W * s32 + (W * (W - 1) / 2) * d32 + lanes * (W * d32);
+    const std::uint32_t moveMore = W * W * d32;
+    // W frames' taps, as 64-bit words put into the vectors one by one (a
+    // vector loaded from words just stored would wait for the stores), and
+    // their fractions. Frames from `count` on have silent taps.
+    std::int64_t at = pos, by = step;
+    auto tap = [&]() __attribute__((always_inline)) {
+        std::int64_t word;
+        std::memcpy(&word, d + (at >> 32) - 1, sizeof word);
+        at += by;
+        by += dstep;
+        return word;
+    };
+    auto group = [&](int k, words& lo, words& hi, u& where) __attribute__((always_inline)) {
         // Many voices' clips do not stay in the cache from block to block:
         // the clip a few hundred bytes on is asked for ahead (a hint only, it
         // never faults, past the end of the clip neither).
-        __builtin_prefetch(d + (pos >> 32) + 192);
-        if (k + 4 <= count) {
-            tap(w0);
-            tap(w1);
-            tap(w2);
-            tap(w3);
+        __builtin_prefetch(d + (at >> 32) + 192);
+        std::int64_t w[W];
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) w[j] = k + j < count ? tap() : 0;
+        if constexpr (W == 4) {
+            lo = words{w[0], w[1]};
+            hi = words{w[2], w[3]};
         } else {
-            const int left = count - k;
-            tap(w0);
-            if (left > 1) tap(w1);
-            if (left > 2) tap(w2);
+            lo = words{w[0], w[1], w[2], w[3]};
+            hi = words{w[4], w[5], w[6], w[7]};
         }
-        ab = i64x2{w0, w1};
-        cd = i64x2{w2, w3};
-        const u4 f = frac;
+        where = frac;
         frac += move;
         move += moveMore;
-        return f;
     };
     if (dl == 0 && dr == 0 && de == 0) {
         // Steady: one gain a side, the envelope and the sample scale folded in.
         const float cl = gl * e * scale, cr = gr * e * scale;
-        for (int k = 0; k < count; k += 4) {
-            i64x2 ab, cd;
-            const u4 f = group(k, ab, cd);
-            const f4 x = interpolateWords(ab, cd, f, 1.0f);
-            store(l + k, load<f4>(l + k) + cl * x);
-            store(r + k, load<f4>(r + k) + cr * x);
+        for (int k = 0; k < count; k += W) {
+            words lo, hi;
+            u where;
+            group(k, lo, hi, where);
+            const f x = interpolateWords<W>(lo, hi, where, 1.0f);
+            store(l + k, load<f>(l + k) + cl * x);
+            store(r + k, load<f>(r + k) + cr * x);
         }
-        return;
+    } else {
+        for (int k = 0; k < count; k += W) {
+            words lo, hi;
+            u where;
+            group(k, lo, hi, where);
+            const f kk = ramp + static_cast<float>(k);
+            const f ey = (e + kk * de) * interpolateWords<W>(lo, hi, where, scale);
+            store(l + k, load<f>(l + k) + (gl + kk * dl) * ey);
+            store(r + k, load<f>(r + k) + (gr + kk * dr) * ey);
+        }
     }
-    const f4 ramp = {0, 1, 2, 3};
-    for (int k = 0; k < count; k += 4) {
-        i64x2 ab, cd;
-        const u4 f = group(k, ab, cd);
-        const f4 kk = ramp + static_cast<float>(k);
-        const f4 ey = (e + kk * de) * interpolateWords(ab, cd, f, scale);
-        store(l + k, load<f4>(l + k) + (gl + kk * dl) * ey);
-        store(r + k, load<f4>(r + k) + (gr + kk * dr) * ey);
-    }
+    pos = at;
+    step = by;
+}
+
+#ifdef RD_AVX2
+__attribute__((target("avx2"))) void mixMonoInsideAvx2(const std::int16_t* d, std::int64_t& pos,
+                                                       std::int64_t& step, std::int64_t dstep, float scale,
+                                                       float* l, float* r, float gl, float dl, float gr,
+                                                       float dr, float e, float de, int count) {
+    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+}
+
+#endif
+
+int widestLanes() {
+#ifdef RD_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return 8;
+#endif
+    return 4;
+}
+
+std::atomic<int> gMixLanes{widestLanes()};
+
+/// mixMonoInside(), as wide as the processor goes.
+void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
+                   float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
+                   int count) {
+#ifdef RD_AVX2
+    if (gMixLanes.load(std::memory_order_relaxed) == 8)
+        return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+#endif
+    mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
 }
 #endif
 
@@ -247,6 +337,10 @@ void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float sca
 }
 
 }  // namespace
+
+int mixLanes() { return gMixLanes.load(); }
+
+void setMixLanes(int lanes) { gMixLanes.store(lanes == 8 ? widestLanes() : 4); }
 
 MixerDevice::MixerDevice(int rate)
     : rate_(rate),

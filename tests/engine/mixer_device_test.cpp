@@ -1,6 +1,8 @@
 // The mixer's two sides: a device pulling on its own thread, per-sample
 // smoothing between device buffers, clips outliving their replacement, the
 // voice capacity, and sounds ending with the game's clock.
+#include "engine/mixer_device.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -140,6 +142,31 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
     EXPECT_NEAR(rdtest::db(rdtest::rms(mono)), rdtest::db(rdtest::rms(heard.mono())), 0.5);
     EXPECT_GT(live.mixer.droppedVoices(), 0) << "the crowd goes beyond the capacity";
     EXPECT_EQ(live.mixer.voiceCount(), reference.mixer.voiceCount());
+}
+
+TEST(MixerDevice, EightFramesAtATimeSumExactlyWhatFourDo) {
+    // Where the processor resamples eight frames at a time, every sample is
+    // the one the four-wide steps make: through pitch and gain ramps, starts,
+    // restarts and cut-offs. (Elsewhere both renders are four-wide.)
+    auto render = [](int lanes) {
+        rd::setMixLanes(lanes);
+        Scenario s(20);
+        rdtest::Capture out;
+        s.mixer.setSink(&out);
+        for (int i = 0; i < 180; ++i) {
+            for (std::size_t k = 0; k < s.tones.size(); ++k)
+                s.tones[k]->pitch = 1 + 0.3f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
+            s.frame(i);
+        }
+        return out;
+    };
+    const int widest = rd::mixLanes();
+    const rdtest::Capture four = render(4), eight = render(8);
+    rd::setMixLanes(widest);
+    ASSERT_EQ(four.left.size(), eight.left.size());
+    EXPECT_GT(rdtest::rms(four.mono()), 0.01);
+    EXPECT_EQ(four.left, eight.left);
+    EXPECT_EQ(four.right, eight.right);
 }
 
 TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {
