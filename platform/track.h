@@ -109,13 +109,18 @@ private:
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
+        // How far the car can move sideways before a corner could reach a wall, from its last look.
+        float clearance = 0;
     };
     /// One physics step of a car in this frame: the game time its car has left after it, and the car.
     struct Step {
         double left;
         int car;  // in live_
     };
+    /// The entry's copy of its car's placement and velocity, after a step or a
+    /// wall; of its velocity alone, after a contact that kept the heading.
     void refresh(Entry& e);
+    void refreshVelocity(Entry& e);
     /// The car back inside the walls; true when a wall stopped it.
     bool keepInside(Entry& e);
     /// Two cars apart when they touch, `aheadOfB` seconds of physics time

@@ -227,6 +227,8 @@ private:
     /// A new velocity after a contact: along the heading it is the wheels'
     /// speed, the rest a slide that the tyres soon stop.
     void setVelocity(Vec3 v);
+    /// The same, `forward` the unit vector of the car's heading.
+    void setVelocity(Vec3 v, Vec3 forward);
     /// The car's moment of inertia about the vertical for contacts, kg·m².
     float yawMoment() const;
     void chooseGear(const DriverInputs& in);

@@ -223,7 +223,10 @@ Vec3 VehicleController::velocity() const {
 
 void VehicleController::setVelocity(Vec3 v) {
     const float yaw = transform().localYaw();
-    const Vec3 forward{std::sin(yaw), 0, std::cos(yaw)};
+    setVelocity(v, {std::sin(yaw), 0, std::cos(yaw)});
+}
+
+void VehicleController::setVelocity(Vec3 v, Vec3 forward) {
     speed_ = dot(v, forward);
     slide_ = v - forward * speed_;
     slide_.y = 0;

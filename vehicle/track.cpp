@@ -186,9 +186,10 @@ void RaceTrack::stepCars() {
         }
         if (touched_.empty()) continue;
         // Pushed apart, either may have been pushed into a wall: the walls win.
-        if (keepInside(e)) refresh(e);
+        // A car pushed by less than it had to spare cannot have been.
+        if (e.clearance <= 0 && keepInside(e)) refresh(e);
         for (Entry* other : touched_)
-            if (keepInside(*other)) refresh(*other);
+            if (other->clearance <= 0 && keepInside(*other)) refresh(*other);
     }
 }
 
@@ -200,6 +201,11 @@ void RaceTrack::refresh(Entry& e) {
     e.z = at.z;
     e.fx = std::sin(yaw);
     e.fz = std::cos(yaw);
+    refreshVelocity(e);
+}
+
+void RaceTrack::refreshVelocity(Entry& e) {
+    const VehicleController& c = *e.raw;
     e.vx = e.fx * c.speed_ + c.slide_.x;
     e.vz = e.fz * c.speed_ + c.slide_.z;
     // Its capsule reaches half its length from the centre (half its width when
@@ -221,7 +227,8 @@ bool RaceTrack::keepInside(Entry& e) {
     e.segment = middle.segment;
     car.groundResistance_ = std::fabs(middle.offset) > halfWidth + vergeWidth ? grassResistance : 0.0f;
     // Well inside, no corner can be beyond a wall.
-    if (std::fabs(middle.offset) + carHalfLength + carHalfWidth <= limit) return false;
+    e.clearance = limit - (std::fabs(middle.offset) + carHalfLength + carHalfWidth);
+    if (e.clearance >= 0) return false;
     // Each corner of the footprint against the wall nearest it; a corner
     // beyond the face pushes the car back by as much. The wall meets the car
     // where its corners went in, weighted by how far: the middle of the nose
@@ -275,6 +282,11 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
     const Vec3 vb{eb.vx, 0, eb.vz};
     const Vec3 pb = Vec3{eb.x, 0, eb.z} + vb * static_cast<float>(aheadOfB);
 
+    // No nearer than half their lengths together, they cannot touch.
+    const float apart =
+        0.5f * (std::max(a.chassis.length, a.chassis.width) + std::max(b.chassis.length, b.chassis.width));
+    const Vec3 between = pb - pa;
+    if (between.x * between.x + between.z * between.z >= apart * apart) return false;
     // Each footprint as a capsule: a segment along the car, rounded by half its width.
     const float ra = a.chassis.width / 2, rb = b.chassis.width / 2;
     const Vec3 fa = Vec3{ea.fx, 0, ea.fz} * std::max(0.0f, a.chassis.length / 2 - ra);
@@ -292,8 +304,11 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
 
     const float ma = std::max(a.chassis.mass, 1.0f), mb = std::max(b.chassis.mass, 1.0f);
     // Apart by their masses: the pair's centre of mass stays where it was.
-    a.transform().setLocalPosition(a.transform().localPosition() - n * (overlap * mb / (ma + mb)));
-    b.transform().setLocalPosition(b.transform().localPosition() + n * (overlap * ma / (ma + mb)));
+    const Vec3 moveA = n * (-overlap * mb / (ma + mb)), moveB = n * (overlap * ma / (ma + mb));
+    a.transform().setLocalPosition(a.transform().localPosition() + moveA);
+    b.transform().setLocalPosition(b.transform().localPosition() + moveB);
+    ea.x += moveA.x, ea.z += moveA.z, eb.x += moveB.x, eb.z += moveB.z;
+    ea.clearance -= moveA.length(), eb.clearance -= moveB.length();
 
     const Vec3 va{ea.vx, 0, ea.vz};
     const Vec3 relative = vb - va;
@@ -308,11 +323,11 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
             const float friction = std::min(carFriction * j, slidingSpeed / inverseMass);
             impulse = impulse - sliding * (friction / slidingSpeed);
         }
-        a.setVelocity(va - impulse * (1 / ma));
-        b.setVelocity(vb + impulse * (1 / mb));
+        a.setVelocity(va - impulse * (1 / ma), {ea.fx, 0, ea.fz});
+        b.setVelocity(vb + impulse * (1 / mb), {eb.fx, 0, eb.fz});
+        refreshVelocity(ea);
+        refreshVelocity(eb);
     }
-    refresh(ea);
-    refresh(eb);
     return true;
 }
 
