@@ -197,8 +197,13 @@ template <int W>
         // never faults, past the end of the clip neither).
         __builtin_prefetch(d + (at >> 32) + 192);
         std::int64_t w[W];
+        if (k + W <= count) {
 #pragma GCC unroll 8
-        for (int j = 0; j < W; ++j) w[j] = k + j < count ? tap() : 0;
+            for (int j = 0; j < W; ++j) w[j] = tap();
+        } else {
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j) w[j] = k + j < count ? tap() : 0;
+        }
         if constexpr (W == 4) {
             lo = words{w[0], w[1]};
             hi = words{w[2], w[3]};
