@@ -166,7 +166,7 @@ void RaceTrack::stepCars() {
     for (Entry* e : live_) refresh(*e);
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
-    // any frame rate; cars level in time go in their order on the track.
+    // any frame rate; cars level in time go in the order they joined the track.
     std::stable_sort(steps_.begin(), steps_.end(),
                      [](const Step& a, const Step& b) { return a.left > b.left; });
     for (const Step& s : steps_) {
