@@ -74,6 +74,8 @@ public:
         solidV_ = v;
     }
     void end() { flush(); }
+    /// Flat shapes from the batch's own white texture, which no text upload touches.
+    void setSolidWhite() { setSolid(white_, 0.5f, 0.5f); }
 
     void rect(float x, float y, float w, float h, Color c);
     void roundedRect(float x, float y, float w, float h, float radius, Color c);

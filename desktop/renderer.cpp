@@ -34,9 +34,14 @@ void Renderer::draw(Engine& engine, int width, int height) {
         return;
     }
     const std::string& scene = engine.activeSceneName();
+    // The backdrops under the 3D views keep off the text atlas: a text rendered
+    // later in the frame is written into the atlas, and writing a texture that
+    // queued drawing still reads makes the software rasteriser finish all of it
+    // first, so the calling thread would wait for the whole 3D view mid-frame.
+    batch_.setSolidWhite();
     if (scene == "race") drawRace(f);
     else if (scene == "m") drawShowroom(f);
-
+    batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
     batch_.begin(width, height);
     if (scene == "boot") drawBoot(f);
     for (const Label& l : labels_) drawText(batch_, text_, l.text, l.x, l.y, 22 * f.ui, l.color, true, 0.5f);
