@@ -101,9 +101,10 @@ public:
     void add(std::shared_ptr<Job> job) {
         const std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(job));
-        if (idle_ == 0 && static_cast<int>(threads_.size()) < limit_)
+        // Another worker while there is more waiting than idle workers to take it.
+        if (static_cast<int>(queue_.size()) > idle_ && static_cast<int>(threads_.size()) < limit_)
             threads_.emplace_back([this] { work(); });
-        else wake_.notify_one();
+        wake_.notify_one();
     }
     ~Workers() {
         {
