@@ -52,8 +52,10 @@ struct TrackPlace {
 ///
 /// A car's footprint is a box of its chassis length and width. On the grass
 /// beyond the verges it rolls heavily (`grassResistance`). At a wall the
-/// car is pushed back inside, the speed into the wall turns into a small bounce
-/// and the contact scrapes off some of the speed along it. Two cars meet as
+/// car is pushed back inside, the speed into the wall turns into a small bounce,
+/// the contact scrapes off some of the speed along it, and the push at the
+/// corner that hit turns the car (the chassis' yaw inertia and spin damping), so
+/// that a car coming in at an angle swings round along the wall. Two cars meet as
 /// rounded boxes (capsules along their length): pushed apart by their masses and
 /// exchanging momentum along the line between them, a little of it lost.
 ///
