@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     // The clips are made on the cores this process may run on (taskset and the
     // like narrow them), one left to the game.
     cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) rd::setSynthesisThreads(CPU_COUNT(&cores) - 1);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) rd::setSynthesisCores(CPU_COUNT(&cores));
 #endif
 #if defined(__GLIBC__)
     // The clips are synthesized on worker threads, whose heaps keep the pages

@@ -2,8 +2,13 @@
 // the two chosen cars and for up to 60 cars on the track.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "platform/track.h"
+#include "platform/vehicle.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
@@ -34,13 +39,40 @@ struct Race {
         e.keyboard().hold(rd::Key::Up);
         for (int i = 0; i < 150; ++i) e.frame(kDt);
         const rd::ObjectRef opponents = e.find("OpponentStart/Opponents");
-        for (int k = 0, added = 0; k < opponents->childCount() && added < cars - 2; ++k) {
+        std::vector<rd::ObjectRef> added;
+        for (int k = 0; k < opponents->childCount() && static_cast<int>(added.size()) < cars - 2; ++k) {
             const rd::ObjectRef car = opponents->child(k);
             if (car->activeSelf()) continue;
             car->setActive(true);
-            ++added;
+            added.push_back(car);
         }
-        for (int i = 0; i < 90; ++i) e.frame(kDt);  // the new cars' bridges start too
+        e.frame(kDt);
+        gridUp(added);
+        for (int i = 0; i < 89; ++i) e.frame(kDt);  // the new cars' bridges start too
+    }
+
+    /// The extra cars all come alive on the opponent's one starting spot; a
+    /// race starts them from a grid, three abreast, rows 7 m apart behind it.
+    void gridUp(const std::vector<rd::ObjectRef>& cars) {
+        if (cars.empty()) return;
+        const rd::Ref<rd::RaceTrack> track = e.find("Track")->getComponent<rd::RaceTrack>();
+        const std::vector<rd::TrackSample>& line = track->centreLine();
+        const int n = static_cast<int>(line.size());
+        int at = track->locate(cars[0]->transform().localPosition()).segment;
+        float back = 0;
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            const float behind = 7.0f * static_cast<float>(i / 3 + 1);
+            while (back < behind) {  // walk the centre line backwards, sample by sample
+                const int prev = (at + n - 1) % n;
+                back += (line[at].p - line[prev].p).length();
+                at = prev;
+            }
+            const rd::TrackSample& s = line[at];
+            const rd::Vec3 ahead = line[(at + 1) % n].p - s.p;
+            const float across = 4.0f * (static_cast<float>(i % 3) - 1);
+            cars[i]->getComponent<rd::VehicleController>()->placeAt(
+                {s.p + s.right * across, std::atan2(ahead.x, ahead.z)});
+        }
     }
 };
 

@@ -57,8 +57,9 @@ const std::vector<EnginePackInfo>& enginePacks();
 /// The pack of that name, or null.
 const EnginePackInfo* findEnginePack(std::string_view name);
 /// One variant (exterior, or the cabin's) of one pack, in batches that can be
-/// made apart: the on-load loops, the off-load loops (each kind at one level),
-/// and each texture, whistle and blow-off on its own.
+/// made apart: the off-load loops, the on-load loops (each kind at one level),
+/// and each texture, whistle and blow-off on its own; what an engine at rest
+/// plays first.
 std::vector<synth::ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin);
 
 }  // namespace rd

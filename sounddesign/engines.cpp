@@ -541,7 +541,7 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
     const EnginePackVariant& v = pack.variant(cabin);
     // Each kind of layer loop at one level: the highest that no layer's peaks
     // forbid, so that a loud-peaked layer does not stand out quieter.
-    for (Kind kind : {Kind::OnLoad, Kind::OffLoad}) {
+    auto layers = [&](Kind kind) {
         ClipBatch b;
         for (const EngineLayerClips& l : v.layers)
             b.names.push_back(kind == Kind::OnLoad ? l.onLoad : l.offLoad);
@@ -563,7 +563,7 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
             return made;
         };
         batches.push_back(std::move(b));
-    }
+    };
     auto texture = [&](const std::string& name, const LoopSize& ls, Kind kind) {
         batches.push_back({{name}, [ch, cabin, name, ls, kind] {
                                auto x = synthesize(*ch, name, ls, kind, cabin);
@@ -571,7 +571,10 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
                                return std::vector{samplesOf(x)};
                            }});
     };
+    // What an engine at rest plays first, so that it is made first.
+    layers(Kind::OffLoad);
     texture(v.aggressiveness, loopFor(kAggressivenessRPM, kTextureSeconds), Kind::Aggressive);
+    layers(Kind::OnLoad);
     texture(v.limiter, loopFor(ch->maxRPM, kTextureSeconds, kLimiterPattern), Kind::Limiter);
     if (!v.turbo.empty())
         batches.push_back({{v.turbo}, [cabin, name = v.turbo] {

@@ -90,9 +90,9 @@ public:
         static Workers workers;
         return workers;
     }
-    void setLimit(int threads) {
+    void setCores(int cores) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        limit_ = std::max(1, threads);
+        limit_ = workersFor(cores);
     }
     void whenIdle(std::function<void()> f) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -101,9 +101,10 @@ public:
     void add(std::shared_ptr<Job> job) {
         const std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(job));
-        if (idle_ == 0 && static_cast<int>(threads_.size()) < limit_)
+        // Another worker while there is more waiting than idle workers to take it.
+        if (static_cast<int>(queue_.size()) > idle_ && static_cast<int>(threads_.size()) < limit_)
             threads_.emplace_back([this] { work(); });
-        else wake_.notify_one();
+        wake_.notify_one();
     }
     ~Workers() {
         {
@@ -116,6 +117,12 @@ public:
     }
 
 private:
+    /// One core is left to the game, and a few workers are enough: the first
+    /// frames of a race need a handful of batches, begun first, and more
+    /// workers would only contend with the game (and whatever else runs) for
+    /// the cores while the rest is made.
+    static int workersFor(int cores) { return std::clamp(cores - 1, 1, 4); }
+
     Workers() = default;
     void work() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -144,7 +151,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
-    int limit_ = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    int limit_ = workersFor(static_cast<int>(std::thread::hardware_concurrency()));
     std::function<void()> whenIdle_;
     int idle_ = 0;     // workers waiting for work
     int running_ = 0;  // batches being made by workers
@@ -252,7 +259,7 @@ void finishClips() {
     for (const auto& c : all) c->data();
 }
 
-void setSynthesisThreads(int threads) { Workers::get().setLimit(threads); }
+void setSynthesisCores(int cores) { Workers::get().setCores(cores); }
 
 void whenClipsMade(std::function<void()> f) { Workers::get().whenIdle(std::move(f)); }
 

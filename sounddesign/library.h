@@ -52,10 +52,10 @@ void prepareEnginePack(std::string_view packName);
 /// after it then runs without synthesis beside it).
 void finishClips();
 
-/// How many worker threads make the clips in the background (at least 1; by
-/// default one fewer than the machine's cores). The program sets it from the
-/// cores it may run on, leaving one to the game.
-void setSynthesisThreads(int threads);
+/// The cores the process may run on (by default the machine's): the clips
+/// are made in the background by one worker fewer than that, at least one and
+/// at most four. The program sets it from its own affinity.
+void setSynthesisCores(int cores);
 
 /// Called on a worker thread whenever the workers have made everything put in
 /// the making so far (the program hands the synthesis's scratch memory back).

@@ -269,6 +269,14 @@ bool RaceTrack::keepInside(Entry& e) {
     const float alongSpeed = along.length();
     if (alongSpeed > 1e-4f)
         after = after - along * (std::min(barrierFriction * push / mass, alongSpeed) / alongSpeed);
+    // Driven nose first into the wall, the steered front wheels walk the nose
+    // along it as the rear follows: a car stopped square against it can still
+    // steer away instead of pushing on the spot. (The driven wheels spin
+    // against the wall, so the front rolls sideways much farther than the car
+    // moves into it: six times, here, against the wall's push back on the
+    // corner that leads.)
+    if (dot(contact, forward) > 0 && car.speed_ > 0)
+        car.spin_ += 6 * -into * std::tan(car.steerAngle_) / std::max(car.chassis.wheelBase, 0.1f);
     car.setVelocity(after);
     car.spin_ += lever * push / moment;
     return true;

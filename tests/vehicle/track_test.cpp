@@ -160,6 +160,24 @@ TEST(RaceTrack, AWallTakesTheSpeedIntoItTurnsTheCarAlongItAndScrapesSomeOfTheRes
     EXPECT_GT(v.z, speed * std::cos(angle) * 0.6f) << "but not most of it";
 }
 
+TEST(RaceTrack, ACarDrivenSquareIntoTheWallSteersAwayAlongIt) {
+    // Nose square against the outer wall, full throttle and full lock either way.
+    for (const float steer : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(steer);
+        Track t(1);
+        const float wall = kTrackHalfWidth + kBarrierGap;
+        t.car(0).placeAt({{80 + wall - t.car(0).chassis.length / 2 - 0.05f, 0, -60}, kPi / 2}, 1);
+        t.in(0).throttle = 1;
+        t.in(0).steer = steer;
+        t.run(4, 1.0f / 60, [] {});
+        ASSERT_GT(t.track->wallContacts(), 0);
+        // Left turns the nose up the track, right down it; either way the car gets going.
+        const Vec3 at = t.car(0).currentPose().position;
+        EXPECT_GT((at.z + 60) * -steer, 5) << "it came away along the wall";
+        EXPECT_GT(t.car(0).velocity().length(), 5);
+    }
+}
+
 TEST(RaceTrack, TheGrassBeyondTheVergesSlowsACarAndTheVergeDoesNot) {
     // Coasting for two seconds from 30 m/s along the straight, at each distance from the centre line.
     float resistance = 0;
@@ -282,7 +300,7 @@ TEST(RaceTrack, ACarPushingAnotherMovesItSteadilyAndAWallBetweenThemWins) {
         t.car(1).placeAt({{81.0f, 0, -60}, 0}, 20);
         t.in(0).throttle = t.in(1).throttle = 0.5f;
         std::vector<float> across;
-        t.run(3, 1.0f / 60, [&] {
+        t.run(6, 1.0f / 60, [&] {
             across.push_back(t.car(1).currentPose().position.x - t.car(0).currentPose().position.x);
             ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.03f);
         });
@@ -301,7 +319,7 @@ TEST(RaceTrack, ACarPushingAnotherMovesItSteadilyAndAWallBetweenThemWins) {
         t.car(0).placeAt({{80 + wall - 3.5f, 0, -60}, 0.05f}, 20);
         t.car(1).placeAt({{80 + wall - 1.0f, 0, -60}, 0}, 20);
         t.in(0).throttle = t.in(1).throttle = 0.5f;
-        t.run(3, 1.0f / 60, [&] {
+        t.run(6, 1.0f / 60, [&] {
             for (const Vec3& p : corners(t.car(1))) ASSERT_LT(outward(p) - wall, 0.02f);
             ASSERT_GT(nearness(t.car(0), t.car(1)), 1.8f - 0.05f);
         });
