@@ -46,7 +46,12 @@ void main() {
         float diffuse = max(dot(n, sun), 0.0);
         float sky = 0.5 + 0.5 * n.y;
         vec3 toEye = normalize(uEye - world.xyz);
-        float shine = pow(max(dot(reflect(-sun, n), toEye), 0.0), 16.0) * 0.25;
+        // pow(x, 16) as four squarings: llvmpipe would take a logarithm and an exponential.
+        float shine = max(dot(reflect(-sun, n), toEye), 0.0);
+        shine *= shine;
+        shine *= shine;
+        shine *= shine;
+        shine *= shine * 0.25;
         color = color * (0.32 + 0.28 * sky + 0.62 * diffuse) + vec3(shine);
     }
     float d = length(uEye - world.xyz) * uFogDensity;
