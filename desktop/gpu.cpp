@@ -1,5 +1,6 @@
 #include "desktop/gpu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -307,10 +308,15 @@ void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Colo
     rect(x, y + radius, radius, h - 2 * radius, c);
     rect(x + w - radius, y + radius, radius, h - 2 * radius, c);
     const float pi = 3.14159265f;
-    arc(x + radius, y + radius, 0, radius, pi, 1.5f * pi, c, 8);
-    arc(x + w - radius, y + radius, 0, radius, 1.5f * pi, 2 * pi, c, 8);
-    arc(x + w - radius, y + h - radius, 0, radius, 0, 0.5f * pi, c, 8);
-    arc(x + radius, y + h - radius, 0, radius, 0.5f * pi, pi, c, 8);
+    // As many segments as keep each chord within a quarter of a pixel of the
+    // curve, and no more: every triangle costs the software rasteriser's setup
+    // on the drawing thread, and a screen of buttons has hundreds of corners.
+    const float step = 2 * std::acos(1 - std::min(0.25f / radius, 1.0f));
+    const int segments = std::clamp(static_cast<int>(std::ceil(0.5f * pi / step)), 2, 8);
+    arc(x + radius, y + radius, 0, radius, pi, 1.5f * pi, c, segments);
+    arc(x + w - radius, y + radius, 0, radius, 1.5f * pi, 2 * pi, c, segments);
+    arc(x + w - radius, y + h - radius, 0, radius, 0, 0.5f * pi, c, segments);
+    arc(x + radius, y + h - radius, 0, radius, 0.5f * pi, pi, c, segments);
 }
 
 void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments) {
