@@ -150,7 +150,7 @@ void Renderer::drawRace(Frame& f) {
         if (key != worldKey_ || world_.empty()) {
             world_.clear();
             for (Chunk& c : splitIntoChunks(
-                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset()), 90))
+                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset()), 60))
                 world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }
