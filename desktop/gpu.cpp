@@ -1,7 +1,11 @@
 #include "desktop/gpu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace rd::desk {
@@ -46,7 +50,12 @@ void main() {
         float diffuse = max(dot(n, sun), 0.0);
         float sky = 0.5 + 0.5 * n.y;
         vec3 toEye = normalize(uEye - world.xyz);
-        float shine = pow(max(dot(reflect(-sun, n), toEye), 0.0), 16.0) * 0.25;
+        // pow(x, 16) as four squarings: llvmpipe would take a logarithm and an exponential.
+        float shine = max(dot(reflect(-sun, n), toEye), 0.0);
+        shine *= shine;
+        shine *= shine;
+        shine *= shine;
+        shine *= shine * 0.25;
         color = color * (0.32 + 0.28 * sky + 0.62 * diffuse) + vec3(shine);
     }
     float d = length(uEye - world.xyz) * uFogDensity;
@@ -109,12 +118,39 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource) {
 // --- meshes ------------------------------------------------------------------
 
 Mesh::Mesh(const std::vector<Vertex3>& vertices) : count_(static_cast<int>(vertices.size())) {
+    // Each distinct vertex stored and shaded once: the corners a quad's two
+    // triangles share, and a face drawn both ways, are one vertex for the
+    // vertex shader, which on llvmpipe runs on the drawing thread.
+    std::vector<Vertex3> distinct;
+    std::vector<std::uint32_t> indices;
+    distinct.reserve(vertices.size());
+    indices.reserve(vertices.size());
+    std::unordered_map<std::string_view, std::uint32_t> seen;
+    seen.reserve(vertices.size());
+    for (const Vertex3& v : vertices) {
+        const std::string_view bytes(reinterpret_cast<const char*>(&v), sizeof v);
+        const auto [it, added] = seen.try_emplace(bytes, static_cast<std::uint32_t>(distinct.size()));
+        if (added) distinct.push_back(v);
+        indices.push_back(it->second);
+    }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex3)), vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(distinct.size() * sizeof(Vertex3)), distinct.data(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    if (distinct.size() <= 0xffff) {
+        const std::vector<std::uint16_t> shorter(indices.begin(), indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorter.size() * sizeof(std::uint16_t)),
+                     shorter.data(), GL_STATIC_DRAW);
+        indexType_ = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        indexType_ = GL_UNSIGNED_INT;
+    }
     const auto stride = static_cast<GLsizei>(sizeof(Vertex3));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -126,6 +162,7 @@ Mesh::Mesh(const std::vector<Vertex3>& vertices) : count_(static_cast<int>(verti
 }
 
 Mesh::~Mesh() {
+    if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
@@ -133,6 +170,8 @@ Mesh::~Mesh() {
 Mesh::Mesh(Mesh&& other) noexcept
     : vao_(std::exchange(other.vao_, 0)),
       vbo_(std::exchange(other.vbo_, 0)),
+      ibo_(std::exchange(other.ibo_, 0)),
+      indexType_(other.indexType_),
       count_(std::exchange(other.count_, 0)) {}
 
 Mesh& Mesh::operator=(Mesh&& other) noexcept {
@@ -140,6 +179,8 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
         this->~Mesh();
         vao_ = std::exchange(other.vao_, 0);
         vbo_ = std::exchange(other.vbo_, 0);
+        ibo_ = std::exchange(other.ibo_, 0);
+        indexType_ = other.indexType_;
         count_ = std::exchange(other.count_, 0);
     }
     return *this;
@@ -148,7 +189,7 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
 void Mesh::draw() const {
     if (!count_) return;
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, count_);
+    glDrawElements(GL_TRIANGLES, count_, indexType_, nullptr);
 }
 
 MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
@@ -267,10 +308,15 @@ void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Colo
     rect(x, y + radius, radius, h - 2 * radius, c);
     rect(x + w - radius, y + radius, radius, h - 2 * radius, c);
     const float pi = 3.14159265f;
-    arc(x + radius, y + radius, 0, radius, pi, 1.5f * pi, c, 8);
-    arc(x + w - radius, y + radius, 0, radius, 1.5f * pi, 2 * pi, c, 8);
-    arc(x + w - radius, y + h - radius, 0, radius, 0, 0.5f * pi, c, 8);
-    arc(x + radius, y + h - radius, 0, radius, 0.5f * pi, pi, c, 8);
+    // As many segments as keep each chord within a quarter of a pixel of the
+    // curve, and no more: every triangle costs the software rasteriser's setup
+    // on the drawing thread, and a screen of buttons has hundreds of corners.
+    const float step = 2 * std::acos(1 - std::min(0.25f / radius, 1.0f));
+    const int segments = std::clamp(static_cast<int>(std::ceil(0.5f * pi / step)), 2, 8);
+    arc(x + radius, y + radius, 0, radius, pi, 1.5f * pi, c, segments);
+    arc(x + w - radius, y + radius, 0, radius, 1.5f * pi, 2 * pi, c, segments);
+    arc(x + w - radius, y + h - radius, 0, radius, 0, 0.5f * pi, c, segments);
+    arc(x + radius, y + h - radius, 0, radius, 0.5f * pi, pi, c, segments);
 }
 
 void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments) {

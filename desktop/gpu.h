@@ -33,10 +33,12 @@ public:
     Mesh& operator=(const Mesh&) = delete;
 
     void draw() const;
+    /// The triangles' corners (three a triangle), not the distinct vertices stored.
     int vertexCount() const { return count_; }
 
 private:
-    GLuint vao_ = 0, vbo_ = 0;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+    GLenum indexType_ = GL_UNSIGNED_SHORT;
     int count_ = 0;
 };
 

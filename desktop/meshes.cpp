@@ -86,8 +86,8 @@ void MeshBuilder::cylinderX(Vec3 c, float radius, float halfWidth, Color side, C
             p1{0, std::sin(a1) * radius, std::cos(a1) * radius};
         const Vec3 l{-halfWidth, 0, 0}, r{halfWidth, 0, 0};
         face(*this, c + p0 + l, c + p1 + l, c + p1 + r, c + p0 + r, c, side, 0);
-        triangle(c + l, c + p1 + l, c + p0 + l, cap);
-        triangle(c + r, c + p0 + r, c + p1 + r, cap);
+        triangle(c + l, c + p0 + l, c + p1 + l, cap);
+        triangle(c + r, c + p1 + r, c + p0 + r, cap);
     }
     // Fix the caps' normals to point out along the axle.
     for (std::size_t i = vertices.size() - static_cast<std::size_t>(segments) * 12; i < vertices.size();
@@ -108,9 +108,11 @@ void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float heig
             const Vec3 a = base + d0 * radius, b = base + d1 * radius;
             const Vec3 n = unitV(crossV(b - a, top - a));
             const Vec3 out = unitV(d0 + d1);
+            const std::size_t from = vertices.size();
             const Vec3 nn = dotV(n, out) < 0 ? n * -1.0f : n;
             for (Vec3 p : {a, b, top})
                 vertices.push_back({p.x, p.y, p.z, nn.x, nn.y, nn.z, color.r, color.g, color.b, 0});
+            turnToward(from, out);
         } else {
             face(*this, base + d0 * radius, base + d1 * radius, top + d1 * topRadius, top + d0 * topRadius,
                  base + Vec3{0, height / 2, 0}, color, 0);
@@ -120,8 +122,25 @@ void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float heig
 
 void MeshBuilder::flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
     const Vec3 n{0, 1, 0};
+    const std::size_t from = vertices.size();
     for (Vec3 p : {a, b, c, a, c, d})
         vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, 0});
+    turnToward(from, n);
+}
+
+void MeshBuilder::turnToward(std::size_t from, Vec3 toward) {
+    for (std::size_t i = from; i + 2 < vertices.size(); i += 3) {
+        const Vertex3 &a = vertices[i], &b = vertices[i + 1], &c = vertices[i + 2];
+        const Vec3 n =
+            crossV(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+        if (dotV(n, toward) < 0) std::swap(vertices[i + 1], vertices[i + 2]);
+    }
+}
+
+void MeshBuilder::bothSides(std::size_t from) {
+    const std::size_t to = vertices.size();
+    for (std::size_t i = from; i + 2 < to; i += 3)
+        for (std::size_t k : {i, i + 2, i + 1}) vertices.push_back(vertices[k]);
 }
 
 // --- cars --------------------------------------------------------------------
@@ -211,7 +230,9 @@ std::vector<Vertex3> carBody(std::string_view style, WheelLayout& wheels) {
         m.box({0, b.bodyTop + 0.005f, -0.45f}, {0.7f, 0.01f, 0.75f}, kTrim);
         const Vec3 a{-0.78f, b.bodyTop, 0.45f}, c{0.78f, b.bodyTop, 0.45f};
         const Vec3 d{-0.74f, b.bodyTop + 0.38f, 0.12f}, e{0.74f, b.bodyTop + 0.38f, 0.12f};
+        const std::size_t screen = m.vertices.size();
         m.quad(a, c, e, d, kGlass);
+        m.bothSides(screen);  // seen through the open top from behind too
         for (float side : {-0.38f, 0.38f})
             m.box({side, b.bodyTop + 0.3f, -0.95f}, {0.18f, 0.28f, 0.08f}, kTrim);
         m.frustum(-0.85f, 0.85f, -2.0f, -1.1f, b.bodyTop, b.bodyTop + 0.12f, 0.1f, 0.1f, 0.2f, kWhite, kWhite,
@@ -285,8 +306,10 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
         const float a0 = from + static_cast<float>(k) * 1.6f, a1 = a0 + 1.6f;
         const float y = 0.6f + static_cast<float>(k) * 1.0f;
         // Riser and tread, then the crowd as coloured blocks on the tread.
+        const std::size_t riser = m.vertices.size();
         m.quad(place(a0, y - 1.0f, 0), place(a0, y - 1.0f, length), place(a0, y, length), place(a0, y, 0),
                rgb(0.55f, 0.56f, 0.6f));
+        m.bothSides(riser);  // glimpsed through the stand's open ends from behind
         m.flatQuad(place(a0, y, 0), place(a1, y, 0), place(a1, y, length), place(a0, y, length),
                    rgb(0.68f, 0.69f, 0.72f));
         for (float z = 0.4f; z < length - 0.4f; z += 0.9f) {
@@ -298,20 +321,25 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
             // A spectator is a front and a top: the back of a stand is never seen.
             const Vec3 c = place(a0 + 0.7f, y, z);
             const Vec3 across = s.right * 0.3f, along = f * 0.3f, up{0, 0.9f, 0};
+            const std::size_t front = m.vertices.size();
             m.quad(c - across - along, c - across + along, c - across + along + up, c - across - along + up,
                    shirt);
+            m.turnToward(front, s.right * -1.0f);
             m.flatQuad(c - across - along + up, c + across - along + up, c + across + along + up,
                        c - across + along + up, shirt);
         }
     }
     const float back = from + static_cast<float>(steps) * 1.6f;
     const float top = 0.6f + static_cast<float>(steps) * 1.0f;
+    // The back wall and the roof are seen from the track and from outside or above.
+    const std::size_t shell = m.vertices.size();
     m.quad(place(back, 0, 0), place(back, 0, length), place(back, top + 3, length), place(back, top + 3, 0),
            rgb(0.45f, 0.46f, 0.5f));
     // A roof on posts.
     m.quad(place(from - 1, top + 3.2f, 0), place(back + 0.5f, top + 3.6f, 0),
            place(back + 0.5f, top + 3.6f, length), place(from - 1, top + 3.2f, length),
            rgb(0.82f, 0.84f, 0.88f));
+    m.bothSides(shell);
     for (float z = 0; z <= length; z += length / 4)
         m.box(place(from - 0.5f, (top + 3.2f) / 2, z), {0.12f, (top + 3.2f) / 2, 0.12f},
               rgb(0.3f, 0.3f, 0.32f));
@@ -377,9 +405,14 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
             const Color wall = (i / 2) % 2 == 0 ? rgb(0.92f, 0.92f, 0.92f) : rgb(0.78f, 0.12f, 0.1f);
             const Vec3 a0 = offset(a, d, 0), b0 = offset(b, d, 0), a1 = offset(a, d, 1.0f),
                        b1 = offset(b, d, 1.0f);
+            // The wall is seen from the track and, across the infield, from behind; its top from above.
+            const std::size_t face = m.vertices.size();
             m.quad(a0, b0, b1, a1, wall);
+            m.bothSides(face);
+            const std::size_t top = m.vertices.size();
             const Vec3 a2 = offset(a, d + side * 0.4f, 1.0f), b2 = offset(b, d + side * 0.4f, 1.0f);
             m.quad(a1, b1, b2, a2, rgb(0.7f, 0.7f, 0.72f));
+            m.turnToward(top, {0, 1, 0});
         }
     }
     // The start and finish line across the track at the first point: a chequered band.

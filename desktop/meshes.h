@@ -26,8 +26,18 @@ public:
     void cylinderX(Vec3 centre, float radius, float halfWidth, Color side, Color cap, int segments = 16);
     /// A vertical cylinder (or cone when `topRadius` is 0) standing on `base`.
     void cylinderY(Vec3 base, float radius, float topRadius, float height, Color color, int segments = 10);
-    /// A flat horizontal quad strip from point pairs (left, right), lifted to `y`.
+    /// A flat horizontal quad strip from point pairs (left, right), lifted to `y`,
+    /// facing up whichever way its corners run.
     void flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color);
+
+    // A triangle's front is the side its corners turn about as its lit normal
+    // does (`quad`, `face`): the side the race's back-face culling keeps. The
+    // two below change only which side that is, never how a face is lit.
+    /// Turns the triangles from vertex `from` on to face `toward`.
+    void turnToward(std::size_t from, Vec3 toward);
+    /// Adds the triangles from vertex `from` on again, facing the other way: a
+    /// surface seen from both sides.
+    void bothSides(std::size_t from);
 };
 
 /// Where a car's wheels sit (car frame: +x right, +z forward), and their size.

@@ -157,6 +157,12 @@ void Renderer::drawRace(Frame& f) {
     }
     meshes_.use(f.viewProjection, f.eye, kHorizon, topDown ? 0.0012f : 0.0024f);
     meshes_.setModel(Mat4{}, Color{});
+    // Faces turned away are not drawn: the builder turns every face towards
+    // where it is seen from (desktop/meshes.h), and the world's axes are
+    // left-handed, so a front face's corners run clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     // What the fog has swallowed is not drawn either.
     const float drawDistance = topDown ? 200.0f : 620.0f;
     for (const WorldPart& part : world_) {
@@ -186,6 +192,7 @@ void Renderer::drawRace(Frame& f) {
         shadow_.draw();
         drawCar(f, car, model, placement, vc->steerAngle(), vc->wheelRoll());
     });
+    glDisable(GL_CULL_FACE);
 }
 
 namespace {
