@@ -17,7 +17,10 @@ Vec3 rightOf(float yaw) { return {std::cos(yaw), 0, -std::sin(yaw)}; }
 float distanceSquared(Vec3 p, Vec3 a, Vec3 b, float& t) {
     const float dx = b.x - a.x, dz = b.z - a.z;
     const float length2 = dx * dx + dz * dz;
-    t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / length2, 0.0f, 1.0f) : 0.0f;
+    // Clamped to the ends without dividing when the point lies beyond either:
+    // the segments either side of the nearest one, each time a car is located.
+    const float along = (p.x - a.x) * dx + (p.z - a.z) * dz;
+    t = !(length2 > 0) || along < 0 ? 0.0f : along >= length2 ? 1.0f : along / length2;
     const float ex = p.x - (a.x + dx * t), ez = p.z - (a.z + dz * t);
     return ex * ex + ez * ez;
 }
@@ -98,9 +101,11 @@ TrackPlace RaceTrack::locate(Vec3 p, int hint) {
     const std::vector<TrackSample>& line = centreLine();
     const int n = static_cast<int>(line.size());
     if (n < 2) return {};
+    // The segment after or before i, round the closed line (no division: this is every physics step).
+    auto wrap = [n](int i) { return i < 0 ? i + n : i >= n ? i - n : i; };
     auto distance = [&](int i, float& t) {
         return distanceSquared(p, line[static_cast<std::size_t>(i)].p,
-                               line[static_cast<std::size_t>((i + 1) % n)].p, t);
+                               line[static_cast<std::size_t>(wrap(i + 1))].p, t);
     };
     int best = 0;
     float t = 0, bestT = 0;
@@ -111,23 +116,25 @@ TrackPlace RaceTrack::locate(Vec3 p, int hint) {
             if (i == 0 || d < nearest) nearest = d, best = i, bestT = t;
         }
     } else {
-        // Downhill from the hint: a point that moved a little is a segment or two on.
+        // Downhill from the hint: a point that moved a little is a segment or
+        // two on. Forward while that is nearer, else back while that is; a walk
+        // never turns round, the segment it came from being farther.
         best = hint;
         nearest = distance(best, bestT);
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const int i : {(best + 1) % n, (best + n - 1) % n}) {
+        for (const int way : {1, -1}) {
+            bool moved = false;
+            for (;;) {
+                const int i = wrap(best + way);
                 const float d = distance(i, t);
-                if (d < nearest) {
-                    nearest = d, best = i, bestT = t;
-                    moved = true;
-                    break;
-                }
+                if (!(d < nearest)) break;
+                nearest = d, best = i, bestT = t;
+                moved = true;
             }
+            if (moved) break;
         }
     }
     const TrackSample& a = line[static_cast<std::size_t>(best)];
-    const TrackSample& b = line[static_cast<std::size_t>((best + 1) % n)];
+    const TrackSample& b = line[static_cast<std::size_t>(wrap(best + 1))];
     const Vec3 centre = lerp(a.p, b.p, bestT);
     const Vec3 right = normalized(lerp(a.right, b.right, bestT));
     return {(p.x - centre.x) * right.x + (p.z - centre.z) * right.z, right, best};
@@ -167,8 +174,11 @@ void RaceTrack::stepCars() {
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
     // any frame rate; cars level in time go in the order they joined the track.
-    std::stable_sort(steps_.begin(), steps_.end(),
-                     [](const Step& a, const Step& b) { return a.left > b.left; });
+    // (A car's own steps never tie, so the order is total and sorts in place,
+    // without the buffer a stable sort takes every frame.)
+    std::sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) {
+        return a.left > b.left || (a.left == b.left && a.car < b.car);
+    });
     for (const Step& s : steps_) {
         Entry& e = *live_[static_cast<std::size_t>(s.car)];
         VehicleController& c = *e.raw;
@@ -178,11 +188,14 @@ void RaceTrack::stepCars() {
         keepInside(e);
         refresh(e);
         touched_.clear();
+        // Where the car is, held apart from the entries the loop reads (only a contact moves it).
+        float x = e.x, z = e.z, reach = e.reach;
         for (Entry* other : live_) {
-            const float dx = other->x - e.x, dz = other->z - e.z, reach = e.reach + other->reach;
-            if (other == &e || dx * dx + dz * dz >= reach * reach) continue;
+            const float dx = other->x - x, dz = other->z - z, both = reach + other->reach;
+            if (other == &e || dx * dx + dz * dz >= both * both) continue;
             // How far this car's physics time is ahead of the other's, seconds.
             if (meet(e, *other, other->raw->accumulator_ - c.accumulator_)) touched_.push_back(other);
+            x = e.x, z = e.z, reach = e.reach;
         }
         if (touched_.empty()) continue;
         // Pushed apart, either may have been pushed into a wall: the walls win.
@@ -218,8 +231,6 @@ bool RaceTrack::keepInside(Entry& e) {
     VehicleController& car = *e.raw;
     if (centreLine().size() < 2) return false;
     Transform& t = car.transform();
-    const float yaw = t.localYaw();
-    const Vec3 forward = forwardOf(yaw), right = rightOf(yaw);
     const float carHalfLength = car.chassis.length / 2, carHalfWidth = car.chassis.width / 2;
     const float limit = barrierOffset();
     Vec3 at = t.localPosition();
@@ -229,6 +240,8 @@ bool RaceTrack::keepInside(Entry& e) {
     // Well inside, no corner can be beyond a wall.
     e.clearance = limit - (std::fabs(middle.offset) + carHalfLength + carHalfWidth);
     if (e.clearance >= 0) return false;
+    const float yaw = t.localYaw();
+    const Vec3 forward = forwardOf(yaw), right = rightOf(yaw);
     // Each corner of the footprint against the wall nearest it; a corner
     // beyond the face pushes the car back by as much. The wall meets the car
     // where its corners went in, weighted by how far: the middle of the nose
