@@ -222,40 +222,15 @@ float nearness(const VehicleController& a, const VehicleController& b) {
 }
 
 TEST(RaceTrack, TwoCarsThatMeetPartWithTheirMomentumAndNeverPassThrough) {
+    // clang-format off
     const std::vector<Meeting> cases = {
         {"head on", {{80, 0, -20}, 0}, {{80, 0, 20}, kPi}, 30, 20, 1300, 1600, 0, 1.0f / 60, false},
-        {"head on at 300 km/h each, 20 fps",
-         {{80, 0, -40}, 0},
-         {{80, 0, 40}, kPi},
-         83,
-         83,
-         1300,
-         1300,
-         0,
-         1.0f / 20,
-         false},
+        {"head on at 300 km/h each, 20 fps", {{80, 0, -40}, 0}, {{80, 0, 40}, kPi}, 83, 83, 1300, 1300, 0, 1.0f / 20, false},
         {"rear end", {{80, 0, -30}, 0}, {{80, 0, -10}, 0}, 45, 15, 1200, 1500, 0, 1.0f / 60, false},
-        {"side by side, one steering into the other",
-         {{79, 0, -60}, 0},
-         {{81, 0, -60}, 0},
-         30,
-         30,
-         1300,
-         1300,
-         1,
-         1.0f / 60,
-         true},
-        {"a glancing blow",
-         {{79.4f, 0, -20}, 0},
-         {{80.6f, 0, 20}, kPi},
-         30,
-         30,
-         1300,
-         1300,
-         0,
-         1.0f / 60,
-         true},
+        {"side by side, one steering into the other", {{79, 0, -60}, 0}, {{81, 0, -60}, 0}, 30, 30, 1300, 1300, 1, 1.0f / 60, true},
+        {"a glancing blow", {{79.4f, 0, -20}, 0}, {{80.6f, 0, 20}, kPi}, 30, 30, 1300, 1300, 0, 1.0f / 60, true},
     };
+    // clang-format on
     for (const Meeting& c : cases) {
         SCOPED_TRACE(c.what);
         Track t(2);
