@@ -110,6 +110,7 @@ private:
         // While the cars step: the car, where it is, its heading and velocity,
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
+        int index = 0;  // in live_
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
         // How far the car can move sideways before a corner could reach a wall, from its last look.
         float clearance = 0;
@@ -128,6 +129,11 @@ private:
     /// Two cars apart when they touch, `aheadOfB` seconds of physics time
     /// between them; true when they touched.
     bool meet(Entry& a, Entry& b, double aheadOfB);
+    /// The entry's place and reach into the packed copies the scan for contacts reads.
+    void mirror(const Entry& e);
+    /// The first car from live_[from] on that may touch one at (x, z) reaching
+    /// `reach`, or live_.size() when none may.
+    int nextNear(int from, float x, float z, float reach) const;
 
     std::vector<TrackSample> line_;
     std::vector<Entry> cars_;
@@ -135,6 +141,9 @@ private:
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;
     std::vector<Step> steps_;
+    // The live cars' places and reaches, packed for the scan for contacts, padded
+    // to whole vectors with cars too far away to touch anything.
+    std::vector<float> nearX_, nearZ_, nearReach_;
     float longestStep_ = 0;
     long steppedFrame_ = -1;
     int wallContacts_ = 0;

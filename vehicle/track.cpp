@@ -1,13 +1,26 @@
 // The race track: its centre line, its barriers and the cars that meet on it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
+// The scan for contacts tests four cars at a time with the compilers' portable
+// vector types (SSE on x86, NEON on ARM): the same sums, lane for lane.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define RD_VECTOR 1
+#endif
+
 namespace rd {
 
 namespace {
+
+/// Lanes of the scan for contacts; the packed copies are padded to a multiple of it.
+constexpr int kLanes = 4;
+/// Where the padding lanes stand: beyond any reach, whatever a car's place.
+constexpr float kNowhere = 1e30f;
 
 Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
 Vec3 rightOf(float yaw) { return {std::cos(yaw), 0, -std::sin(yaw)}; }
@@ -167,9 +180,14 @@ void RaceTrack::stepCars() {
         for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
             steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
         e.raw = &c;
+        e.index = static_cast<int>(live_.size());
         live_.push_back(&e);
         longestStep_ = std::max(longestStep_, c.fixedStep);
     }
+    const std::size_t padded = (live_.size() + kLanes - 1) / kLanes * kLanes;
+    nearX_.assign(padded, kNowhere);
+    nearZ_.assign(padded, kNowhere);
+    nearReach_.assign(padded, 0.0f);
     for (Entry* e : live_) refresh(*e);
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
@@ -190,9 +208,10 @@ void RaceTrack::stepCars() {
         touched_.clear();
         // Where the car is, held apart from the entries the loop reads (only a contact moves it).
         float x = e.x, z = e.z, reach = e.reach;
-        for (Entry* other : live_) {
-            const float dx = other->x - x, dz = other->z - z, both = reach + other->reach;
-            if (other == &e || dx * dx + dz * dz >= both * both) continue;
+        const int count = static_cast<int>(live_.size());
+        for (int k = nextNear(0, x, z, reach); k < count; k = nextNear(k + 1, x, z, reach)) {
+            Entry* other = live_[static_cast<std::size_t>(k)];
+            if (other == &e) continue;
             // How far this car's physics time is ahead of the other's, seconds.
             if (meet(e, *other, other->raw->accumulator_ - c.accumulator_)) touched_.push_back(other);
             x = e.x, z = e.z, reach = e.reach;
@@ -225,6 +244,51 @@ void RaceTrack::refreshVelocity(Entry& e) {
     // that is more); the other car of a pair may be up to a step away in time.
     e.reach = 0.5f * std::max(c.chassis.length, c.chassis.width) +
               (std::fabs(c.speed_) + std::fabs(c.slide_.x) + std::fabs(c.slide_.z)) * longestStep_;
+    mirror(e);
+}
+
+void RaceTrack::mirror(const Entry& e) {
+    const auto i = static_cast<std::size_t>(e.index);
+    nearX_[i] = e.x;
+    nearZ_[i] = e.z;
+    nearReach_[i] = e.reach;
+}
+
+int RaceTrack::nextNear(int from, float x, float z, float reach) const {
+    const int count = static_cast<int>(live_.size());
+    // Out of reach exactly when the scalar test says so, not-a-number included.
+    auto mayTouch = [&](int k) {
+        const auto i = static_cast<std::size_t>(k);
+        const float dx = nearX_[i] - x, dz = nearZ_[i] - z, both = reach + nearReach_[i];
+        return !(dx * dx + dz * dz >= both * both);
+    };
+    int k = from;
+#ifdef RD_VECTOR
+    using f4 = float __attribute__((vector_size(16)));
+    using i4 = std::int32_t __attribute__((vector_size(16)));
+    for (; k < count && k % kLanes != 0; ++k)
+        if (mayTouch(k)) return k;
+    const f4 vx = {x, x, x, x}, vz = {z, z, z, z}, vr = {reach, reach, reach, reach};
+    for (; k < count; k += kLanes) {
+        f4 ox, oz, orr;
+        std::memcpy(&ox, &nearX_[static_cast<std::size_t>(k)], sizeof ox);
+        std::memcpy(&oz, &nearZ_[static_cast<std::size_t>(k)], sizeof oz);
+        std::memcpy(&orr, &nearReach_[static_cast<std::size_t>(k)], sizeof orr);
+        const f4 dx = ox - vx, dz = oz - vz, both = vr + orr;
+        const i4 out = dx * dx + dz * dz >= both * both;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &out, sizeof halves);
+        // Every lane out of reach: all bits set.
+        if ((halves[0] & halves[1]) == ~std::uint64_t{0}) continue;
+        for (int lane = 0; lane < kLanes && k + lane < count; ++lane)
+            if (!out[lane]) return k + lane;
+    }
+    return count;
+#else
+    for (; k < count; ++k)
+        if (mayTouch(k)) return k;
+    return count;
+#endif
 }
 
 bool RaceTrack::keepInside(Entry& e) {
@@ -330,6 +394,8 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
     b.transform().setLocalPosition(b.transform().localPosition() + moveB);
     ea.x += moveA.x, ea.z += moveA.z, eb.x += moveB.x, eb.z += moveB.z;
     ea.clearance -= moveA.length(), eb.clearance -= moveB.length();
+    mirror(ea);
+    mirror(eb);
 
     const Vec3 va{ea.vx, 0, ea.vz};
     const Vec3 relative = vb - va;
