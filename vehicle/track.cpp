@@ -22,9 +22,6 @@ constexpr int kLanes = 4;
 /// Where the padding lanes stand: beyond any reach, whatever a car's place.
 constexpr float kNowhere = 1e30f;
 
-Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
-Vec3 rightOf(float yaw) { return {std::cos(yaw), 0, -std::sin(yaw)}; }
-
 /// The nearest points `c1` on p1-q1 and `c2` on p2-q2 of two segments (the
 /// usual clamped solution; parallel segments take the first one's start).
 void closestPoints(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2, Vec3& c1, Vec3& c2) {
@@ -300,8 +297,9 @@ void RaceTrack::refresh(Entry& e) {
     const float yaw = c.transform().localYaw();
     e.x = at.x;
     e.z = at.z;
-    e.fx = std::sin(yaw);
-    e.fz = std::cos(yaw);
+    const Vec3 forward = c.headingOf(yaw);
+    e.fx = forward.x;
+    e.fz = forward.z;
     refreshVelocity(e);
 }
 
@@ -374,7 +372,7 @@ bool RaceTrack::keepInside(Entry& e) {
     e.clearance = limit - (std::fabs(middle.offset) + carHalfLength + carHalfWidth);
     if (e.clearance >= 0) return false;
     const float yaw = t.localYaw();
-    const Vec3 forward = forwardOf(yaw), right = rightOf(yaw);
+    const Vec3 forward = car.headingOf(yaw), right{forward.z, 0, -forward.x};
     // Each corner of the footprint against the wall nearest it; a corner
     // beyond the face pushes the car back by as much. The wall meets the car
     // where its corners went in, weighted by how far: the middle of the nose
