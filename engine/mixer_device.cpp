@@ -18,6 +18,7 @@
 // The eight-wide forms are only ever inlined into the AVX2 function: no call
 // passes their vectors between code built for different processors.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#include <immintrin.h>
 #endif
 #endif
 
@@ -152,16 +153,16 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
     return interpolateWords<4>(abWords, cdWords, frac, scale);
 }
 
-/// A mono clip's `count` frames, every one with its four taps inside the clip,
-/// resampled straight from the clip, W at a time, and added into `l` and `r`
-/// as mixMono() would (rounded to a multiple of W with silent frames). `pos`
-/// and `step` (32.32 fixed point) move on by `count` frames, the step by
-/// `dstep` a frame.
+/// A mono clip's frames `first` to `count`, every one with its four taps
+/// inside the clip, resampled straight from the clip, W at a time, and added
+/// into `l` and `r` as mixMono() would (rounded to a multiple of W with silent
+/// frames; the ramps start at frame 0). `pos` and `step` (32.32 fixed point,
+/// at frame `first`) move on to frame `count`, the step by `dstep` a frame.
 template <int W>
 [[gnu::always_inline]] inline void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step,
                                                  std::int64_t dstep, float scale, float* l, float* r,
                                                  float gl, float dl, float gr, float dr, float e, float de,
-                                                 int count) {
+                                                 int first, int count) {
     using f = typename Lanes<W>::f;
     using u = typename Lanes<W>::u;
     using words = typename Lanes<W>::words;
@@ -218,7 +219,7 @@ template <int W>
     if (dl == 0 && dr == 0 && de == 0) {
         // Steady: one gain a side, the envelope and the sample scale folded in.
         const float cl = gl * e * scale, cr = gr * e * scale;
-        for (int k = 0; k < count; k += W) {
+        for (int k = first; k < count; k += W) {
             words lo, hi;
             u where;
             group(k, lo, hi, where);
@@ -227,7 +228,7 @@ template <int W>
             store(r + k, load<f>(r + k) + cr * x);
         }
     } else {
-        for (int k = 0; k < count; k += W) {
+        for (int k = first; k < count; k += W) {
             words lo, hi;
             u where;
             group(k, lo, hi, where);
@@ -246,7 +247,105 @@ __attribute__((target("avx2"))) void mixMonoInsideAvx2(const std::int16_t* d, st
                                                        std::int64_t& step, std::int64_t dstep, float scale,
                                                        float* l, float* r, float gl, float dl, float gr,
                                                        float dr, float e, float de, int count) {
-    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
+}
+
+/// mixMonoInsideAvx2() for a clip played forwards at no more than 4/3 of a
+/// clip frame an output frame, with eight samples readable from every
+/// frame's first tap on. Then four frames' taps lie within eight samples, and
+/// each half of a group takes its taps out of one 16-byte load with byte
+/// shuffles, instead of eight loads a group each put into a vector on its own.
+__attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, std::int64_t& pos,
+                                                        std::int64_t& step, std::int64_t dstep, float scale,
+                                                        float* l, float* r, float gl, float dl, float gr,
+                                                        float dr, float e, float de, int count) {
+    using f = Lanes<8>::f;
+    using i = Lanes<8>::i;
+    using u = Lanes<8>::u;
+    using q = Lanes<8>::words;
+    // The positions of a group's frames 0, 1, 4, 5 and 2, 3, 6, 7, in 64-bit
+    // lanes: one shuffle of the two gives the eight frames' whole parts in
+    // order, another their fractions. From one group to the next frame j
+    // moves by 8 step + (28 + 8 j) dstep, which grows by 64 dstep.
+    auto at = [&](int j) { return pos + j * step + j * (j - 1) / 2 * dstep; };
+    auto move = [&](int j) { return 8 * step + (28 + 8 * j) * dstep; };
+    q pa = {at(0), at(1), at(4), at(5)}, pb = {at(2), at(3), at(6), at(7)};
+    q ma = {move(0), move(1), move(4), move(5)}, mb = {move(2), move(3), move(6), move(7)};
+    const std::int64_t more = 64 * dstep;
+    // The first frame of each half in plain adds, for the loads.
+    std::int64_t first = pos, by = step;
+    // The factors of each pair of taps in the sums: low tap's, high tap's.
+    auto pair = [](int low, int high) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
+    };
+    const __m256i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
+    const __m256i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    // Each lane's lowest byte into all four of its bytes.
+    const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12,
+                                           8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
+    auto group = [&](float times) __attribute__((target("avx2"), always_inline)) {
+        __builtin_prefetch(d + (first >> 32) + 192);  // as mixMonoInside() asks ahead
+        const std::int64_t middle = first + 4 * by + 6 * dstep, byMiddle = by + 4 * dstep;
+        const auto* lo = reinterpret_cast<const __m128i*>(d + (first >> 32) - 1);
+        const auto* hi = reinterpret_cast<const __m128i*>(d + (middle >> 32) - 1);
+        const __m256i window =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
+        first = middle + 4 * byMiddle + 6 * dstep;
+        by = byMiddle + 4 * dstep;
+        const u whole = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0xdd);
+        const u frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
+        pa += ma;
+        pb += mb;
+        ma += more;
+        mb += more;
+        // Frame j's tap t is sample (its whole part - its half's first whole
+        // part + t) of the half's load. Two byte shuffles make of each frame
+        // a 32-bit lane of taps 0 and 2 and one of taps 3 and 1, whose pairs
+        // of products give the sums cubic() takes of the taps: x1 - xm1,
+        // 2 xm1 - 5 x0 + 4 x1 - x2 and 3 (x0 - x1) + x2 - xm1. Of 16-bit taps
+        // these are whole numbers under 2^24, exact in floats however summed,
+        // so that what follows is cubic() to the bit.
+        const u from = whole - (u)_mm256_shuffle_epi32((__m256i)whole, 0);
+        const i pick = (i)_mm256_shuffle_epi8((__m256i)(from + from), spread);
+        const __m256i outer = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x05040100));
+        const __m256i inner = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x03020706));
+        auto sums = [](__m256i x, __m256i factors) __attribute__((target("avx2"), always_inline)) {
+            return (i)_mm256_madd_epi16(x, factors);
+        };
+        const f x0 = __builtin_convertvector((i)_mm256_srai_epi32(inner, 16), f);
+        const f rise = __builtin_convertvector(sums(outer, rises), f);
+        const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
+        const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
+        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
+    };
+    // Vectors in and out of the mix, in this function's own instructions.
+    auto in = [](const float* p) __attribute__((target("avx2"), always_inline)) {
+        return (f)_mm256_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx2"), always_inline)) { _mm256_storeu_ps(p, x); };
+    const int full = count & ~7;
+    if (dl == 0 && dr == 0 && de == 0) {
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < full; k += 8) {
+            const f x = group(1.0f);
+            out(l + k, in(l + k) + cl * x);
+            out(r + k, in(r + k) + cr * x);
+        }
+    } else {
+        const f ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int k = 0; k < full; k += 8) {
+            const f kk = ramp + static_cast<float>(k);
+            const f ey = (e + kk * de) * group(scale);
+            out(l + k, in(l + k) + (gl + kk * dl) * ey);
+            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        }
+    }
+    // The last few frames, with silent taps beyond `count`, as before.
+    pos = first;
+    step = by;
+    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
 
 #endif
@@ -261,15 +360,20 @@ int widestLanes() {
 
 std::atomic<int> gMixLanes{widestLanes()};
 
-/// mixMonoInside(), as wide as the processor goes.
+/// mixMonoInside(), as wide as the processor goes; `windows` says that
+/// mixMonoWindowsAvx2() may take it.
 void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
                    float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
-                   int count) {
+                   int count, bool windows) {
 #ifdef RD_AVX2
-    if (gMixLanes.load(std::memory_order_relaxed) == 8)
+    if (gMixLanes.load(std::memory_order_relaxed) == 8) {
+        if (windows)
+            return mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
         return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    }
 #endif
-    mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    (void)windows;
+    mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
 }
 #endif
 
@@ -561,9 +665,14 @@ void MixerDevice::segment(Voice& v, int first, int count) {
 #ifdef RD_VECTOR
             if (n == 0 && run == count && !v.filter) {
                 // All of it in one run: resampled straight from the clip, with
-                // no taps or fractions stored on the way.
+                // no taps or fractions stored on the way; in 16-byte windows
+                // if it moves forwards at no more than 4/3 and every window
+                // ends inside the clip.
+                const std::int64_t slowest = std::min(step, step + dstep * count);
+                const bool windows = slowest >= 0 && 3 * fastest < (std::int64_t{4} << 32) &&
+                                     pos + fastest * count < (static_cast<std::int64_t>(len - 6) << 32);
                 mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env,
-                              de, count);
+                              de, count, windows);
                 n = count;
                 mixed = true;
                 break;

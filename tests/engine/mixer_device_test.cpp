@@ -147,7 +147,9 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
 TEST(MixerDevice, EightFramesAtATimeSumExactlyWhatFourDo) {
     // Where the processor resamples eight frames at a time, every sample is
     // the one the four-wide steps make: through pitch and gain ramps, starts,
-    // restarts and cut-offs. (Elsewhere both renders are four-wide.)
+    // restarts, cut-offs and clip ends, at pitches on either side of 4/3,
+    // where the eight-wide steps stop taking four frames' taps from one load.
+    // (Elsewhere both renders are four-wide.)
     auto render = [](int lanes) {
         rd::setMixLanes(lanes);
         Scenario s(20);
@@ -155,7 +157,7 @@ TEST(MixerDevice, EightFramesAtATimeSumExactlyWhatFourDo) {
         s.mixer.setSink(&out);
         for (int i = 0; i < 180; ++i) {
             for (std::size_t k = 0; k < s.tones.size(); ++k)
-                s.tones[k]->pitch = 1 + 0.3f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
+                s.tones[k]->pitch = 1 + 0.6f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
             s.frame(i);
         }
         return out;
