@@ -135,7 +135,19 @@ private:
     /// `reach`, or live_.size() when none may.
     int nextNear(int from, float x, float z, float reach) const;
 
+    /// The squared ground distance from `p` to segment i, and in `t` where along
+    /// it (0 at its start, 1 at its end) the nearest point lies.
+    float distanceSquared(Vec3 p, int i, float& t) const;
+    /// The same for segments i - 1 .. i + 2 at once.
+    void distancesAround(Vec3 p, int i, float (&d)[4], float (&t)[4]) const;
+    /// Where `p` lies across the track, `t` along `segment` from its nearest point.
+    TrackPlace place(Vec3 p, int segment, float t) const;
+
     std::vector<TrackSample> line_;
+    // The centre line's segments as locating a point reads them: their starts
+    // and their runs to the next sample, segment i at [i + 1] (the first and
+    // last repeated either side, so that any segment's neighbours lie in a row).
+    std::vector<float> segAX_, segAZ_, segDX_, segDZ_, segLength2_;
     std::vector<Entry> cars_;
     // The cars stepped in this frame, and those a step's car touched: kept to reuse their storage.
     std::vector<Entry*> live_;

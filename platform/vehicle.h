@@ -95,6 +95,9 @@ protected:
 private:
     int current_ = 0;
     int laps_ = 0;
+    // The heading from the waypoint ahead to the one after, and the two it was measured between.
+    Vec3 legFrom_, legTo_;
+    float legHeading_ = 0;
 };
 
 struct EngineSettings {
@@ -231,6 +234,9 @@ private:
     void setVelocity(Vec3 v, Vec3 forward);
     /// The car's moment of inertia about the vertical for contacts, kg·m².
     float yawMoment() const;
+    /// The unit vector of heading `yaw` (sine, 0, cosine): a physics step, the
+    /// track's look at the car and a contact all take it of the same heading.
+    Vec3 headingOf(float yaw) const;
     void chooseGear(const DriverInputs& in);
     float gearRatio(int gear) const;
 
@@ -249,6 +255,8 @@ private:
     int pendingGear_ = 0;
     float shiftTimer_ = 0;
     float limiterTimer_ = 0;
+    // The last heading's sine and cosine, and the yaw (to the bit) they were taken of.
+    mutable float trigYaw_ = 0, sinYaw_ = 0, cosYaw_ = 1;
 };
 
 /// A preset of the driving camera: where it sits and the point it looks at,

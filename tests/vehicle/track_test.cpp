@@ -368,8 +368,8 @@ TEST(RaceTrack, TheSameCrashTwiceEndsTheSame) {
 
 TEST(RaceTrack, LocateFindsTheOffsetAcrossTheTrackFromAnyHint) {
     Track t(0);
-    for (const Vec3 p :
-         {Vec3{85, 0, -60}, Vec3{70, 0, 100}, Vec3{-90, 0, 0}, Vec3{0, 0, 236}, Vec3{50, 0, -150 - 60}}) {
+    for (const Vec3 p : {Vec3{85, 0, -60}, Vec3{70, 0, 100}, Vec3{-90, 0, 0}, Vec3{0, 0, 236},
+                         Vec3{50, 0, -150 - 60}, Vec3{81, 0, -150.5f}}) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.z);
         const TrackPlace far = t.track->locate(p);
         EXPECT_NEAR(far.offset, outward(p), 0.05f);
