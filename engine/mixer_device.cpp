@@ -348,6 +348,48 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
     mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
 
+/// MixerDevice::blockDc()'s four-wide steps over both channels at once, the
+/// left in the low half of each vector and the right in the high, lane for
+/// lane the same sums; the frames go out interleaved from the same pass.
+/// `state` is the last input and output, left then right. Returns the frames
+/// done, a multiple of 4.
+__attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, int frames, float p,
+                                                float* state, float& level) {
+    using f = Lanes<8>::f;
+    const float p2 = p * p;
+    const f powers = {p, p2, p2 * p, p2 * p2, p, p2, p2 * p, p2 * p2};
+    const f zero = {};
+    const __m256i interleave = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // Lanes 3 and 7 of the last input count; every lane of `y` is the last
+    // output of its half, so that the chain from step to step is one
+    // multiply and one add, the last frame's own sum.
+    f last = {state[0], state[0], state[0], state[0], state[2], state[2], state[2], state[2]};
+    f y = {state[1], state[1], state[1], state[1], state[3], state[3], state[3], state[3]};
+    f top = zero;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const f in = (f)_mm256_loadu2_m128(r + i, l + i);
+        const f before = (f)_mm256_alignr_epi8((__m256i)in, (__m256i)last, 12);
+        f s = in - before;
+        s += p * (f)_mm256_slli_si256((__m256i)s, 4);
+        s += p2 * (f)_mm256_slli_si256((__m256i)s, 8);
+        const f o = s + powers * y;
+        y = (f)_mm256_permute_ps((__m256)s, 0xff) + powers[3] * y;
+        last = in;
+        _mm256_storeu2_m128(r + i, l + i, (__m256)o);
+        _mm256_storeu_ps(out + 2 * i, _mm256_permutevar8x32_ps((__m256)o, interleave));
+        top = (f)_mm256_max_ps((__m256)(f)_mm256_andnot_ps(_mm256_set1_ps(-0.0f), (__m256)o), (__m256)top);
+    }
+    if (i > 0) {
+        state[0] = last[3];
+        state[1] = y[0];
+        state[2] = last[7];
+        state[3] = y[4];
+    }
+    for (int k = 0; k < 8; ++k) level = std::max(level, top[k]);
+    return i;
+}
+
 #endif
 
 int widestLanes() {
@@ -466,7 +508,7 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
-        const float level = blockDc(n);
+        const float level = blockDc(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
         framesRendered_ += n;
         done += n;
@@ -745,7 +787,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
-float MixerDevice::blockDc(int frames) {
+float MixerDevice::blockDc(float* out, int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
     float* chans[2] = {left_, right_};
@@ -763,6 +805,10 @@ float MixerDevice::blockDc(int frames) {
             for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
             dcOut_[ch] = y1;
         }
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = left_[i];
+            out[2 * i + 1] = right_[i];
+        }
         return level;
     }
     float* l = left_;
@@ -770,45 +816,60 @@ float MixerDevice::blockDc(int frames) {
     float xl = dcIn_[0], yl = dcOut_[0], xr = dcIn_[1], yr = dcOut_[1];
     const float p = dcPole_;
     int i = 0;
-#ifdef RD_VECTOR
-    // y[n] = x[n] - x[n-1] + p y[n-1] has a chain from frame to frame. Four
-    // frames at a time, the chain is one multiply-add a step: within the four
-    // the differences are summed in two log steps (p and p squared apart),
-    // and the last frame's output comes in scaled by p to the 1st..4th.
-    const f4 zero = {0, 0, 0, 0};
-    const float p2 = p * p;
-    const f4 powers = {p, p2, p2 * p, p2 * p2};
-    // The block's level comes out of the same pass: four running maxima of the magnitudes.
-    const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    f4 top = zero;
-    float lastL = xl, lastR = xr;
-    f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
-    auto step = [&](float* x, float& last, f4& out) {
-        const f4 in = load<f4>(x + i);
-        // The frames before these: a shuffle within one vector and a lane
-        // set, which every vector unit does in a step or two.
-        f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
-        before[0] = last;
-        f4 s = in - before;
-        s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
-        s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
-        const f4 prev = __builtin_shufflevector(out, out, 3, 3, 3, 3);
-        out = s + powers * prev;
-        last = in[3];
-        store(x + i, out);
-        const f4 a = (f4)((i4)out & magnitude);
-        top = a > top ? a : top;
-    };
-    for (; i + 4 <= frames; i += 4) {
-        step(l, lastL, outL);
-        step(r, lastR, outR);
+#ifdef RD_AVX2
+    if (gMixLanes.load(std::memory_order_relaxed) == 8) {
+        float state[4] = {xl, yl, xr, yr};
+        i = blockDcAvx2(l, r, out, frames, p, state, level);
+        xl = state[0];
+        yl = state[1];
+        xr = state[2];
+        yr = state[3];
     }
-    level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
-    if (i > 0) {
-        xl = lastL;
-        xr = lastR;
-        yl = outL[3];
-        yr = outR[3];
+#endif
+#ifdef RD_VECTOR
+    if (i == 0) {
+        // y[n] = x[n] - x[n-1] + p y[n-1] has a chain from frame to frame.
+        // Four frames at a time, the chain is one multiply-add a step: within
+        // the four the differences are summed in two log steps (p and p
+        // squared apart), and the last frame's output comes in scaled by p to
+        // the 1st..4th.
+        const f4 zero = {0, 0, 0, 0};
+        const float p2 = p * p;
+        const f4 powers = {p, p2, p2 * p, p2 * p2};
+        // The block's level comes out of the same pass: four running maxima of the magnitudes.
+        const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        f4 top = zero;
+        float lastL = xl, lastR = xr;
+        f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
+        auto step = [&](float* x, float& last, f4& y) {
+            const f4 in = load<f4>(x + i);
+            // The frames before these: a shuffle within one vector and a lane
+            // set, which every vector unit does in a step or two.
+            f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
+            before[0] = last;
+            f4 s = in - before;
+            s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
+            s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
+            const f4 prev = __builtin_shufflevector(y, y, 3, 3, 3, 3);
+            y = s + powers * prev;
+            last = in[3];
+            store(x + i, y);
+            const f4 a = (f4)((i4)y & magnitude);
+            top = a > top ? a : top;
+        };
+        for (; i + 4 <= frames; i += 4) {
+            step(l, lastL, outL);
+            step(r, lastR, outR);
+            store(out + 2 * i, __builtin_shufflevector(outL, outR, 0, 4, 1, 5));
+            store(out + 2 * i + 4, __builtin_shufflevector(outL, outR, 2, 6, 3, 7));
+        }
+        level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+        if (i > 0) {
+            xl = lastL;
+            xr = lastR;
+            yl = outL[3];
+            yr = outR[3];
+        }
     }
 #endif
     for (; i < frames; ++i) {
@@ -817,6 +878,8 @@ float MixerDevice::blockDc(int frames) {
         xr = r[i];
         l[i] = yl = a;
         r[i] = yr = b;
+        out[2 * i] = a;
+        out[2 * i + 1] = b;
         level = std::max({level, std::fabs(a), std::fabs(b)});
     }
     dcIn_[0] = xl;
@@ -832,19 +895,7 @@ void MixerDevice::limit(float* out, int frames, float level) {
         limiterGain_ = 1;
         limiterHold_ = 0;
         peak_ = std::max(peak_, level);
-        int i = 0;
-#ifdef RD_VECTOR
-        for (; i + 4 <= frames; i += 4) {
-            const f4 l = load<f4>(left_ + i), r = load<f4>(right_ + i);
-            store(out + 2 * i, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-            store(out + 2 * i + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
-        }
-#endif
-        for (; i < frames; ++i) {
-            out[2 * i] = left_[i];
-            out[2 * i + 1] = right_[i];
-        }
-        return;
+        return;  // blockDc() has put the block out as it is
     }
     // Peak-following gain: quick to pull down, held while peaks keep coming
     // (so a loud periodic sound is not let through again each cycle), slow to

@@ -120,7 +120,7 @@ private:
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
     void skip(Voice& v, int count);
-    float blockDc(int frames);  // returns the block's largest magnitude
+    float blockDc(float* out, int frames);  // puts the block out as it is; returns its largest magnitude
     void limit(float* out, int frames, float level);
     void report();
 
