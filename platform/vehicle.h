@@ -9,6 +9,7 @@
 // (yaw 0 faces +z). Game code reads the controller's outputs only; the settings
 // structs are the scene's.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace rd {
 
 class AudioSource;
+class AudioListener;
 
 /// Package settings, one per process: `engine.service<VehicleSettings>()`.
 struct VehicleSettings {
@@ -257,6 +259,7 @@ private:
     float limiterTimer_ = 0;
     // The last heading's sine and cosine, and the yaw (to the bit) they were taken of.
     mutable float trigYaw_ = 0, sinYaw_ = 0, cosYaw_ = 1;
+    mutable const VehicleSettings* settings_ = nullptr;
 };
 
 /// A preset of the driving camera: where it sits and the point it looks at,
@@ -309,6 +312,9 @@ protected:
 private:
     ObjectRef followed_;  // the target car_ belongs to
     Ref<VehicleController> car_;
+    // The camera object's listener, as of a version of the scene's components.
+    Ref<AudioListener> ear_;
+    std::uint64_t earVersion_ = 0;
     bool placed_ = false;  // the camera has been put at a preset
     int placedPreset_ = 0;
     float drawnBack_ = 1;  // the factor the offset is drawn back by, following the car's speed

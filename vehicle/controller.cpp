@@ -20,7 +20,9 @@ float rpmPerWheelSpeed(float wheelRadius) { return 60.0f / (2.0f * std::numbers:
 }  // namespace
 
 float VehicleController::speedPerHour() const {
-    return std::fabs(speed_) * engine().service<VehicleSettings>().perHourFactor();
+    // The package's settings are the engine's for good: looked up once.
+    if (!settings_) settings_ = &engine().service<VehicleSettings>();
+    return std::fabs(speed_) * settings_->perHourFactor();
 }
 
 float VehicleController::gearRatio(int gear) const {
