@@ -250,7 +250,7 @@ __attribute__((target("avx2"))) void mixMonoInsideAvx2(const std::int16_t* d, st
     mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
 }
 
-/// mixMonoInsideAvx2() for a clip played forwards at no more than 4/3 of a
+/// mixMonoInside<8>() for a clip played forwards at no more than 4/3 of a
 /// clip frame an output frame, with eight samples readable from every
 /// frame's first tap on. Then four frames' taps lie within eight samples, and
 /// each half of a group takes its taps out of one 16-byte load with byte
@@ -258,7 +258,7 @@ __attribute__((target("avx2"))) void mixMonoInsideAvx2(const std::int16_t* d, st
 __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, std::int64_t& pos,
                                                         std::int64_t& step, std::int64_t dstep, float scale,
                                                         float* l, float* r, float gl, float dl, float gr,
-                                                        float dr, float e, float de, int count) {
+                                                        float dr, float e, float de, int first, int count) {
     using f = Lanes<8>::f;
     using i = Lanes<8>::i;
     using u = Lanes<8>::u;
@@ -273,7 +273,7 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
     q ma = {move(0), move(1), move(4), move(5)}, mb = {move(2), move(3), move(6), move(7)};
     const std::int64_t more = 64 * dstep;
     // The first frame of each half in plain adds, for the loads.
-    std::int64_t first = pos, by = step;
+    std::int64_t at0 = pos, by = step;
     // The factors of each pair of taps in the sums: low tap's, high tap's.
     auto pair = [](int low, int high) __attribute__((target("avx2"), always_inline)) {
         return _mm256_set1_epi32(
@@ -285,13 +285,13 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
     const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12,
                                            8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
     auto group = [&](float times) __attribute__((target("avx2"), always_inline)) {
-        __builtin_prefetch(d + (first >> 32) + 192);  // as mixMonoInside() asks ahead
-        const std::int64_t middle = first + 4 * by + 6 * dstep, byMiddle = by + 4 * dstep;
-        const auto* lo = reinterpret_cast<const __m128i*>(d + (first >> 32) - 1);
+        __builtin_prefetch(d + (at0 >> 32) + 192);  // as mixMonoInside() asks ahead
+        const std::int64_t middle = at0 + 4 * by + 6 * dstep, byMiddle = by + 4 * dstep;
+        const auto* lo = reinterpret_cast<const __m128i*>(d + (at0 >> 32) - 1);
         const auto* hi = reinterpret_cast<const __m128i*>(d + (middle >> 32) - 1);
         const __m256i window =
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
-        first = middle + 4 * byMiddle + 6 * dstep;
+        at0 = middle + 4 * byMiddle + 6 * dstep;
         by = byMiddle + 4 * dstep;
         const u whole = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0xdd);
         const u frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
@@ -325,17 +325,17 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
         return (f)_mm256_loadu_ps(p);
     };
     auto out = [](float* p, f x) __attribute__((target("avx2"), always_inline)) { _mm256_storeu_ps(p, x); };
-    const int full = count & ~7;
+    const int full = first + ((count - first) & ~7);
     if (dl == 0 && dr == 0 && de == 0) {
         const float cl = gl * e * scale, cr = gr * e * scale;
-        for (int k = 0; k < full; k += 8) {
+        for (int k = first; k < full; k += 8) {
             const f x = group(1.0f);
             out(l + k, in(l + k) + cl * x);
             out(r + k, in(r + k) + cr * x);
         }
     } else {
         const f ramp = {0, 1, 2, 3, 4, 5, 6, 7};
-        for (int k = 0; k < full; k += 8) {
+        for (int k = first; k < full; k += 8) {
             const f kk = ramp + static_cast<float>(k);
             const f ey = (e + kk * de) * group(scale);
             out(l + k, in(l + k) + (gl + kk * dl) * ey);
@@ -343,7 +343,7 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
         }
     }
     // The last few frames, with silent taps beyond `count`, as before.
-    pos = first;
+    pos = at0;
     step = by;
     mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
@@ -390,31 +390,135 @@ __attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, 
     return i;
 }
 
+// GCC 12's AVX-512 headers start some of their results from an undefined
+// vector, which its own warning takes for an uninitialised one.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+/// mixMonoWindowsAvx2() sixteen frames at a time, for processors with
+/// AVX-512 and its byte and word instructions, with 32 samples readable from
+/// every frame's first tap on: a group's taps are picked out of one 64-byte
+/// load by 16-bit lane, the same taps into the same sums. Half the
+/// instructions for the same work keep more groups in flight, and the
+/// resampler waits mostly on its chain of multiplies.
+__attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
+    const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale, float* l,
+    float* r, float gl, float dl, float gr, float dr, float e, float de, int count) {
+    using f = float __attribute__((vector_size(64)));
+    using i = std::int32_t __attribute__((vector_size(64)));
+    using u = std::uint32_t __attribute__((vector_size(64)));
+    using q = std::int64_t __attribute__((vector_size(64)));
+    // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes;
+    // from one group to the next frame j moves by 16 step + (120 + 16 j)
+    // dstep, which grows by 256 dstep.
+    q pa, pb, ma, mb;
+    for (int j = 0; j < 8; ++j) {
+        auto at = [&](int n) { return pos + n * step + n * (n - 1) / 2 * dstep; };
+        auto move = [&](int n) { return 16 * step + (120 + 16 * n) * dstep; };
+        pa[j] = at(j);
+        pb[j] = at(j + 8);
+        ma[j] = move(j);
+        mb[j] = move(j + 8);
+    }
+    const std::int64_t more = 256 * dstep;
+    std::int64_t at0 = pos, by = step;
+    auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        return _mm512_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
+    };
+    const __m512i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
+    const __m512i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    auto group = [&](float times) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        __builtin_prefetch(d + (at0 >> 32) + 192);
+        const __m512i window = _mm512_loadu_si512(d + (at0 >> 32) - 1);
+        at0 += 16 * by + 120 * dstep;
+        by += 16 * dstep;
+        const u whole = (u)_mm512_permutex2var_epi32((__m512i)pa, odd, (__m512i)pb);
+        const u frac = (u)_mm512_permutex2var_epi32((__m512i)pa, even, (__m512i)pb);
+        pa += ma;
+        pb += mb;
+        ma += more;
+        mb += more;
+        // As in mixMonoWindowsAvx2(), a lane of taps 0 and 2 and one of taps
+        // 3 and 1 a frame, here by their 16-bit places in the load.
+        const u from = whole - (u)_mm512_broadcastd_epi32(_mm512_castsi512_si128((__m512i)whole));
+        const u pick = from + (from << 16);
+        const __m512i outer = _mm512_permutexvar_epi16((__m512i)(pick + 0x00020000), window);
+        const __m512i inner = _mm512_permutexvar_epi16((__m512i)(pick + 0x00010003), window);
+        auto sums =
+            [](__m512i x, __m512i factors) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+            return (i)_mm512_madd_epi16(x, factors);
+        };
+        const f x0 = __builtin_convertvector((i)_mm512_srai_epi32(inner, 16), f);
+        const f rise = __builtin_convertvector(sums(outer, rises), f);
+        const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
+        const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
+        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
+    };
+    auto in = [](const float* p) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        return (f)_mm512_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        _mm512_storeu_ps(p, (__m512)x);
+    };
+    const int full = count & ~15;
+    if (dl == 0 && dr == 0 && de == 0) {
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < full; k += 16) {
+            const f x = group(1.0f);
+            out(l + k, in(l + k) + cl * x);
+            out(r + k, in(r + k) + cr * x);
+        }
+    } else {
+        f ramp;
+        for (int j = 0; j < 16; ++j) ramp[j] = static_cast<float>(j);
+        for (int k = 0; k < full; k += 16) {
+            const f kk = ramp + static_cast<float>(k);
+            const f ey = (e + kk * de) * group(scale);
+            out(l + k, in(l + k) + (gl + kk * dl) * ey);
+            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        }
+    }
+    pos = at0;
+    step = by;
+    mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
+}
+#pragma GCC diagnostic pop
+
 #endif
 
 int widestLanes() {
 #ifdef RD_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return 8;
+    if (__builtin_cpu_supports("avx2")) {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+        return 8;
+    }
 #endif
     return 4;
 }
 
 std::atomic<int> gMixLanes{widestLanes()};
 
-/// mixMonoInside(), as wide as the processor goes; `windows` says that
-/// mixMonoWindowsAvx2() may take it.
+/// mixMonoInside(), as wide as the processor goes: `windows` says that
+/// mixMonoWindowsAvx2() may take it, `wide` that mixMonoWindowsAvx512() may.
 void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
                    float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
-                   int count, bool windows) {
+                   int count, bool windows, bool wide) {
 #ifdef RD_AVX2
-    if (gMixLanes.load(std::memory_order_relaxed) == 8) {
-        if (windows)
-            return mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
-        return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
-    }
+    const int lanes = gMixLanes.load(std::memory_order_relaxed);
+    if (lanes == 16 && windows && wide)
+        return mixMonoWindowsAvx512(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    if (lanes >= 8 && windows)
+        return mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
+    if (lanes >= 8) return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
 #endif
     (void)windows;
+    (void)wide;
     mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
 }
 #endif
@@ -491,7 +595,9 @@ void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float sca
 
 int mixLanes() { return gMixLanes.load(); }
 
-void setMixLanes(int lanes) { gMixLanes.store(lanes == 8 ? widestLanes() : 4); }
+void setMixLanes(int lanes) {
+    gMixLanes.store(std::min(lanes >= 16 ? 16 : lanes >= 8 ? 8 : 4, widestLanes()));
+}
 
 MixerDevice::MixerDevice(int rate)
     : rate_(rate),
@@ -709,12 +815,14 @@ void MixerDevice::segment(Voice& v, int first, int count) {
                 // All of it in one run: resampled straight from the clip, with
                 // no taps or fractions stored on the way; in 16-byte windows
                 // if it moves forwards at no more than 4/3 and every window
-                // ends inside the clip.
+                // ends inside the clip, in 64-byte ones if those do too.
                 const std::int64_t slowest = std::min(step, step + dstep * count);
                 const bool windows = slowest >= 0 && 3 * fastest < (std::int64_t{4} << 32) &&
                                      pos + fastest * count < (static_cast<std::int64_t>(len - 6) << 32);
+                const bool wide =
+                    windows && pos + fastest * count < (static_cast<std::int64_t>(len - 30) << 32);
                 mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env,
-                              de, count, windows);
+                              de, count, windows, wide);
                 n = count;
                 mixed = true;
                 break;
@@ -817,7 +925,7 @@ float MixerDevice::blockDc(float* out, int frames) {
     const float p = dcPole_;
     int i = 0;
 #ifdef RD_AVX2
-    if (gMixLanes.load(std::memory_order_relaxed) == 8) {
+    if (gMixLanes.load(std::memory_order_relaxed) >= 8) {
         float state[4] = {xl, yl, xr, yr};
         i = blockDcAvx2(l, r, out, frames, p, state, level);
         xl = state[0];
