@@ -1,6 +1,7 @@
 #include "carsound/MufflerCrackleRandom.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/random.h"
 
@@ -48,8 +49,9 @@ void MufflerCrackleRandom::onFrame() {
 
     // 5. The crackle step, or no source at all while the component is off.
     if (sound.isEnabled()) {
+        // Handed over and back without a copy: nothing reads it meanwhile.
         crackleSound = AudioSourceOptimiser::crackleStep(
-            object(), crackleSound, crackleClip, sound.rolloffMode, audioMixer, crackleVolCurve,
+            object(), std::move(crackleSound), crackleClip, sound.rolloffMode, audioMixer, crackleVolCurve,
             sound.optimisationMode, dynamicFloats, audioFloats, playDuringShifting, isGasPedalPressing,
             isShifting, sound.isAudible, oneShotController);
     } else if (crackleSound) {

@@ -75,7 +75,12 @@ void AudioSource::stop() {
 
 void AudioSource::advance(double seconds) {
     if (!isPlaying()) return;
-    const double length = clip ? clip->length() : 0;
+    // AudioClip::length(), its samples read once.
+    double length = 0;
+    if (const AudioClip* c = clip.get()) {
+        const ClipSamples& d = *c->data();
+        length = d.rate > 0 ? static_cast<double>(d.frames) / d.rate : 0;
+    }
     position_ += seconds;
     if (length <= 0) {
         if (!loop) stop();

@@ -1,6 +1,7 @@
 #include "engine/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -30,7 +31,11 @@ constexpr double kFadeDeadlineSeconds = 0.25;
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
 /// A clip the mixer can play: mono or stereo, with at least one frame.
-bool playable(const AudioClip* c) { return c && c->channels() >= 1 && c->channels() <= 2 && c->frames() > 0; }
+bool playable(const AudioClip* c) {
+    if (!c) return false;
+    const ClipSamples& d = *c->data();
+    return d.channels >= 1 && d.channels <= 2 && d.frames > 0;
+}
 
 float loudness(const VoiceParams& p) {
     float l = 0;
@@ -84,6 +89,7 @@ int Mixer::update(Engine& engine, double seconds) {
     frameCarry_ = want - frames;
     const int rampFrames = std::max(1, frames);
 
+    velocityFollow_ = velocityFollow(seconds);
     const AudioListener* listener = engine.sceneListener();
     if (listener) {
         const Vec3 p = listener->position();
@@ -92,8 +98,7 @@ int Mixer::update(Engine& engine, double seconds) {
             same && seconds > 0 ? (p - listenerPos_) * static_cast<float>(1 / seconds) : Vec3{};
         listenerJumped_ = same && (listener->jumps() != listenerJumps_ || moved.length() > kTeleportSpeed);
         if (!same) listenerVel_ = {};
-        else if (!listenerJumped_)
-            listenerVel_ = listenerVel_ + (moved - listenerVel_) * velocityFollow(seconds);
+        else if (!listenerJumped_) listenerVel_ = listenerVel_ + (moved - listenerVel_) * velocityFollow_;
         listenerJumps_ = listener->jumps();
         listenerPos_ = p;
         listenerRight_ = listener->object().transform().right();
@@ -110,9 +115,8 @@ int Mixer::update(Engine& engine, double seconds) {
             // Only what is heard needs a voice.
             if (!wantPlay) continue;
             Slot probe;
-            probe.samples = clip->data();
             probe.params.playing = true;
-            place(probe, *s, masterVolume, seconds);
+            place(probe, *s, *clip->data(), masterVolume, seconds);
             // A silent source needs no voice until it is heard; then it joins at its own position.
             const float level = loudness(probe.params);
             if (level <= 0) continue;
@@ -123,6 +127,7 @@ int Mixer::update(Engine& engine, double seconds) {
             slot.source = Ref<AudioSource>(s);
             slot.sourceAddress = s;
             bySource_[s] = i;
+            s->outputSlot = i;
             // A source just started starts at its level (or over its fade-in); one
             // that comes in mid-way rises over the frame.
             startSound(slot, *s, s->time() > 0 ? rampFrames : fadeInFrames(*s));
@@ -149,7 +154,7 @@ int Mixer::update(Engine& engine, double seconds) {
         slot.params.playing = wantPlay;
         if (wantPlay) {
             slot.fading = false;
-            place(slot, *s, masterVolume, seconds);
+            place(slot, *s, *slot.samples, masterVolume, seconds);
         } else {
             slot.placed = false;
             // A paused source keeps its voice and its place; a stopped one lets go once silent.
@@ -205,6 +210,13 @@ void Mixer::readReport() {
 }
 
 int Mixer::findSlot(const AudioSource* s) {
+    // The source's hint holds when that slot plays it (only the slot that
+    // bySource_ names for it has its address): no hashing.
+    const int hint = s->outputSlot;
+    if (hint >= 0 && hint < highWater_) {
+        const Slot& slot = slots_[static_cast<std::size_t>(hint)];
+        if (slot.sourceAddress == s && slot.source.get() == s) return hint;
+    }
     auto it = bySource_.find(s);
     if (it == bySource_.end()) return -1;
     Slot& slot = slots_[static_cast<std::size_t>(it->second)];
@@ -318,7 +330,8 @@ double Mixer::heardTime(const AudioSource& source) const {
     return slot.heardPosition / slot.samples->rate;
 }
 
-void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double seconds) {
+void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, float masterVolume,
+                  double seconds) {
     VoiceParams& v = slot.params;
     const float gainIn = std::isfinite(s.volume) ? std::max(0.0f, s.volume) : 0.0f;
     const float volume =
@@ -334,7 +347,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     // camera follows (another recording, a pop) is then heard at its pitch from
     // its first frame instead of gliding out of a doppler shift.
     if (!slot.placed) slot.velocity = listenerVel_;
-    else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow(seconds);
+    else if (!jumped) slot.velocity = slot.velocity + (moved - slot.velocity) * velocityFollow_;
     slot.lastPos = p;
     slot.placed = true;
 
@@ -364,7 +377,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     slot.doppler = doppler;
     const float flat = 1 - blend;
     const float placedL = blend * att * panL, placedR = blend * att * panR;
-    if (slot.samples->channels == 1) {
+    if (samples.channels == 1) {
         v.gain[0][0] = volume * (flat + placedL);
         v.gain[1][0] = volume * (flat + placedR);
         v.gain[0][1] = v.gain[1][1] = 0;
@@ -379,19 +392,21 @@ void Mixer::place(Slot& slot, const AudioSource& s, float masterVolume, double s
     for (auto& row : v.gain)
         for (float& g : row)
             if (!std::isfinite(g)) g = 0;
-    const double rateRatio = static_cast<double>(slot.samples->rate) / rate_;
+    const double rateRatio = static_cast<double>(samples.rate) / rate_;
     const double step = rateRatio * std::max(0.0f, s.pitch) * doppler;
     v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxPitchStep) : 0.0;
 
     const float cutoff = s.lowPassCutoff;
     v.filter = cutoff < 20000;
-    if (v.filter) {
+    // The coefficients follow the cut-off alone: worked out again only when it moves.
+    if (v.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {
         const float fc = std::clamp(cutoff, 10.0f, 0.45f * static_cast<float>(rate_));
         const float g = std::tan(std::numbers::pi_v<float> * fc / static_cast<float>(rate_));
         const float k = std::numbers::sqrt2_v<float>;
         v.a1 = 1 / (1 + g * (g + k));
         v.a2 = g * v.a1;
         v.a3 = g * v.a2;
+        slot.filterCutoff = cutoff;
     }
 }
 

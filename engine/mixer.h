@@ -42,6 +42,7 @@
 // that is a jump (the listener says so, or either side moved faster than
 // 150 m/s) holds the voice's shift where it was for that frame.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -131,7 +132,10 @@ private:
         bool placed = false;
         Vec3 lastPos;
         Vec3 velocity;
-        double doppler = 1;      // the shift it had, held while it or the listener jumps
+        double doppler = 1;  // the shift it had, held while it or the listener jumps
+        // The cut-off the filter's coefficients in params were worked out for
+        // (not a number: none yet, as no cut-off equals it to the bit).
+        float filterCutoff = std::numeric_limits<float>::quiet_NaN();
         std::uint64_t seen = 0;  // the update that last found its source live
         // As the device last reported it.
         std::uint32_t heardSerial = 0;
@@ -147,7 +151,8 @@ private:
     void leaveTail(int index);
     void startFading(Slot& slot);
     void release(int index);
-    void place(Slot& slot, const AudioSource& s, float masterVolume, double seconds);
+    void place(Slot& slot, const AudioSource& s, const ClipSamples& samples, float masterVolume,
+               double seconds);
     void publish(int frames);
 
     int rate_;
@@ -170,6 +175,7 @@ private:
     unsigned listenerJumps_ = 0;
     bool listenerJumped_ = false;  // this update: its move counts as no motion
     Vec3 listenerRight_{1, 0, 0};
+    float velocityFollow_ = 0;  // this update's share of a move that velocities follow
 
     double frameCarry_ = 0;
     long long requested_ = 0;      // output frames asked for so far

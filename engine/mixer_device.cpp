@@ -18,6 +18,7 @@
 // The eight-wide forms are only ever inlined into the AVX2 function: no call
 // passes their vectors between code built for different processors.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#include <immintrin.h>
 #endif
 #endif
 
@@ -152,16 +153,16 @@ inline f4 interpolate4(const std::int16_t (*taps)[4], u4 frac, float scale) {
     return interpolateWords<4>(abWords, cdWords, frac, scale);
 }
 
-/// A mono clip's `count` frames, every one with its four taps inside the clip,
-/// resampled straight from the clip, W at a time, and added into `l` and `r`
-/// as mixMono() would (rounded to a multiple of W with silent frames). `pos`
-/// and `step` (32.32 fixed point) move on by `count` frames, the step by
-/// `dstep` a frame.
+/// A mono clip's frames `first` to `count`, every one with its four taps
+/// inside the clip, resampled straight from the clip, W at a time, and added
+/// into `l` and `r` as mixMono() would (rounded to a multiple of W with silent
+/// frames; the ramps start at frame 0). `pos` and `step` (32.32 fixed point,
+/// at frame `first`) move on to frame `count`, the step by `dstep` a frame.
 template <int W>
 [[gnu::always_inline]] inline void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step,
                                                  std::int64_t dstep, float scale, float* l, float* r,
                                                  float gl, float dl, float gr, float dr, float e, float de,
-                                                 int count) {
+                                                 int first, int count) {
     using f = typename Lanes<W>::f;
     using u = typename Lanes<W>::u;
     using words = typename Lanes<W>::words;
@@ -218,7 +219,7 @@ template <int W>
     if (dl == 0 && dr == 0 && de == 0) {
         // Steady: one gain a side, the envelope and the sample scale folded in.
         const float cl = gl * e * scale, cr = gr * e * scale;
-        for (int k = 0; k < count; k += W) {
+        for (int k = first; k < count; k += W) {
             words lo, hi;
             u where;
             group(k, lo, hi, where);
@@ -227,7 +228,7 @@ template <int W>
             store(r + k, load<f>(r + k) + cr * x);
         }
     } else {
-        for (int k = 0; k < count; k += W) {
+        for (int k = first; k < count; k += W) {
             words lo, hi;
             u where;
             group(k, lo, hi, where);
@@ -246,30 +247,279 @@ __attribute__((target("avx2"))) void mixMonoInsideAvx2(const std::int16_t* d, st
                                                        std::int64_t& step, std::int64_t dstep, float scale,
                                                        float* l, float* r, float gl, float dl, float gr,
                                                        float dr, float e, float de, int count) {
-    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
 }
+
+/// mixMonoInside<8>() for a clip played forwards at no more than 4/3 of a
+/// clip frame an output frame, with eight samples readable from every
+/// frame's first tap on. Then four frames' taps lie within eight samples, and
+/// each half of a group takes its taps out of one 16-byte load with byte
+/// shuffles, instead of eight loads a group each put into a vector on its own.
+__attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, std::int64_t& pos,
+                                                        std::int64_t& step, std::int64_t dstep, float scale,
+                                                        float* l, float* r, float gl, float dl, float gr,
+                                                        float dr, float e, float de, int first, int count) {
+    using f = Lanes<8>::f;
+    using i = Lanes<8>::i;
+    using u = Lanes<8>::u;
+    using q = Lanes<8>::words;
+    // The positions of a group's frames 0, 1, 4, 5 and 2, 3, 6, 7, in 64-bit
+    // lanes: one shuffle of the two gives the eight frames' whole parts in
+    // order, another their fractions. From one group to the next frame j
+    // moves by 8 step + (28 + 8 j) dstep, which grows by 64 dstep.
+    auto at = [&](int j) { return pos + j * step + j * (j - 1) / 2 * dstep; };
+    auto move = [&](int j) { return 8 * step + (28 + 8 * j) * dstep; };
+    q pa = {at(0), at(1), at(4), at(5)}, pb = {at(2), at(3), at(6), at(7)};
+    q ma = {move(0), move(1), move(4), move(5)}, mb = {move(2), move(3), move(6), move(7)};
+    const std::int64_t more = 64 * dstep;
+    // The first frame of each half in plain adds, for the loads.
+    std::int64_t at0 = pos, by = step;
+    // The factors of each pair of taps in the sums: low tap's, high tap's.
+    auto pair = [](int low, int high) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
+    };
+    const __m256i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
+    const __m256i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    // Each lane's lowest byte into all four of its bytes.
+    const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12,
+                                           8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
+    auto group = [&](float times) __attribute__((target("avx2"), always_inline)) {
+        __builtin_prefetch(d + (at0 >> 32) + 192);  // as mixMonoInside() asks ahead
+        const std::int64_t middle = at0 + 4 * by + 6 * dstep, byMiddle = by + 4 * dstep;
+        const auto* lo = reinterpret_cast<const __m128i*>(d + (at0 >> 32) - 1);
+        const auto* hi = reinterpret_cast<const __m128i*>(d + (middle >> 32) - 1);
+        const __m256i window =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
+        at0 = middle + 4 * byMiddle + 6 * dstep;
+        by = byMiddle + 4 * dstep;
+        const u whole = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0xdd);
+        const u frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
+        pa += ma;
+        pb += mb;
+        ma += more;
+        mb += more;
+        // Frame j's tap t is sample (its whole part - its half's first whole
+        // part + t) of the half's load. Two byte shuffles make of each frame
+        // a 32-bit lane of taps 0 and 2 and one of taps 3 and 1, whose pairs
+        // of products give the sums cubic() takes of the taps: x1 - xm1,
+        // 2 xm1 - 5 x0 + 4 x1 - x2 and 3 (x0 - x1) + x2 - xm1. Of 16-bit taps
+        // these are whole numbers under 2^24, exact in floats however summed,
+        // so that what follows is cubic() to the bit.
+        const u from = whole - (u)_mm256_shuffle_epi32((__m256i)whole, 0);
+        const i pick = (i)_mm256_shuffle_epi8((__m256i)(from + from), spread);
+        const __m256i outer = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x05040100));
+        const __m256i inner = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x03020706));
+        auto sums = [](__m256i x, __m256i factors) __attribute__((target("avx2"), always_inline)) {
+            return (i)_mm256_madd_epi16(x, factors);
+        };
+        const f x0 = __builtin_convertvector((i)_mm256_srai_epi32(inner, 16), f);
+        const f rise = __builtin_convertvector(sums(outer, rises), f);
+        const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
+        const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
+        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
+    };
+    // Vectors in and out of the mix, in this function's own instructions.
+    auto in = [](const float* p) __attribute__((target("avx2"), always_inline)) {
+        return (f)_mm256_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx2"), always_inline)) { _mm256_storeu_ps(p, x); };
+    const int full = first + ((count - first) & ~7);
+    if (dl == 0 && dr == 0 && de == 0) {
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = first; k < full; k += 8) {
+            const f x = group(1.0f);
+            out(l + k, in(l + k) + cl * x);
+            out(r + k, in(r + k) + cr * x);
+        }
+    } else {
+        const f ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int k = first; k < full; k += 8) {
+            const f kk = ramp + static_cast<float>(k);
+            const f ey = (e + kk * de) * group(scale);
+            out(l + k, in(l + k) + (gl + kk * dl) * ey);
+            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        }
+    }
+    // The last few frames, with silent taps beyond `count`, as before.
+    pos = at0;
+    step = by;
+    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
+}
+
+/// MixerDevice::blockDc()'s four-wide steps over both channels at once, the
+/// left in the low half of each vector and the right in the high, lane for
+/// lane the same sums; the frames go out interleaved from the same pass.
+/// `state` is the last input and output, left then right. Returns the frames
+/// done, a multiple of 4.
+__attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, int frames, float p,
+                                                float* state, float& level) {
+    using f = Lanes<8>::f;
+    const float p2 = p * p;
+    const f powers = {p, p2, p2 * p, p2 * p2, p, p2, p2 * p, p2 * p2};
+    const f zero = {};
+    const __m256i interleave = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // Lanes 3 and 7 of the last input count; every lane of `y` is the last
+    // output of its half, so that the chain from step to step is one
+    // multiply and one add, the last frame's own sum.
+    f last = {state[0], state[0], state[0], state[0], state[2], state[2], state[2], state[2]};
+    f y = {state[1], state[1], state[1], state[1], state[3], state[3], state[3], state[3]};
+    f top = zero;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const f in = (f)_mm256_loadu2_m128(r + i, l + i);
+        const f before = (f)_mm256_alignr_epi8((__m256i)in, (__m256i)last, 12);
+        f s = in - before;
+        s += p * (f)_mm256_slli_si256((__m256i)s, 4);
+        s += p2 * (f)_mm256_slli_si256((__m256i)s, 8);
+        const f o = s + powers * y;
+        y = (f)_mm256_permute_ps((__m256)s, 0xff) + powers[3] * y;
+        last = in;
+        _mm256_storeu2_m128(r + i, l + i, (__m256)o);
+        _mm256_storeu_ps(out + 2 * i, _mm256_permutevar8x32_ps((__m256)o, interleave));
+        top = (f)_mm256_max_ps((__m256)(f)_mm256_andnot_ps(_mm256_set1_ps(-0.0f), (__m256)o), (__m256)top);
+    }
+    if (i > 0) {
+        state[0] = last[3];
+        state[1] = y[0];
+        state[2] = last[7];
+        state[3] = y[4];
+    }
+    for (int k = 0; k < 8; ++k) level = std::max(level, top[k]);
+    return i;
+}
+
+// GCC 12's AVX-512 headers start some of their results from an undefined
+// vector, which its own warning takes for an uninitialised one.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+/// mixMonoWindowsAvx2() sixteen frames at a time, for processors with
+/// AVX-512 and its byte and word instructions, with 32 samples readable from
+/// every frame's first tap on: a group's taps are picked out of one 64-byte
+/// load by 16-bit lane, the same taps into the same sums. Half the
+/// instructions for the same work keep more groups in flight, and the
+/// resampler waits mostly on its chain of multiplies.
+__attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
+    const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale, float* l,
+    float* r, float gl, float dl, float gr, float dr, float e, float de, int count) {
+    using f = float __attribute__((vector_size(64)));
+    using i = std::int32_t __attribute__((vector_size(64)));
+    using u = std::uint32_t __attribute__((vector_size(64)));
+    using q = std::int64_t __attribute__((vector_size(64)));
+    // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes;
+    // from one group to the next frame j moves by 16 step + (120 + 16 j)
+    // dstep, which grows by 256 dstep.
+    q pa, pb, ma, mb;
+    for (int j = 0; j < 8; ++j) {
+        auto at = [&](int n) { return pos + n * step + n * (n - 1) / 2 * dstep; };
+        auto move = [&](int n) { return 16 * step + (120 + 16 * n) * dstep; };
+        pa[j] = at(j);
+        pb[j] = at(j + 8);
+        ma[j] = move(j);
+        mb[j] = move(j + 8);
+    }
+    const std::int64_t more = 256 * dstep;
+    std::int64_t at0 = pos, by = step;
+    auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        return _mm512_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
+    };
+    const __m512i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
+    const __m512i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    auto group = [&](float times) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        __builtin_prefetch(d + (at0 >> 32) + 192);
+        const __m512i window = _mm512_loadu_si512(d + (at0 >> 32) - 1);
+        at0 += 16 * by + 120 * dstep;
+        by += 16 * dstep;
+        const u whole = (u)_mm512_permutex2var_epi32((__m512i)pa, odd, (__m512i)pb);
+        const u frac = (u)_mm512_permutex2var_epi32((__m512i)pa, even, (__m512i)pb);
+        pa += ma;
+        pb += mb;
+        ma += more;
+        mb += more;
+        // As in mixMonoWindowsAvx2(), a lane of taps 0 and 2 and one of taps
+        // 3 and 1 a frame, here by their 16-bit places in the load.
+        const u from = whole - (u)_mm512_broadcastd_epi32(_mm512_castsi512_si128((__m512i)whole));
+        const u pick = from + (from << 16);
+        const __m512i outer = _mm512_permutexvar_epi16((__m512i)(pick + 0x00020000), window);
+        const __m512i inner = _mm512_permutexvar_epi16((__m512i)(pick + 0x00010003), window);
+        auto sums =
+            [](__m512i x, __m512i factors) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+            return (i)_mm512_madd_epi16(x, factors);
+        };
+        const f x0 = __builtin_convertvector((i)_mm512_srai_epi32(inner, 16), f);
+        const f rise = __builtin_convertvector(sums(outer, rises), f);
+        const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
+        const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
+        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
+    };
+    auto in = [](const float* p) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        return (f)_mm512_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        _mm512_storeu_ps(p, (__m512)x);
+    };
+    const int full = count & ~15;
+    if (dl == 0 && dr == 0 && de == 0) {
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = 0; k < full; k += 16) {
+            const f x = group(1.0f);
+            out(l + k, in(l + k) + cl * x);
+            out(r + k, in(r + k) + cr * x);
+        }
+    } else {
+        f ramp;
+        for (int j = 0; j < 16; ++j) ramp[j] = static_cast<float>(j);
+        for (int k = 0; k < full; k += 16) {
+            const f kk = ramp + static_cast<float>(k);
+            const f ey = (e + kk * de) * group(scale);
+            out(l + k, in(l + k) + (gl + kk * dl) * ey);
+            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        }
+    }
+    pos = at0;
+    step = by;
+    mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
+}
+#pragma GCC diagnostic pop
 
 #endif
 
 int widestLanes() {
 #ifdef RD_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return 8;
+    if (__builtin_cpu_supports("avx2")) {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+        return 8;
+    }
 #endif
     return 4;
 }
 
 std::atomic<int> gMixLanes{widestLanes()};
 
-/// mixMonoInside(), as wide as the processor goes.
+/// mixMonoInside(), as wide as the processor goes: `windows` says that
+/// mixMonoWindowsAvx2() may take it, `wide` that mixMonoWindowsAvx512() may.
 void mixMonoInside(const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep,
                    float scale, float* l, float* r, float gl, float dl, float gr, float dr, float e, float de,
-                   int count) {
+                   int count, bool windows, bool wide) {
 #ifdef RD_AVX2
-    if (gMixLanes.load(std::memory_order_relaxed) == 8)
-        return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    const int lanes = gMixLanes.load(std::memory_order_relaxed);
+    if (lanes == 16 && windows && wide)
+        return mixMonoWindowsAvx512(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    if (lanes >= 8 && windows)
+        return mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
+    if (lanes >= 8) return mixMonoInsideAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
 #endif
-    mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, count);
+    (void)windows;
+    (void)wide;
+    mixMonoInside<4>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, 0, count);
 }
 #endif
 
@@ -345,7 +595,9 @@ void mixMono(const std::int16_t (*taps)[4], const std::uint32_t* frac, float sca
 
 int mixLanes() { return gMixLanes.load(); }
 
-void setMixLanes(int lanes) { gMixLanes.store(lanes == 8 ? widestLanes() : 4); }
+void setMixLanes(int lanes) {
+    gMixLanes.store(std::min(lanes >= 16 ? 16 : lanes >= 8 ? 8 : 4, widestLanes()));
+}
 
 MixerDevice::MixerDevice(int rate)
     : rate_(rate),
@@ -362,7 +614,7 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
-        const float level = blockDc(n);
+        const float level = blockDc(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
         framesRendered_ += n;
         done += n;
@@ -561,9 +813,16 @@ void MixerDevice::segment(Voice& v, int first, int count) {
 #ifdef RD_VECTOR
             if (n == 0 && run == count && !v.filter) {
                 // All of it in one run: resampled straight from the clip, with
-                // no taps or fractions stored on the way.
+                // no taps or fractions stored on the way; in 16-byte windows
+                // if it moves forwards at no more than 4/3 and every window
+                // ends inside the clip, in 64-byte ones if those do too.
+                const std::int64_t slowest = std::min(step, step + dstep * count);
+                const bool windows = slowest >= 0 && 3 * fastest < (std::int64_t{4} << 32) &&
+                                     pos + fastest * count < (static_cast<std::int64_t>(len - 6) << 32);
+                const bool wide =
+                    windows && pos + fastest * count < (static_cast<std::int64_t>(len - 30) << 32);
                 mixMonoInside(d, pos, step, dstep, c.scale, l, r, v.gain[0], dg(0), v.gain[2], dg(2), v.env,
-                              de, count);
+                              de, count, windows, wide);
                 n = count;
                 mixed = true;
                 break;
@@ -636,7 +895,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     if (channels == 2) accumulate(l, r, y_[1], v.gain[1], dg(1), v.gain[3], dg(3), v.env, de, padded);
 }
 
-float MixerDevice::blockDc(int frames) {
+float MixerDevice::blockDc(float* out, int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
     float* chans[2] = {left_, right_};
@@ -654,6 +913,10 @@ float MixerDevice::blockDc(int frames) {
             for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
             dcOut_[ch] = y1;
         }
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = left_[i];
+            out[2 * i + 1] = right_[i];
+        }
         return level;
     }
     float* l = left_;
@@ -661,45 +924,60 @@ float MixerDevice::blockDc(int frames) {
     float xl = dcIn_[0], yl = dcOut_[0], xr = dcIn_[1], yr = dcOut_[1];
     const float p = dcPole_;
     int i = 0;
-#ifdef RD_VECTOR
-    // y[n] = x[n] - x[n-1] + p y[n-1] has a chain from frame to frame. Four
-    // frames at a time, the chain is one multiply-add a step: within the four
-    // the differences are summed in two log steps (p and p squared apart),
-    // and the last frame's output comes in scaled by p to the 1st..4th.
-    const f4 zero = {0, 0, 0, 0};
-    const float p2 = p * p;
-    const f4 powers = {p, p2, p2 * p, p2 * p2};
-    // The block's level comes out of the same pass: four running maxima of the magnitudes.
-    const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    f4 top = zero;
-    float lastL = xl, lastR = xr;
-    f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
-    auto step = [&](float* x, float& last, f4& out) {
-        const f4 in = load<f4>(x + i);
-        // The frames before these: a shuffle within one vector and a lane
-        // set, which every vector unit does in a step or two.
-        f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
-        before[0] = last;
-        f4 s = in - before;
-        s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
-        s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
-        const f4 prev = __builtin_shufflevector(out, out, 3, 3, 3, 3);
-        out = s + powers * prev;
-        last = in[3];
-        store(x + i, out);
-        const f4 a = (f4)((i4)out & magnitude);
-        top = a > top ? a : top;
-    };
-    for (; i + 4 <= frames; i += 4) {
-        step(l, lastL, outL);
-        step(r, lastR, outR);
+#ifdef RD_AVX2
+    if (gMixLanes.load(std::memory_order_relaxed) >= 8) {
+        float state[4] = {xl, yl, xr, yr};
+        i = blockDcAvx2(l, r, out, frames, p, state, level);
+        xl = state[0];
+        yl = state[1];
+        xr = state[2];
+        yr = state[3];
     }
-    level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
-    if (i > 0) {
-        xl = lastL;
-        xr = lastR;
-        yl = outL[3];
-        yr = outR[3];
+#endif
+#ifdef RD_VECTOR
+    if (i == 0) {
+        // y[n] = x[n] - x[n-1] + p y[n-1] has a chain from frame to frame.
+        // Four frames at a time, the chain is one multiply-add a step: within
+        // the four the differences are summed in two log steps (p and p
+        // squared apart), and the last frame's output comes in scaled by p to
+        // the 1st..4th.
+        const f4 zero = {0, 0, 0, 0};
+        const float p2 = p * p;
+        const f4 powers = {p, p2, p2 * p, p2 * p2};
+        // The block's level comes out of the same pass: four running maxima of the magnitudes.
+        const i4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        f4 top = zero;
+        float lastL = xl, lastR = xr;
+        f4 outL = {yl, yl, yl, yl}, outR = {yr, yr, yr, yr};
+        auto step = [&](float* x, float& last, f4& y) {
+            const f4 in = load<f4>(x + i);
+            // The frames before these: a shuffle within one vector and a lane
+            // set, which every vector unit does in a step or two.
+            f4 before = __builtin_shufflevector(in, in, 0, 0, 1, 2);
+            before[0] = last;
+            f4 s = in - before;
+            s += p * __builtin_shufflevector(zero, s, 0, 4, 5, 6);
+            s += p2 * __builtin_shufflevector(zero, s, 0, 1, 4, 5);
+            const f4 prev = __builtin_shufflevector(y, y, 3, 3, 3, 3);
+            y = s + powers * prev;
+            last = in[3];
+            store(x + i, y);
+            const f4 a = (f4)((i4)y & magnitude);
+            top = a > top ? a : top;
+        };
+        for (; i + 4 <= frames; i += 4) {
+            step(l, lastL, outL);
+            step(r, lastR, outR);
+            store(out + 2 * i, __builtin_shufflevector(outL, outR, 0, 4, 1, 5));
+            store(out + 2 * i + 4, __builtin_shufflevector(outL, outR, 2, 6, 3, 7));
+        }
+        level = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+        if (i > 0) {
+            xl = lastL;
+            xr = lastR;
+            yl = outL[3];
+            yr = outR[3];
+        }
     }
 #endif
     for (; i < frames; ++i) {
@@ -708,6 +986,8 @@ float MixerDevice::blockDc(int frames) {
         xr = r[i];
         l[i] = yl = a;
         r[i] = yr = b;
+        out[2 * i] = a;
+        out[2 * i + 1] = b;
         level = std::max({level, std::fabs(a), std::fabs(b)});
     }
     dcIn_[0] = xl;
@@ -723,19 +1003,7 @@ void MixerDevice::limit(float* out, int frames, float level) {
         limiterGain_ = 1;
         limiterHold_ = 0;
         peak_ = std::max(peak_, level);
-        int i = 0;
-#ifdef RD_VECTOR
-        for (; i + 4 <= frames; i += 4) {
-            const f4 l = load<f4>(left_ + i), r = load<f4>(right_ + i);
-            store(out + 2 * i, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-            store(out + 2 * i + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
-        }
-#endif
-        for (; i < frames; ++i) {
-            out[2 * i] = left_[i];
-            out[2 * i + 1] = right_[i];
-        }
-        return;
+        return;  // blockDc() has put the block out as it is
     }
     // Peak-following gain: quick to pull down, held while peaks keep coming
     // (so a loud periodic sound is not let through again each cycle), slow to

@@ -27,11 +27,12 @@ inline constexpr int kVoiceCapacity = 128;
 /// voice's step is held to it.
 inline constexpr double kMaxPitchStep = 8.0;
 
-/// How many frames at a time the device resamples a voice: 8 where the
-/// processor has the vectors for it (AVX2 on x86), else 4. The sums are the
-/// same either way, sample for sample; tests set 4 to show it.
+/// How many frames at a time the device resamples a voice: 16 or 8 where
+/// the processor has the vectors for it (on x86, AVX-512 with its byte and
+/// word instructions, or AVX2), else 4. The sums are the same either way,
+/// sample for sample; tests set 4 and 8 to show it.
 int mixLanes();
-/// 8 (where the processor has it) or 4, for every device from the next block on.
+/// 16, 8 (as far as the processor goes) or 4, for every device from the next block on.
 void setMixLanes(int lanes);
 
 /// One voice's parameters, as the game thread last set them.
@@ -120,7 +121,7 @@ private:
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
     void skip(Voice& v, int count);
-    float blockDc(int frames);  // returns the block's largest magnitude
+    float blockDc(float* out, int frames);  // puts the block out as it is; returns its largest magnitude
     void limit(float* out, int frames, float level);
     void report();
 

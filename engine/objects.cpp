@@ -69,9 +69,15 @@ void Transform::setLocal(Vec3 position, Orientation orientation) {
 }
 
 void Transform::changed() {
-    // A clean value has clean ancestors, because computing it computed them
-    // first; so below an object dirty in both, everything is dirty already.
-    if (positionDirty_ && rotationDirty_) return;
+    // A clean value below an object needs the object's rotation (a child's
+    // position is the parent's plus the child's offset turned by the parent),
+    // and computing it computed that first; so below an object whose rotation
+    // is dirty, everything is dirty already. A car whose position alone is read
+    // between its physics steps walks none of its subtree.
+    if (rotationDirty_) {
+        positionDirty_ = true;
+        return;
+    }
     positionDirty_ = rotationDirty_ = true;
     for (auto& child : owner_->children_) child->transform_.changed();
 }

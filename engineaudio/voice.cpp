@@ -52,7 +52,8 @@ float layerGain(const std::vector<EngineSoundLayer>& layers, std::size_t i, floa
 
 }  // namespace
 
-EngineSoundVoice::EngineSoundVoice(EngineSound& es) : fadeIn_(std::max(0.0f, es.fadeInSeconds)) {
+EngineSoundVoice::EngineSoundVoice(EngineSound& es)
+    : fadeIn_(std::max(0.0f, es.fadeInSeconds)), tables_(&es.engine().service<EngineSoundClipTables>()) {
     holder_ = es.object().createChild("EngineVoice");
     builtFrame_ = es.engine().frameIndex();
     for (const EngineSoundLayer& l : es.layers) {
@@ -128,7 +129,7 @@ void EngineSoundVoice::place(EngineSound& es, AudioSource& s) {
     s.minDistance = es.minDistance;
     s.maxDistance = es.maxDistance;
     // A reference's copy costs more than the comparison: copy only a change.
-    if (!(s.outputGroup == es.outputMixerGroup)) s.outputGroup = es.outputMixerGroup;
+    if (s.outputGroup.get() != group_) s.outputGroup = es.outputMixerGroup;
 }
 
 void EngineSoundVoice::drive(EngineSound& es, const Ref<AudioSource>& src, float volume, float pitch,
@@ -175,6 +176,7 @@ void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster
 
 void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (!holder_) return;
+    group_ = es.outputMixerGroup.get();
     const float maxRPM = std::max(0.0f, es.maxRPM);
     const bool limited = es.rpmLimiter && maxRPM > 0;
 
@@ -244,7 +246,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
               es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0, true);
     }
 
-    const EngineSoundClipTables& tables = es.engine().service<EngineSoundClipTables>();
+    const EngineSoundClipTables& tables = *tables_;
 
     // Wind, from the road speed.
     const bool windOn = es.windNoise == WindNoise::On;

@@ -62,6 +62,8 @@ private:
     void updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor);
 
     float fadeIn_;
+    const EngineSoundClipTables* tables_;  // the engine's, for good
+    MixerGroup* group_ = nullptr;          // the component's output group, as of this update
     ObjectRef holder_;
     std::vector<Layer> layers_;
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds

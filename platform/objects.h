@@ -172,6 +172,12 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     /// Child by index; IndexError outside 0 .. childCount() - 1.
     ObjectRef child(int index) const;
+    /// The same child as a plain reference, for a loop run every physics step
+    /// that holds it no longer than it looks: it takes no share in the child's liveness.
+    const SceneObject& childAt(int index) const {
+        if (index < 0 || index >= childCount()) throwIndexError(index, 0, childCount());
+        return *children_[static_cast<std::size_t>(index)];
+    }
     /// A descendant by a slash-separated path of names; unset when none.
     ObjectRef find(std::string_view path) const;
     /// A new child object, appended after the existing children.

@@ -110,6 +110,7 @@ private:
         // While the cars step: the car, where it is, its heading and velocity,
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
+        int index = 0;  // in live_
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
         // How far the car can move sideways before a corner could reach a wall, from its last look.
         float clearance = 0;
@@ -128,13 +129,33 @@ private:
     /// Two cars apart when they touch, `aheadOfB` seconds of physics time
     /// between them; true when they touched.
     bool meet(Entry& a, Entry& b, double aheadOfB);
+    /// The entry's place and reach into the packed copies the scan for contacts reads.
+    void mirror(const Entry& e);
+    /// The first car from live_[from] on that may touch one at (x, z) reaching
+    /// `reach`, or live_.size() when none may.
+    int nextNear(int from, float x, float z, float reach) const;
+
+    /// The squared ground distance from `p` to segment i, and in `t` where along
+    /// it (0 at its start, 1 at its end) the nearest point lies.
+    float distanceSquared(Vec3 p, int i, float& t) const;
+    /// The same for segments i - 1 .. i + 2 at once.
+    void distancesAround(Vec3 p, int i, float (&d)[4], float (&t)[4]) const;
+    /// Where `p` lies across the track, `t` along `segment` from its nearest point.
+    TrackPlace place(Vec3 p, int segment, float t) const;
 
     std::vector<TrackSample> line_;
+    // The centre line's segments as locating a point reads them: their starts
+    // and their runs to the next sample, segment i at [i + 1] (the first and
+    // last repeated either side, so that any segment's neighbours lie in a row).
+    std::vector<float> segAX_, segAZ_, segDX_, segDZ_, segLength2_;
     std::vector<Entry> cars_;
     // The cars stepped in this frame, and those a step's car touched: kept to reuse their storage.
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;
     std::vector<Step> steps_;
+    // The live cars' places and reaches, packed for the scan for contacts, padded
+    // to whole vectors with cars too far away to touch anything.
+    std::vector<float> nearX_, nearZ_, nearReach_;
     float longestStep_ = 0;
     long steppedFrame_ = -1;
     int wallContacts_ = 0;

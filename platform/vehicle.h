@@ -9,6 +9,7 @@
 // (yaw 0 faces +z). Game code reads the controller's outputs only; the settings
 // structs are the scene's.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace rd {
 
 class AudioSource;
+class AudioListener;
 
 /// Package settings, one per process: `engine.service<VehicleSettings>()`.
 struct VehicleSettings {
@@ -95,6 +97,9 @@ protected:
 private:
     int current_ = 0;
     int laps_ = 0;
+    // The heading from the waypoint ahead to the one after, and the two it was measured between.
+    Vec3 legFrom_, legTo_;
+    float legHeading_ = 0;
 };
 
 struct EngineSettings {
@@ -231,6 +236,9 @@ private:
     void setVelocity(Vec3 v, Vec3 forward);
     /// The car's moment of inertia about the vertical for contacts, kg·m².
     float yawMoment() const;
+    /// The unit vector of heading `yaw` (sine, 0, cosine): a physics step, the
+    /// track's look at the car and a contact all take it of the same heading.
+    Vec3 headingOf(float yaw) const;
     void chooseGear(const DriverInputs& in);
     float gearRatio(int gear) const;
 
@@ -249,6 +257,9 @@ private:
     int pendingGear_ = 0;
     float shiftTimer_ = 0;
     float limiterTimer_ = 0;
+    // The last heading's sine and cosine, and the yaw (to the bit) they were taken of.
+    mutable float trigYaw_ = 0, sinYaw_ = 0, cosYaw_ = 1;
+    mutable const VehicleSettings* settings_ = nullptr;
 };
 
 /// A preset of the driving camera: where it sits and the point it looks at,
@@ -301,6 +312,9 @@ protected:
 private:
     ObjectRef followed_;  // the target car_ belongs to
     Ref<VehicleController> car_;
+    // The camera object's listener, as of a version of the scene's components.
+    Ref<AudioListener> ear_;
+    std::uint64_t earVersion_ = 0;
     bool placed_ = false;  // the camera has been put at a preset
     int placedPreset_ = 0;
     float drawnBack_ = 1;  // the factor the offset is drawn back by, following the car's speed

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine.h"
 #include "platform/audio.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
@@ -35,7 +36,13 @@ void VehicleCamera::onAfterFrame() {
         followed_ = target;
         car_ = target->getComponent<VehicleController>();
     }
-    const Ref<AudioListener> ear = object().getComponent<AudioListener>();
+    // Looked up again only once a component came or went, or the one found is gone.
+    const std::uint64_t version = engine().componentsVersion();
+    if (version != earVersion_ || !ear_) {
+        ear_ = object().getComponent<AudioListener>();
+        earVersion_ = version;
+    }
+    const Ref<AudioListener>& ear = ear_;
     if (cut && ear) ear->jump();
     VehiclePose drawn{target->worldPosition(), target->worldYaw()};
     if (car_) drawn = car_->interpolatedPose();

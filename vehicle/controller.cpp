@@ -1,6 +1,8 @@
 // The drivetrain and the bicycle model.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "engine/engine.h"
@@ -18,7 +20,9 @@ float rpmPerWheelSpeed(float wheelRadius) { return 60.0f / (2.0f * std::numbers:
 }  // namespace
 
 float VehicleController::speedPerHour() const {
-    return std::fabs(speed_) * engine().service<VehicleSettings>().perHourFactor();
+    // The package's settings are the engine's for good: looked up once.
+    if (!settings_) settings_ = &engine().service<VehicleSettings>();
+    return std::fabs(speed_) * settings_->perHourFactor();
 }
 
 float VehicleController::gearRatio(int gear) const {
@@ -193,17 +197,18 @@ void VehicleController::step(float dt) {
     if (spin_ != 0) {
         // A spin from a contact turns the body, not where it is going: the
         // tyres then slide until they have it going their way, and stop the spin.
-        const Vec3 going = Vec3{std::sin(heading.yaw), 0, std::cos(heading.yaw)} * speed_ + slide_;
+        const Vec3 going = headingOf(heading.yaw) * speed_ + slide_;
         heading.yaw += spin_ * dt;
-        const Vec3 forward{std::sin(heading.yaw), 0, std::cos(heading.yaw)};
+        const Vec3 forward = headingOf(heading.yaw);
         speed_ = dot(going, forward);
         slide_ = going - forward * speed_;
         spin_ *= std::max(0.0f, 1.0f - ch.spinDamping * dt);
         if (std::fabs(spin_) < 1e-3f) spin_ = 0;
     }
     Vec3 at = t.localPosition();
-    at.x += std::sin(heading.yaw) * speed_ * dt;
-    at.z += std::cos(heading.yaw) * speed_ * dt;
+    const Vec3 ahead = headingOf(heading.yaw);
+    at.x += ahead.x * speed_ * dt;
+    at.z += ahead.z * speed_ * dt;
     if (slide_.x != 0 || slide_.z != 0) {
         // A slide from a contact: the tyres, sideways, stop it at the grip's deceleration.
         at = at + slide_ * dt;
@@ -216,14 +221,23 @@ void VehicleController::step(float dt) {
     if (wheelRoll_ < 0) wheelRoll_ += 2 * std::numbers::pi_v<float>;
 }
 
+Vec3 VehicleController::headingOf(float yaw) const {
+    if (std::bit_cast<std::uint32_t>(yaw) != std::bit_cast<std::uint32_t>(trigYaw_)) {
+        trigYaw_ = yaw;
+        sinYaw_ = std::sin(yaw);
+        cosYaw_ = std::cos(yaw);
+    }
+    return {sinYaw_, 0, cosYaw_};
+}
+
 Vec3 VehicleController::velocity() const {
     const float yaw = transform().localYaw();
-    return Vec3{std::sin(yaw), 0, std::cos(yaw)} * speed_ + slide_;
+    return headingOf(yaw) * speed_ + slide_;
 }
 
 void VehicleController::setVelocity(Vec3 v) {
     const float yaw = transform().localYaw();
-    setVelocity(v, {std::sin(yaw), 0, std::cos(yaw)});
+    setVelocity(v, headingOf(yaw));
 }
 
 void VehicleController::setVelocity(Vec3 v, Vec3 forward) {

@@ -1,6 +1,7 @@
 // What steers a car: the player's keys and buttons, or a driver that follows the track.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/vehicle.h"
@@ -12,12 +13,18 @@ bool pressed(const Ref<HeldControl>& control) { return control && control->isHel
 
 float wrapAngle(float a) {
     constexpr float pi = std::numbers::pi_v<float>;
-    a = std::fmod(a + pi, 2 * pi);
+    // Within one turn already, the remainder is the value itself, exactly: no division.
+    const float shifted = a + pi;
+    if (shifted >= 0 && shifted < 2 * pi) return shifted - pi;
+    a = std::fmod(shifted, 2 * pi);
     if (a < 0) a += 2 * pi;
     return a - pi;
 }
 
 float headingTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
+
+/// The same bits: a zero's sign counts, for what an angle is measured from.
+bool same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 DriverInputs PlayerInput::read(const VehicleController&) {
@@ -62,21 +69,29 @@ void TrackDriver::onStart() {
 }
 
 DriverInputs TrackDriver::read(const VehicleController& car) {
-    const int count = waypoints->childCount();
+    const SceneObject& points = *waypoints;
+    const int count = points.childCount();
     if (count == 0) return {};
     current_ = std::clamp(current_, 0, count - 1);
     const Vec3 at = car.object().worldPosition();
-    Vec3 target = waypoints->child(current_)->worldPosition();
+    Vec3 target = points.childAt(current_).worldPosition();
     if ((target - at).length() < reachRadius) {
         current_ = (current_ + 1) % count;
         if (current_ == 0) ++laps_;
-        target = waypoints->child(current_)->worldPosition();
+        target = points.childAt(current_).worldPosition();
     }
-    const Vec3 after = waypoints->child((current_ + 1) % count)->worldPosition();
+    const Vec3 after = points.childAt((current_ + 1) % count).worldPosition();
+    // The road's heading past the waypoint ahead changes only when the waypoints do.
+    if (!same(target, legFrom_) || !same(after, legTo_)) {
+        legFrom_ = target;
+        legTo_ = after;
+        legHeading_ = headingTowards(target, after);
+    }
 
-    const float error = wrapAngle(headingTowards(at, target) - car.object().worldYaw());
+    const float towards = headingTowards(at, target);
+    const float error = wrapAngle(towards - car.object().worldYaw());
     // How far the road bends at the waypoint ahead sets the speed to carry into it.
-    const float bend = std::fabs(wrapAngle(headingTowards(target, after) - headingTowards(at, target)));
+    const float bend = std::fabs(wrapAngle(legHeading_ - towards));
     const float sharpness = std::clamp(std::max(bend, std::fabs(error)) / 0.25f, 0.0f, 1.0f);
     const float wanted = straightSpeed - (straightSpeed - cornerSpeed) * sharpness;
     const float speed = std::fabs(car.speed_);

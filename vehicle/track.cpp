@@ -1,29 +1,26 @@
 // The race track: its centre line, its barriers and the cars that meet on it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/time.h"
 #include "platform/vehicle.h"
+
+// The scan for contacts tests four cars at a time with the compilers' portable
+// vector types (SSE on x86, NEON on ARM): the same sums, lane for lane.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define RD_VECTOR 1
+#endif
 
 namespace rd {
 
 namespace {
 
-Vec3 forwardOf(float yaw) { return {std::sin(yaw), 0, std::cos(yaw)}; }
-Vec3 rightOf(float yaw) { return {std::cos(yaw), 0, -std::sin(yaw)}; }
-
-/// The squared ground distance from `p` to the segment a-b, and in `t` where
-/// along it (0 at a, 1 at b) the nearest point lies.
-float distanceSquared(Vec3 p, Vec3 a, Vec3 b, float& t) {
-    const float dx = b.x - a.x, dz = b.z - a.z;
-    const float length2 = dx * dx + dz * dz;
-    // Clamped to the ends without dividing when the point lies beyond either:
-    // the segments either side of the nearest one, each time a car is located.
-    const float along = (p.x - a.x) * dx + (p.z - a.z) * dz;
-    t = !(length2 > 0) || along < 0 ? 0.0f : along >= length2 ? 1.0f : along / length2;
-    const float ex = p.x - (a.x + dx * t), ez = p.z - (a.z + dz * t);
-    return ex * ex + ez * ez;
-}
+/// Lanes of the scan for contacts; the packed copies are padded to a multiple of it.
+constexpr int kLanes = 4;
+/// Where the padding lanes stand: beyond any reach, whatever a car's place.
+constexpr float kNowhere = 1e30f;
 
 /// The nearest points `c1` on p1-q1 and `c2` on p2-q2 of two segments (the
 /// usual clamped solution; parallel segments take the first one's start).
@@ -93,9 +90,63 @@ const std::vector<TrackSample>& RaceTrack::centreLine() {
         for (int i = 0; i < waypoints->childCount(); ++i)
             points.push_back(waypoints->child(i)->worldPosition());
         line_ = trackCentreLine(points);
+        // Segment i at [i + 1]: [0] repeats the last one and the two past the
+        // end the first two, so that the segments round any one lie in a row.
+        const int n = static_cast<int>(line_.size());
+        for (std::vector<float>* v : {&segAX_, &segAZ_, &segDX_, &segDZ_, &segLength2_}) v->clear();
+        for (int k = 0; k < n + 3; ++k) {
+            const int i = ((k - 1) % n + n) % n;
+            const Vec3 a = line_[static_cast<std::size_t>(i)].p,
+                       b = line_[static_cast<std::size_t>((i + 1) % n)].p;
+            const float dx = b.x - a.x, dz = b.z - a.z;
+            segAX_.push_back(a.x);
+            segAZ_.push_back(a.z);
+            segDX_.push_back(dx);
+            segDZ_.push_back(dz);
+            segLength2_.push_back(dx * dx + dz * dz);
+        }
     }
     return line_;
 }
+
+float RaceTrack::distanceSquared(Vec3 p, int i, float& t) const {
+    const auto k = static_cast<std::size_t>(i + 1);
+    const float ax = segAX_[k], az = segAZ_[k], dx = segDX_[k], dz = segDZ_[k], length2 = segLength2_[k];
+    // Clamped to the ends without dividing when the point lies beyond either:
+    // the segments either side of the nearest one, each time a car is located.
+    const float along = (p.x - ax) * dx + (p.z - az) * dz;
+    t = !(length2 > 0) || along < 0 ? 0.0f : along >= length2 ? 1.0f : along / length2;
+    const float ex = p.x - (ax + dx * t), ez = p.z - (az + dz * t);
+    return ex * ex + ez * ez;
+}
+
+#ifdef RD_VECTOR
+void RaceTrack::distancesAround(Vec3 p, int i, float (&d)[4], float (&t)[4]) const {
+    using f4 = float __attribute__((vector_size(16)));
+    using i4 = std::int32_t __attribute__((vector_size(16)));
+    // Segments i - 1 .. i + 2 lie at [i] .. [i + 3].
+    const auto k = static_cast<std::size_t>(i);
+    f4 ax, az, dx, dz, length2;
+    std::memcpy(&ax, &segAX_[k], sizeof ax);
+    std::memcpy(&az, &segAZ_[k], sizeof az);
+    std::memcpy(&dx, &segDX_[k], sizeof dx);
+    std::memcpy(&dz, &segDZ_[k], sizeof dz);
+    std::memcpy(&length2, &segLength2_[k], sizeof length2);
+    const f4 px = {p.x, p.x, p.x, p.x}, pz = {p.z, p.z, p.z, p.z};
+    const f4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const f4 along = (px - ax) * dx + (pz - az) * dz;
+    // The scalar choice lane by lane: 0 before the start (or on a segment of no
+    // length), 1 past the end, else the quotient.
+    const i4 before = ~(length2 > zero) | (along < zero), past = along >= length2;
+    const f4 inside = along / length2;
+    const i4 tBits = (before & (i4)zero) | (~before & ((past & (i4)one) | (~past & (i4)inside)));
+    const f4 tt = (f4)tBits;
+    const f4 ex = px - (ax + dx * tt), ez = pz - (az + dz * tt);
+    const f4 dd = ex * ex + ez * ez;
+    std::memcpy(d, &dd, sizeof d);
+    std::memcpy(t, &tt, sizeof t);
+}
+#endif
 
 TrackPlace RaceTrack::locate(Vec3 p, int hint) {
     const std::vector<TrackSample>& line = centreLine();
@@ -103,10 +154,7 @@ TrackPlace RaceTrack::locate(Vec3 p, int hint) {
     if (n < 2) return {};
     // The segment after or before i, round the closed line (no division: this is every physics step).
     auto wrap = [n](int i) { return i < 0 ? i + n : i >= n ? i - n : i; };
-    auto distance = [&](int i, float& t) {
-        return distanceSquared(p, line[static_cast<std::size_t>(i)].p,
-                               line[static_cast<std::size_t>(wrap(i + 1))].p, t);
-    };
+    auto distance = [&](int i, float& t) { return distanceSquared(p, i, t); };
     int best = 0;
     float t = 0, bestT = 0;
     float nearest = 0;
@@ -120,6 +168,33 @@ TrackPlace RaceTrack::locate(Vec3 p, int hint) {
         // two on. Forward while that is nearer, else back while that is; a walk
         // never turns round, the segment it came from being farther.
         best = hint;
+#ifdef RD_VECTOR
+        // The hint's segment and those round it at once: most walks end there.
+        float around[4], ts[4];
+        distancesAround(p, hint, around, ts);
+        nearest = around[1], bestT = ts[1];
+        if (around[2] < nearest) {
+            best = wrap(hint + 1), nearest = around[2], bestT = ts[2];
+            if (!(around[3] < nearest)) return place(p, best, bestT);
+            best = wrap(hint + 2), nearest = around[3], bestT = ts[3];
+            for (;;) {
+                const int i = wrap(best + 1);
+                const float di = distance(i, t);
+                if (!(di < nearest)) break;
+                nearest = di, best = i, bestT = t;
+            }
+            return place(p, best, bestT);
+        }
+        if (!(around[0] < nearest)) return place(p, best, bestT);
+        best = wrap(hint - 1), nearest = around[0], bestT = ts[0];
+        for (;;) {
+            const int i = wrap(best - 1);
+            const float di = distance(i, t);
+            if (!(di < nearest)) break;
+            nearest = di, best = i, bestT = t;
+        }
+        return place(p, best, bestT);
+#endif
         nearest = distance(best, bestT);
         for (const int way : {1, -1}) {
             bool moved = false;
@@ -133,11 +208,15 @@ TrackPlace RaceTrack::locate(Vec3 p, int hint) {
             if (moved) break;
         }
     }
-    const TrackSample& a = line[static_cast<std::size_t>(best)];
-    const TrackSample& b = line[static_cast<std::size_t>(wrap(best + 1))];
-    const Vec3 centre = lerp(a.p, b.p, bestT);
-    const Vec3 right = normalized(lerp(a.right, b.right, bestT));
-    return {(p.x - centre.x) * right.x + (p.z - centre.z) * right.z, right, best};
+    return place(p, best, bestT);
+}
+
+TrackPlace RaceTrack::place(Vec3 p, int segment, float t) const {
+    const auto k = static_cast<std::size_t>(segment + 1);
+    const float cx = segAX_[k] + segDX_[k] * t, cz = segAZ_[k] + segDZ_[k] * t;
+    const std::size_t n = line_.size(), i = static_cast<std::size_t>(segment);
+    const Vec3 right = normalized(lerp(line_[i].right, line_[i + 1 == n ? 0 : i + 1].right, t));
+    return {(p.x - cx) * right.x + (p.z - cz) * right.z, right, segment};
 }
 
 void RaceTrack::join(VehicleController& car) {
@@ -167,9 +246,14 @@ void RaceTrack::stepCars() {
         for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
             steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
         e.raw = &c;
+        e.index = static_cast<int>(live_.size());
         live_.push_back(&e);
         longestStep_ = std::max(longestStep_, c.fixedStep);
     }
+    const std::size_t padded = (live_.size() + kLanes - 1) / kLanes * kLanes;
+    nearX_.assign(padded, kNowhere);
+    nearZ_.assign(padded, kNowhere);
+    nearReach_.assign(padded, 0.0f);
     for (Entry* e : live_) refresh(*e);
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
@@ -190,9 +274,10 @@ void RaceTrack::stepCars() {
         touched_.clear();
         // Where the car is, held apart from the entries the loop reads (only a contact moves it).
         float x = e.x, z = e.z, reach = e.reach;
-        for (Entry* other : live_) {
-            const float dx = other->x - x, dz = other->z - z, both = reach + other->reach;
-            if (other == &e || dx * dx + dz * dz >= both * both) continue;
+        const int count = static_cast<int>(live_.size());
+        for (int k = nextNear(0, x, z, reach); k < count; k = nextNear(k + 1, x, z, reach)) {
+            Entry* other = live_[static_cast<std::size_t>(k)];
+            if (other == &e) continue;
             // How far this car's physics time is ahead of the other's, seconds.
             if (meet(e, *other, other->raw->accumulator_ - c.accumulator_)) touched_.push_back(other);
             x = e.x, z = e.z, reach = e.reach;
@@ -212,8 +297,9 @@ void RaceTrack::refresh(Entry& e) {
     const float yaw = c.transform().localYaw();
     e.x = at.x;
     e.z = at.z;
-    e.fx = std::sin(yaw);
-    e.fz = std::cos(yaw);
+    const Vec3 forward = c.headingOf(yaw);
+    e.fx = forward.x;
+    e.fz = forward.z;
     refreshVelocity(e);
 }
 
@@ -225,6 +311,51 @@ void RaceTrack::refreshVelocity(Entry& e) {
     // that is more); the other car of a pair may be up to a step away in time.
     e.reach = 0.5f * std::max(c.chassis.length, c.chassis.width) +
               (std::fabs(c.speed_) + std::fabs(c.slide_.x) + std::fabs(c.slide_.z)) * longestStep_;
+    mirror(e);
+}
+
+void RaceTrack::mirror(const Entry& e) {
+    const auto i = static_cast<std::size_t>(e.index);
+    nearX_[i] = e.x;
+    nearZ_[i] = e.z;
+    nearReach_[i] = e.reach;
+}
+
+int RaceTrack::nextNear(int from, float x, float z, float reach) const {
+    const int count = static_cast<int>(live_.size());
+    // Out of reach exactly when the scalar test says so, not-a-number included.
+    auto mayTouch = [&](int k) {
+        const auto i = static_cast<std::size_t>(k);
+        const float dx = nearX_[i] - x, dz = nearZ_[i] - z, both = reach + nearReach_[i];
+        return !(dx * dx + dz * dz >= both * both);
+    };
+    int k = from;
+#ifdef RD_VECTOR
+    using f4 = float __attribute__((vector_size(16)));
+    using i4 = std::int32_t __attribute__((vector_size(16)));
+    for (; k < count && k % kLanes != 0; ++k)
+        if (mayTouch(k)) return k;
+    const f4 vx = {x, x, x, x}, vz = {z, z, z, z}, vr = {reach, reach, reach, reach};
+    for (; k < count; k += kLanes) {
+        f4 ox, oz, orr;
+        std::memcpy(&ox, &nearX_[static_cast<std::size_t>(k)], sizeof ox);
+        std::memcpy(&oz, &nearZ_[static_cast<std::size_t>(k)], sizeof oz);
+        std::memcpy(&orr, &nearReach_[static_cast<std::size_t>(k)], sizeof orr);
+        const f4 dx = ox - vx, dz = oz - vz, both = vr + orr;
+        const i4 out = dx * dx + dz * dz >= both * both;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &out, sizeof halves);
+        // Every lane out of reach: all bits set.
+        if ((halves[0] & halves[1]) == ~std::uint64_t{0}) continue;
+        for (int lane = 0; lane < kLanes && k + lane < count; ++lane)
+            if (!out[lane]) return k + lane;
+    }
+    return count;
+#else
+    for (; k < count; ++k)
+        if (mayTouch(k)) return k;
+    return count;
+#endif
 }
 
 bool RaceTrack::keepInside(Entry& e) {
@@ -241,7 +372,7 @@ bool RaceTrack::keepInside(Entry& e) {
     e.clearance = limit - (std::fabs(middle.offset) + carHalfLength + carHalfWidth);
     if (e.clearance >= 0) return false;
     const float yaw = t.localYaw();
-    const Vec3 forward = forwardOf(yaw), right = rightOf(yaw);
+    const Vec3 forward = car.headingOf(yaw), right{forward.z, 0, -forward.x};
     // Each corner of the footprint against the wall nearest it; a corner
     // beyond the face pushes the car back by as much. The wall meets the car
     // where its corners went in, weighted by how far: the middle of the nose
@@ -330,6 +461,8 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
     b.transform().setLocalPosition(b.transform().localPosition() + moveB);
     ea.x += moveA.x, ea.z += moveA.z, eb.x += moveB.x, eb.z += moveB.z;
     ea.clearance -= moveA.length(), eb.clearance -= moveB.length();
+    mirror(ea);
+    mirror(eb);
 
     const Vec3 va{ea.vx, 0, ea.vz};
     const Vec3 relative = vb - va;

@@ -144,10 +144,13 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
     EXPECT_EQ(live.mixer.voiceCount(), reference.mixer.voiceCount());
 }
 
-TEST(MixerDevice, EightFramesAtATimeSumExactlyWhatFourDo) {
-    // Where the processor resamples eight frames at a time, every sample is
-    // the one the four-wide steps make: through pitch and gain ramps, starts,
-    // restarts and cut-offs. (Elsewhere both renders are four-wide.)
+TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
+    // Where the processor resamples eight or sixteen frames at a time, every
+    // sample is the one the four-wide steps make: through pitch and gain
+    // ramps, starts, restarts, cut-offs and clip ends, at pitches on either
+    // side of 4/3, where the wide steps stop taking several frames' taps from
+    // one load. (Where the processor has less, the wider renders are as wide
+    // as it goes.)
     auto render = [](int lanes) {
         rd::setMixLanes(lanes);
         Scenario s(20);
@@ -155,18 +158,21 @@ TEST(MixerDevice, EightFramesAtATimeSumExactlyWhatFourDo) {
         s.mixer.setSink(&out);
         for (int i = 0; i < 180; ++i) {
             for (std::size_t k = 0; k < s.tones.size(); ++k)
-                s.tones[k]->pitch = 1 + 0.3f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
+                s.tones[k]->pitch = 1 + 0.6f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
             s.frame(i);
         }
         return out;
     };
     const int widest = rd::mixLanes();
-    const rdtest::Capture four = render(4), eight = render(8);
-    rd::setMixLanes(widest);
-    ASSERT_EQ(four.left.size(), eight.left.size());
+    const rdtest::Capture four = render(4);
     EXPECT_GT(rdtest::rms(four.mono()), 0.01);
-    EXPECT_EQ(four.left, eight.left);
-    EXPECT_EQ(four.right, eight.right);
+    for (int lanes : {8, 16}) {
+        const rdtest::Capture wide = render(lanes);
+        ASSERT_EQ(four.left.size(), wide.left.size()) << lanes;
+        EXPECT_EQ(four.left, wide.left) << lanes;
+        EXPECT_EQ(four.right, wide.right) << lanes;
+    }
+    rd::setMixLanes(widest);
 }
 
 TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {

@@ -417,6 +417,23 @@ TEST(Mixer, TheMasterHoldsNoDc) {
     EXPECT_LT(std::fabs(rdtest::dcOffset(rdtest::slice(held.out.left, 1.5, 2.0))), 1e-3);
 }
 
+TEST(Mixer, TheLowPassFollowsEveryChangeOfItsCutOff) {
+    Rig r([](Rig& rig) { rig.add(sine(3000, 2.0)); });
+    const float cutoffs[] = {400, 12000, 400, 22000, 400};
+    for (const float c : cutoffs) {
+        r.sources[0]->lowPassCutoff = c;
+        r.run(0.2);
+    }
+    const auto x = r.out.mono();
+    // The settled second half of each setting's fifth of a second.
+    std::vector<float> level;
+    for (int k = 0; k < 5; ++k) level.push_back(rdtest::rms(rdtest::slice(x, 0.2 * k + 0.1, 0.2 * k + 0.2)));
+    const float open = level[3];
+    EXPECT_GT(level[1], 0.8f * open) << "a cut-off far above the tone passes it";
+    for (const int k : {0, 2, 4})
+        EXPECT_LT(level[static_cast<std::size_t>(k)], 0.1f * open) << "setting " << k;
+}
+
 TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
     Rig r([](Rig& rig) {
         rig.add(sine(200, 1.0));

@@ -79,6 +79,17 @@ TEST(Transforms, WorldPlacementComposesDownTheTreeAndFollowsEveryChange) {
     expectNear(eye->transform().forward(), {0, -std::sin(0.1f), std::cos(0.1f)}, "after the middle changed");
     // Below upright parents the heading is the exact, unwrapped sum of the yaws.
     EXPECT_EQ(seat->worldYaw(), kPi + kPi);
+
+    // The car's position alone read between its moves (as a driver reads it
+    // every physics step): what is below still follows each move.
+    expectNear(eye->worldPosition(), {0.5f, 1.1f, -1}, "read before the moves");
+    car->transform().setLocalPosition({1, 0, 0});
+    expectNear(car->worldPosition(), {1, 0, 0}, "the car alone");
+    car->transform().setLocal({2, 0, 0}, {kPi / 2, 0, 0});
+    expectNear(car->worldPosition(), {2, 0, 0}, "the car alone again");
+    car->transform().setLocalPosition({3, 0, 0});
+    expectNear(seat->worldPosition(), {4, 0.5f, 0.5f}, "after the moves");
+    expectNear(eye->worldPosition(), {4, 1.1f, 0.5f}, "two levels down, after the moves");
 }
 
 TEST(Cameras, KnownPointsProjectWhereTheViewVolumeSays) {

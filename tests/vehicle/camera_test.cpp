@@ -165,6 +165,37 @@ TEST(VehicleCamera, ItsListenerHearsTheCarFromNoFartherThanTheHearingDistance) {
         }
 }
 
+TEST(VehicleCamera, AListenerAddedLaterOrInPlaceOfAnotherIsTheOneItPlaces) {
+    rd::Engine e;
+    Ref<VehicleCamera> cam;
+    ObjectRef camera, player;
+    e.addScene("t", [&](Engine& en) {
+        camera = en.createRoot("MainCamera");
+        camera->addComponent<Camera>();
+        cam = camera->addComponent<VehicleCamera>();
+        cam->activePreset = 1;  // from high above: the ears sit apart from the camera
+        player = en.createRoot("Player");
+        player->addComponent<VehicleController>()->setControlSource(player->addComponent<PlayerInput>());
+    });
+    e.loadScene("t");
+    for (int i = 0; i < 3; ++i) e.frame(1.0f / 60);
+    auto hearsTheCar = [&](const AudioListener& ear) {
+        return (ear.position() - player->worldPosition()).length() < cam->hearingDistance + 1e-3f;
+    };
+    const Ref<AudioListener> first = camera->addComponent<AudioListener>();
+    e.frame(1.0f / 60);
+    EXPECT_TRUE(hearsTheCar(*first)) << "added after the camera started";
+    destroy(*first);
+    e.frame(1.0f / 60);
+    const Ref<AudioListener> second = camera->addComponent<AudioListener>();
+    e.keyboard().press(Key::C);  // a cut
+    e.frame(1.0f / 60);
+    EXPECT_EQ(second->jumps(), 1u) << "the cut is told to the listener there now";
+    cam->activePreset = 1;
+    e.frame(1.0f / 60);
+    EXPECT_TRUE(hearsTheCar(*second));
+}
+
 TEST(VehicleSoundEffects, HumsWithTheEngine) {
     rd::Engine e;
     Ref<VehicleController> car;

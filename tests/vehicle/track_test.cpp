@@ -267,6 +267,22 @@ TEST(RaceTrack, TwoCarsThatMeetPartWithTheirMomentumAndNeverPassThrough) {
     }
 }
 
+TEST(RaceTrack, AnyTwoCarsOfAFieldMeetWhereverTheyStandInIt) {
+    // Nine cars, so that the pairs fall in and across the groups the scan for contacts takes together.
+    for (const auto& [a, b] :
+         std::vector<std::pair<int, int>>{{0, 1}, {0, 8}, {3, 4}, {4, 7}, {8, 2}, {7, 8}}) {
+        SCOPED_TRACE(testing::Message() << "cars " << a << " and " << b);
+        Track t(9);
+        for (int i = 0; i < 9; ++i) t.car(i).placeAt({{-80, 0, -100 + 25.0f * static_cast<float>(i)}, 0});
+        t.car(a).placeAt({{80, 0, -20}, 0}, 30);
+        t.car(b).placeAt({{80, 0, 20}, kPi}, 20);
+        t.run(1.5, 1.0f / 60, [&] { ASSERT_GT(nearness(t.car(a), t.car(b)), 1.8f - 0.03f); });
+        EXPECT_GT(t.track->carContacts(), 0);
+        EXPECT_GT(t.car(b).currentPose().position.z - t.car(a).currentPose().position.z, 0)
+            << "passed through";
+    }
+}
+
 TEST(RaceTrack, ACarPushingAnotherMovesItSteadilyAndAWallBetweenThemWins) {
     {
         SCOPED_TRACE("on open tarmac: one car drives at a slant into the other");
@@ -352,8 +368,8 @@ TEST(RaceTrack, TheSameCrashTwiceEndsTheSame) {
 
 TEST(RaceTrack, LocateFindsTheOffsetAcrossTheTrackFromAnyHint) {
     Track t(0);
-    for (const Vec3 p :
-         {Vec3{85, 0, -60}, Vec3{70, 0, 100}, Vec3{-90, 0, 0}, Vec3{0, 0, 236}, Vec3{50, 0, -150 - 60}}) {
+    for (const Vec3 p : {Vec3{85, 0, -60}, Vec3{70, 0, 100}, Vec3{-90, 0, 0}, Vec3{0, 0, 236},
+                         Vec3{50, 0, -150 - 60}, Vec3{81, 0, -150.5f}}) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.z);
         const TrackPlace far = t.track->locate(p);
         EXPECT_NEAR(far.offset, outward(p), 0.05f);
