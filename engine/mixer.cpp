@@ -128,6 +128,7 @@ int Mixer::update(Engine& engine, double seconds) {
             slot.sourceAddress = s;
             bySource_[s] = i;
             s->outputSlot = i;
+            s->outputOwner = this;
             // A source just started starts at its level (or over its fade-in); one
             // that comes in mid-way rises over the frame.
             startSound(slot, *s, s->time() > 0 ? rampFrames : fadeInFrames(*s));
@@ -210,12 +211,15 @@ void Mixer::readReport() {
 }
 
 int Mixer::findSlot(const AudioSource* s) {
-    // The source's hint holds when that slot plays it (only the slot that
-    // bySource_ names for it has its address): no hashing.
-    const int hint = s->outputSlot;
-    if (hint >= 0 && hint < highWater_) {
+    // No hashing for a source this mixer put in a slot last: bySource_ names a
+    // slot for it exactly when that slot still has its address (only the slot
+    // bySource_ names has it, and every entry this mixer makes sets the hint).
+    if (s->outputOwner == this) {
+        const int hint = s->outputSlot;
+        if (hint < 0 || hint >= highWater_) return -1;
         const Slot& slot = slots_[static_cast<std::size_t>(hint)];
-        if (slot.sourceAddress == s && slot.source.get() == s) return hint;
+        if (slot.sourceAddress != s) return -1;
+        if (slot.source.get() == s) return hint;
     }
     auto it = bySource_.find(s);
     if (it == bySource_.end()) return -1;

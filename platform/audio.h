@@ -129,9 +129,10 @@ public:
     void advance(double seconds);
     /// Counts plays, so a mixer can tell a restart from a continued play.
     unsigned playCount() const { return playCount_; }
-    /// Where the attached audio output last put this source (its voice slot),
-    /// or -1: a hint for the output's own lookup, which checks it before use.
+    /// Where an audio output last put this source (its voice slot, or -1) and
+    /// which output that was: a hint for the output's own lookup, which checks it before use.
     int outputSlot = -1;
+    const void* outputOwner = nullptr;
     void describe(Fields& f) const override;
 
 protected:

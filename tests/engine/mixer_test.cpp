@@ -434,6 +434,29 @@ TEST(Mixer, TheLowPassFollowsEveryChangeOfItsCutOff) {
         EXPECT_LT(level[static_cast<std::size_t>(k)], 0.1f * open) << "setting " << k;
 }
 
+TEST(Mixer, TwoMixersInTurnEachFindTheirOwnVoices) {
+    // The other mixer puts the first source in another slot than this one did.
+    Rig r([](Rig& rig) {
+        rig.add(sine(440, 1.0));
+        rig.add(sine(660, 1.0));
+    });
+    r.sources[1]->stop();
+    r.run(0.3);
+    ASSERT_EQ(r.mixer.voiceCount(), 1);
+    rd::Mixer other{kRate};
+    r.e.setAudioOutput(&other);
+    r.sources[0]->pause();
+    r.sources[1]->play();
+    r.run(0.05);
+    r.sources[0]->unPause();
+    r.run(0.05);
+    EXPECT_EQ(other.voiceCount(), 2);
+    r.e.setAudioOutput(&r.mixer);
+    r.run(2 * kFrame);
+    EXPECT_EQ(r.mixer.voiceCount(), 2);
+    EXPECT_GE(r.mixer.heardTime(*r.sources[0]), 0) << "still known as the first source's voice";
+}
+
 TEST(Mixer, SourcesThatGoAwayFadeInsteadOfClicking) {
     Rig r([](Rig& rig) {
         rig.add(sine(200, 1.0));
