@@ -436,6 +436,9 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
     const __m512i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    // Each lane's low 16 bits into its high 16 bits as well.
+    i twice;
+    for (int j = 0; j < 16; ++j) twice[j] = (4 * (j % 4)) * 0x01010101 + 0x01000100;
     auto group = [&](float times) __attribute__((target("avx512f,avx512bw"), always_inline)) {
         __builtin_prefetch(d + (at0 >> 32) + 192);
         const __m512i window = _mm512_loadu_si512(d + (at0 >> 32) - 1);
@@ -450,7 +453,7 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
         // As in mixMonoWindowsAvx2(), a lane of taps 0 and 2 and one of taps
         // 3 and 1 a frame, here by their 16-bit places in the load.
         const u from = whole - (u)_mm512_broadcastd_epi32(_mm512_castsi512_si128((__m512i)whole));
-        const u pick = from + (from << 16);
+        const u pick = (u)_mm512_shuffle_epi8((__m512i)from, (__m512i)twice);
         const __m512i outer = _mm512_permutexvar_epi16((__m512i)(pick + 0x00020000), window);
         const __m512i inner = _mm512_permutexvar_epi16((__m512i)(pick + 0x00010003), window);
         auto sums =
