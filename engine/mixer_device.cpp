@@ -397,38 +397,38 @@ __attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 /// mixMonoWindowsAvx2() sixteen frames at a time, for processors with
-/// AVX-512 and its byte and word instructions, with 32 samples readable from
+/// AVX-512 and its byte, word and 64-bit instructions, with 32 samples readable from
 /// every frame's first tap on: a group's taps are picked out of one 64-byte
 /// load by 16-bit lane, the same taps into the same sums. Half the
 /// instructions for the same work keep more groups in flight, and the
 /// resampler waits mostly on its chain of multiplies.
-__attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
+__attribute__((target("avx512f,avx512bw,avx512dq"))) void mixMonoWindowsAvx512(
     const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale, float* l,
     float* r, float gl, float dl, float gr, float dr, float e, float de, int count) {
     using f = float __attribute__((vector_size(64)));
     using i = std::int32_t __attribute__((vector_size(64)));
     using u = std::uint32_t __attribute__((vector_size(64)));
     using q = std::int64_t __attribute__((vector_size(64)));
-    // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes;
-    // from one group to the next frame j moves by 16 step + (120 + 16 j)
-    // dstep, which grows by 256 dstep.
-    // Plain adds as the frames go, the same numbers as mixMonoInside()'s.
-    std::int64_t at[16], moves[16];
-    for (std::int64_t n = 0, a = pos, s = step, m = 16 * step + 120 * dstep; n < 16; ++n) {
-        at[n] = a;
-        a += s;
-        s += dstep;
-        moves[n] = m;
-        m += 16 * dstep;
+    // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes
+    // (frame j is j step + j (j - 1) / 2 dstep on from the first); from one
+    // group to the next frame j moves by 16 step + (120 + 16 j) dstep, which
+    // grows by 256 dstep.
+    q lanes, triangle;
+    for (int j = 0; j < 8; ++j) {
+        lanes[j] = j;
+        triangle[j] = j * (j - 1) / 2;
     }
-    q pa, pb, ma, mb;
-    std::memcpy(&pa, at, sizeof pa);
-    std::memcpy(&pb, at + 8, sizeof pb);
-    std::memcpy(&ma, moves, sizeof ma);
-    std::memcpy(&mb, moves + 8, sizeof mb);
+    auto product =
+        [](q a, std::int64_t b) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        return (q)_mm512_mullo_epi64((__m512i)a, _mm512_set1_epi64(b));
+    };
+    q pa = pos + product(lanes, step) + product(triangle, dstep);
+    q pb = pa + (8 * step + 28 * dstep) + product(lanes, 8 * dstep);
+    q ma = (16 * step + 120 * dstep) + product(lanes, 16 * dstep);
+    q mb = ma + 128 * dstep;
     const std::int64_t more = 256 * dstep;
     std::int64_t at0 = pos, by = step;
-    auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+    auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
         return _mm512_set1_epi32(
             static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
     };
@@ -439,7 +439,7 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
     // Each lane's low 16 bits into its high 16 bits as well.
     i twice;
     for (int j = 0; j < 16; ++j) twice[j] = (4 * (j % 4)) * 0x01010101 + 0x01000100;
-    auto group = [&](float times) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+    auto group = [&](float times) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
         __builtin_prefetch(d + (at0 >> 32) + 192);
         const __m512i window = _mm512_loadu_si512(d + (at0 >> 32) - 1);
         at0 += 16 * by + 120 * dstep;
@@ -456,8 +456,8 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
         const u pick = (u)_mm512_shuffle_epi8((__m512i)from, (__m512i)twice);
         const __m512i outer = _mm512_permutexvar_epi16((__m512i)(pick + 0x00020000), window);
         const __m512i inner = _mm512_permutexvar_epi16((__m512i)(pick + 0x00010003), window);
-        auto sums =
-            [](__m512i x, __m512i factors) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        auto sums = [](__m512i x, __m512i factors)
+            __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
             return (i)_mm512_madd_epi16(x, factors);
         };
         const f x0 = __builtin_convertvector((i)_mm512_srai_epi32(inner, 16), f);
@@ -467,10 +467,10 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
         const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
         return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
     };
-    auto in = [](const float* p) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+    auto in = [](const float* p) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
         return (f)_mm512_loadu_ps(p);
     };
-    auto out = [](float* p, f x) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+    auto out = [](float* p, f x) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
         _mm512_storeu_ps(p, (__m512)x);
     };
     const int full = count & ~15;
@@ -485,7 +485,7 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
         // The frame numbers count up by 16 a group: whole numbers, exact.
         f kk;
         for (int j = 0; j < 16; ++j) kk[j] = static_cast<float>(j);
-        auto ramped = [&](auto envelope) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+        auto ramped = [&](auto envelope) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
             for (int k = 0; k < full; k += 16, kk += 16.0f) {
                 const f ey = envelope(kk, group(scale));
                 out(l + k, in(l + k) + (gl + kk * dl) * ey);
@@ -495,13 +495,15 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
         // Unless it fades, the envelope's ramp adds nothing (e + k 0 is e,
         // of an envelope that is never -0), and a full one is a factor of 1.
         if (de != 0 || std::signbit(e)) {
-            ramped([&](f k, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+            ramped([&](f k, f y) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
                 return (e + k * de) * y;
             });
         } else if (e != 1) {
-            ramped([&](f, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) { return e * y; });
+            ramped([&](f, f y)
+                       __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) { return e * y; });
         } else {
-            ramped([](f, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) { return y; });
+            ramped([](f, f y)
+                       __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) { return y; });
         }
     }
     pos = at0;
@@ -517,7 +519,9 @@ int widestLanes() {
 #ifdef RD_AVX2
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq"))
+            return 16;
         return 8;
     }
 #endif
@@ -830,7 +834,9 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         const long i0 = static_cast<long>(pos >> 32);
         if (channels == 1 && i0 >= 1 && pos < inside) {
             const std::int64_t fastest = std::max(step, step + dstep * (count - n));
-            const std::int64_t room = fastest > 0 ? (inside - pos) / fastest : count - n;
+            // (Most runs reach the end: no need to divide to know.)
+            const std::int64_t room =
+                fastest <= 0 || inside - pos >= fastest * (count - n) ? count - n : (inside - pos) / fastest;
             const int run = n + static_cast<int>(std::clamp<std::int64_t>(room, 1, count - n));
 #ifdef RD_VECTOR
             if (n == 0 && run == count && !v.filter) {

@@ -28,8 +28,8 @@ inline constexpr int kVoiceCapacity = 128;
 inline constexpr double kMaxPitchStep = 8.0;
 
 /// How many frames at a time the device resamples a voice: 16 or 8 where
-/// the processor has the vectors for it (on x86, AVX-512 with its byte and
-/// word instructions, or AVX2), else 4. The sums are the same either way,
+/// the processor has the vectors for it (on x86, AVX-512 with its byte,
+/// word and 64-bit instructions, or AVX2), else 4. The sums are the same either way,
 /// sample for sample; tests set 4 and 8 to show it.
 int mixLanes();
 /// 16, 8 (as far as the processor goes) or 4, for every device from the next block on.
