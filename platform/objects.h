@@ -255,8 +255,8 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<SceneObject>, SmallBlocks<std::unique_ptr<SceneObject>>> children_;
+    std::vector<std::unique_ptr<Component>, SmallBlocks<std::unique_ptr<Component>>> components_;
 };
 
 }  // namespace rd
