@@ -80,6 +80,9 @@ void Engine::carryOutLoad() {
 void Engine::unloadScene() {
     while (root_->childCount() > 0) destroyObject(*root_->child(root_->childCount() - 1));
     startQueue_.clear();
+    // Empty now, so the new scene's types order the groups afresh.
+    compact(frameCalls_, &Behaviour::frameSlot_);
+    compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
     freeDestroyed();
     assets_.dropReplaced();
 }
@@ -117,16 +120,16 @@ void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
     if (auto* widget = b.asSelectable()) pointers_.targetLive(*widget, live);
     if (live) {
-        if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b);
-        if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b);
+        if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b, b.callType_->frame);
+        if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b, b.callType_->afterFrame);
         if (!b.started_ && !b.startQueued_) {
             b.startQueued_ = true;
             startQueue_.emplace_back(&b);
         }
         guard(&b, "enabled", [&] { b.onEnabled(); });
     } else {
-        dropCall(frameCalls_, b.frameSlot_);
-        dropCall(afterFrameCalls_, b.afterFrameSlot_);
+        dropCall(frameCalls_, b.frameSlot_, b);
+        dropCall(afterFrameCalls_, b.afterFrameSlot_, b);
         guard(&b, "disabled", [&] { b.onDisabled(); });
     }
 }
@@ -175,52 +178,78 @@ void Engine::runStartPass() {
         if (b->live_ && !b->started_) {
             b->started_ = true;
             const auto self = reinterpret_cast<std::uintptr_t>(b);
-            if (b->frameSlot_ >= 0) frameCalls_.slots[static_cast<std::size_t>(b->frameSlot_)] = self;
+            if (b->frameSlot_ >= 0)
+                groupOf(frameCalls_, *b).slots[static_cast<std::size_t>(b->frameSlot_)] = self;
             if (b->afterFrameSlot_ >= 0)
-                afterFrameCalls_.slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
+                groupOf(afterFrameCalls_, *b).slots[static_cast<std::size_t>(b->afterFrameSlot_)] = self;
             guard(b, "start", [&] { b->onStart(); });
         }
     }
     startQueue_.clear();
 }
 
-void Engine::addCall(CallList& list, int& slot, Behaviour& b) {
+void Engine::addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallType::Run run) {
     static_assert(alignof(Behaviour) > kWaiting, "the waiting mark needs the address's low bit");
-    slot = static_cast<int>(list.slots.size());
-    list.slots.push_back(reinterpret_cast<std::uintptr_t>(&b) | (b.started_ ? 0 : kWaiting));
+    const auto type = static_cast<std::size_t>(b.callType_->id);
+    if (type >= list.groupOfType.size()) list.groupOfType.resize(type + 1, -1);
+    int& index = list.groupOfType[type];
+    if (index < 0) {
+        if (list.used == list.groups.size()) list.groups.push_back(std::make_unique<CallGroup>());
+        index = static_cast<int>(list.used++);
+        CallGroup& fresh = *list.groups[static_cast<std::size_t>(index)];
+        fresh.run = run;
+        fresh.type = b.callType_->id;
+        fresh.holes = false;
+        fresh.slots.clear();
+    }
+    std::vector<std::uintptr_t>& slots = list.groups[static_cast<std::size_t>(index)]->slots;
+    slot = static_cast<int>(slots.size());
+    slots.push_back(reinterpret_cast<std::uintptr_t>(&b) | (b.started_ ? 0 : kWaiting));
 }
 
-void Engine::dropCall(CallList& list, int& slot) {
+void Engine::dropCall(CallList& list, int& slot, const Behaviour& b) {
     if (slot < 0) return;
-    list.slots[static_cast<std::size_t>(slot)] = kGivenUp;
-    list.holes = true;
+    CallGroup& group = groupOf(list, b);
+    group.slots[static_cast<std::size_t>(slot)] = kGivenUp;
+    group.holes = list.holes = true;
     slot = -1;
 }
 
-template <bool After>
 void Engine::runCalls(CallList& list) {
-    // By index, the size read once: behaviours that come alive during the pass
-    // are appended and wait for the next one; the list may move meanwhile.
-    const std::size_t n = list.slots.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uintptr_t entry = list.slots[i];
-        if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
-        auto* b = reinterpret_cast<Behaviour*>(entry);
-        if constexpr (After) guard(b, "after frame", [b] { b->onAfterFrame(); });
-        else guard(b, "frame", [b] { b->onFrame(); });
+    // Every group's size is read before any call: behaviours that come alive
+    // during the pass are appended (groups for new types too) and wait for the
+    // next one. By index, since the list of groups may grow meanwhile.
+    const std::size_t groups = list.used;
+    for (std::size_t g = 0; g < groups; ++g) list.groups[g]->passSize = list.groups[g]->slots.size();
+    for (std::size_t g = 0; g < groups; ++g) {
+        CallGroup& group = *list.groups[g];
+        if (group.passSize > 0) group.run(group.slots, group.passSize);
     }
 }
 
 void Engine::compact(CallList& list, int Behaviour::*slot) {
     if (!list.holes) return;
-    std::size_t out = 0;
-    for (const std::uintptr_t entry : list.slots)
-        if (entry != kGivenUp) {
-            reinterpret_cast<Behaviour*>(entry & ~kWaiting)->*slot = static_cast<int>(out);
-            list.slots[out++] = entry;
+    bool empty = true;
+    for (std::size_t g = 0; g < list.used; ++g) {
+        CallGroup& group = *list.groups[g];
+        if (group.holes) {
+            std::size_t out = 0;
+            for (const std::uintptr_t entry : group.slots)
+                if (entry != kGivenUp) {
+                    reinterpret_cast<Behaviour*>(entry & ~kWaiting)->*slot = static_cast<int>(out);
+                    group.slots[out++] = entry;
+                }
+            group.slots.resize(out);
+            group.holes = false;
         }
-    list.slots.resize(out);
+        if (!group.slots.empty()) empty = false;
+    }
     list.holes = false;
+    if (!empty) return;
+    // Nothing left: the next types to come alive order the groups afresh.
+    for (std::size_t g = 0; g < list.used; ++g)
+        list.groupOfType[static_cast<std::size_t>(list.groups[g]->type)] = -1;
+    list.used = 0;
 }
 
 void Engine::frame(float unscaledDelta) {
@@ -244,9 +273,9 @@ void Engine::frame(float unscaledDelta) {
         guard(nullptr, "service", tick);
     }
 
-    runCalls<false>(frameCalls_);
+    runCalls(frameCalls_);
     runRoutinePass();
-    runCalls<true>(afterFrameCalls_);
+    runCalls(afterFrameCalls_);
     compact(frameCalls_, &Behaviour::frameSlot_);
     compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 

@@ -210,20 +210,37 @@ private:
     bool building_ = false;
 
     std::vector<Ref<Behaviour>> startQueue_;
-    /// The behaviours that get a per-frame (or after-frame) call, in the order
-    /// they came alive. An entry is a behaviour's address, or the address with
-    /// kWaiting set while the behaviour has not started yet, or kGivenUp for a
-    /// slot given up. The passes read nothing but this list before each call.
-    struct CallList {
+    /// The behaviours that get a per-frame (or after-frame) call, one group per
+    /// concrete type, so that a pass makes one indirect call per type rather than
+    /// per behaviour. Groups run in the order their type first came alive since
+    /// the list was last empty; a group's entries in the order they came alive.
+    /// An entry is a behaviour's address, or the address with kWaiting set while
+    /// the behaviour has not started yet, or kGivenUp for a slot given up. The
+    /// passes read nothing but these entries before each call.
+    struct CallGroup {
+        Behaviour::CallType::Run run = nullptr;
+        int type = -1;             // the CallType id it is for
+        std::size_t passSize = 0;  // entries when the running pass began
+        bool holes = false;
         std::vector<std::uintptr_t> slots;
+    };
+    struct CallList {
+        /// The first `used` are in use; the rest keep their storage for the next
+        /// types. Each by pointer, so that a group stays put while a pass runs it.
+        std::vector<std::unique_ptr<CallGroup>> groups;
+        std::size_t used = 0;
+        std::vector<int> groupOfType;  // by CallType id: index in groups, or -1
         bool holes = false;
     };
-    static constexpr std::uintptr_t kWaiting = 1;
+    static constexpr std::uintptr_t kWaiting = Behaviour::kWaiting;
     static constexpr std::uintptr_t kGivenUp = kWaiting;
-    void addCall(CallList& list, int& slot, Behaviour& b);
-    void dropCall(CallList& list, int& slot);
+    CallGroup& groupOf(CallList& list, const Behaviour& b) {
+        return *list.groups[static_cast<std::size_t>(
+            list.groupOfType[static_cast<std::size_t>(b.callType_->id)])];
+    }
+    void addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallType::Run run);
+    void dropCall(CallList& list, int& slot, const Behaviour& b);
     void compact(CallList& list, int Behaviour::*slot);
-    template <bool After>
     void runCalls(CallList& list);
     CallList frameCalls_, afterFrameCalls_;
     /// A routine executing now; `dropped` when its owner went away meanwhile.

@@ -2,6 +2,7 @@
 // reach into the engine.
 #include "platform/objects.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -178,16 +179,25 @@ void Behaviour::setEnabled(bool enabled) {
 
 bool Behaviour::isActiveAndEnabled() const { return alive() && enabled_ && object().activeInHierarchy(); }
 
-// The base versions: this behaviour's type has no such call, so it gets no
-// more. Out of line, so that the passes cannot guess them in place of a real call.
+// The base versions. The passes never reach them (addComponent<T> sees which
+// calls T overrides); an override that calls one gives up that call for good.
 void Behaviour::onFrame() {
     frameCall_ = false;
-    engine().dropCall(engine().frameCalls_, frameSlot_);
+    engine().dropCall(engine().frameCalls_, frameSlot_, *this);
 }
 
 void Behaviour::onAfterFrame() {
     afterFrameCall_ = false;
-    engine().dropCall(engine().afterFrameCalls_, afterFrameSlot_);
+    engine().dropCall(engine().afterFrameCalls_, afterFrameSlot_, *this);
+}
+
+int Behaviour::newCallTypeId() {
+    static std::atomic<int> next{0};
+    return next++;
+}
+
+void Behaviour::callFailed(const char* call, const EngineError& e) {
+    engine().report(this, call, std::string(e.kind()) + ": " + e.what());
 }
 
 void Behaviour::startRoutine(Routine routine) { engine().startRoutine(*this, std::move(routine)); }

@@ -8,7 +8,11 @@
 //   onFrame     every frame while enabled, active and started
 //   onAfterFrame every frame, after every onFrame and the routine pass
 //   onDisabled  each time "enabled and active in the hierarchy" becomes false
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "platform/objects.h"
 #include "platform/routines.h"
@@ -40,9 +44,9 @@ protected:
     virtual void onCreate() {}
     virtual void onEnabled() {}
     virtual void onStart() {}
-    /// The base versions of the two per-frame calls tell the engine that this
-    /// behaviour does not need them, and the engine stops making them. An
-    /// override never calls them.
+    /// A type that does not override one of the two per-frame calls never gets
+    /// it: the engine knows from the type when the behaviour is added. Should an
+    /// override call the base version, this behaviour gets that call no more.
     virtual void onFrame();
     virtual void onAfterFrame();
     virtual void onDisabled() {}
@@ -66,17 +70,67 @@ protected:
 
 private:
     friend class Engine;
+    friend class SceneObject;
     Component* firstActiveOfType(bool (*match)(Component&)) const;
 
+    /// How the engine's passes call one concrete behaviour type: `run` makes the
+    /// call for the first n entries of that type's call list, each a direct call
+    /// (the entry's dynamic type is exactly that type) inside the engine's guard.
+    /// A call list entry is a behaviour's address, with kWaiting set while the
+    /// behaviour has not started; kWaiting alone marks a slot given up.
+    struct CallType {
+        using Run = void (*)(const std::vector<std::uintptr_t>& entries, std::size_t n);
+        Run frame;       // null when the type does not override onFrame
+        Run afterFrame;  // the same for onAfterFrame
+        int id;          // small and dense, for the engine's look-ups by type
+    };
+    static constexpr std::uintptr_t kWaiting = 1;
+    static int newCallTypeId();
+
+    template <class T>
+    static const CallType& callTypeOf() {
+        using Inherited = void (Behaviour::*)();
+        static const CallType type{
+            std::is_same_v<decltype(&T::onFrame), Inherited> ? nullptr : &runCalls<T, false>,
+            std::is_same_v<decltype(&T::onAfterFrame), Inherited> ? nullptr : &runCalls<T, true>,
+            newCallTypeId()};
+        return type;
+    }
+    /// Set by addComponent<T>, which knows the concrete type.
+    template <class T>
+    void bindCallType() {
+        callType_ = &callTypeOf<T>();
+        frameCall_ = callType_->frame != nullptr;
+        afterFrameCall_ = callType_->afterFrame != nullptr;
+    }
+    template <class T, bool After>
+    static void runCalls(const std::vector<std::uintptr_t>& entries, std::size_t n) {
+        // By index, the list read afresh: a call may append to it and move it.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uintptr_t entry = entries[i];
+            if ((entry & kWaiting) != 0) continue;  // waiting to start, or a slot given up
+            auto* b = reinterpret_cast<Behaviour*>(entry);
+            try {
+                if constexpr (After) static_cast<T*>(b)->T::onAfterFrame();
+                else static_cast<T*>(b)->T::onFrame();
+            } catch (const EngineError& e) {
+                b->callFailed(After ? "after frame" : "frame", e);
+            }
+        }
+    }
+    /// Reports an engine error out of a per-frame call, as the engine's guard does.
+    void callFailed(const char* call, const EngineError& e);
+
+    const CallType* callType_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
     bool live_ = false;  // onEnabled given and onDisabled not yet
     bool started_ = false;
     bool startQueued_ = false;
-    bool frameCall_ = true;       // false once the base onFrame ran: the type has none
+    bool frameCall_ = true;       // the type overrides onFrame, and its base never ran
     bool afterFrameCall_ = true;  // the same for onAfterFrame
-    int frameSlot_ = -1;          // index in the engine's per-frame list while live
-    int afterFrameSlot_ = -1;     // index in its after-frame list while live
+    int frameSlot_ = -1;          // index in its type's per-frame list while live
+    int afterFrameSlot_ = -1;     // index in its type's after-frame list while live
     int routines_ = 0;            // routines this behaviour owns
 };
 

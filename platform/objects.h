@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/arrays.h"
@@ -112,7 +113,11 @@ private:
 
 /// Declares a component's type name, which `print`, `printall` and the error
 /// log use.
+/// The engine's passes call a behaviour's own per-frame calls directly, not
+/// through the virtual table, from Behaviour; hence the friend.
 #define RD_COMPONENT(Name)                               \
+    friend class ::rd::Behaviour;                        \
+                                                         \
 public:                                                  \
     static constexpr std::string_view kTypeName = #Name; \
     std::string_view typeName() const override { return kTypeName; }
@@ -222,6 +227,7 @@ public:
     Ref<T> addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        if constexpr (std::is_base_of_v<Behaviour, T>) raw->template bindCallType<T>();
         attach(std::move(c));
         return Ref<T>(raw);
     }

@@ -1,11 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/engine/recorder.h"
 
 namespace rd::test {
 namespace {
 
 constexpr float kDt = 1.0f / 60;
+
+/// Two more behaviour types: the passes keep a list per type.
+class Second : public Recorder {
+    RD_COMPONENT(Second)
+public:
+    using Recorder::Recorder;
+};
+class Third : public Recorder {
+    RD_COMPONENT(Third)
+public:
+    using Recorder::Recorder;
+};
+
+/// The per-frame calls of `log`, in order.
+Log frameCalls(const Log& log) {
+    Log out;
+    for (auto& l : log)
+        if (l.ends_with(":frame")) out.push_back(l);
+    return out;
+}
 
 TEST(CallOrder, EveryCreationOfALoadComesBeforeAnyStart) {
     Log log;
@@ -161,6 +183,65 @@ TEST(CallOrder, DeactivatedDuringThePassIsNotCalledAfterwards) {
     EXPECT_EQ(only(log, "second:frame").size(), 0u);
     EXPECT_EQ(only(log, "second:after").size(), 0u);
     EXPECT_EQ(only(log, "second:disable").size(), 1u);
+}
+
+TEST(CallOrder, NoneThatComesAliveDuringThePassIsCalledInItWhateverItsType) {
+    Log log;
+    Engine e;
+    e.addScene("s", [&](Engine& en) {
+        auto first = en.createRoot("First")->addComponent<Recorder>(log, "first");
+        const Ref<Second> moved = en.createRoot("Moved")->addComponent<Second>(log, "moved");
+        const ObjectRef holder = en.createRoot("Holder");
+        first->onFrameDo = [&log, moved, holder, done = false]() mutable {
+            if (std::exchange(done, true)) return;
+            // Started already, so it is not waiting: only its place in the lists is new.
+            moved->setEnabled(false);
+            moved->setEnabled(true);
+            holder->addComponent<Third>(log, "added");  // a type the lists have not seen
+        };
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    EXPECT_EQ(only(log, "moved"), (Log{"moved:create", "moved:enable", "moved:start", "moved:disable",
+                                       "moved:enable", "moved:after"}));
+    EXPECT_EQ(only(log, "added"), (Log{"added:create", "added:enable"}));
+    log.clear();
+    e.frame(kDt);
+    EXPECT_EQ(frameCalls(log), (Log{"first:frame", "moved:frame", "added:frame"}));
+}
+
+TEST(CallOrder, BehavioursGivingUpTheirPlacesLeaveTheOthersTheirCalls) {
+    Log log;
+    Engine e;
+    Ref<Recorder> a, b, c;
+    e.addScene("s", [&](Engine& en) {
+        a = en.createRoot("A")->addComponent<Recorder>(log, "a");
+        b = en.createRoot("B")->addComponent<Recorder>(log, "b");
+        c = en.createRoot("C")->addComponent<Recorder>(log, "c");
+        a->onFrameDo = [&b] { b->setEnabled(false); };  // the middle one, during the pass
+    });
+    e.loadScene("s");
+    struct Step {
+        std::function<void()> act;
+        Log expected;
+    };
+    const std::vector<Step> steps = {
+        {[] {}, {"a:frame", "c:frame"}},
+        {[&] {
+             a->onFrameDo = nullptr;
+             b->setEnabled(true);
+         },
+         {"a:frame", "c:frame", "b:frame"}},
+        {[&] { c->setEnabled(false); }, {"a:frame", "b:frame"}},
+        {[&] { destroy(a->object()); }, {"b:frame"}},
+        {[&] { c->setEnabled(true); }, {"b:frame", "c:frame"}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        log.clear();
+        e.frame(kDt);
+        EXPECT_EQ(frameCalls(log), steps[i].expected) << "step " << i;
+    }
 }
 
 TEST(CallOrder, LookUpsFollowHierarchyOrderAndSkipInactiveObjects) {

@@ -30,20 +30,23 @@ protected:
 
 TEST(FailureModel, ANullReferenceStopsTheCallKeepsWhatWasDoneAndTheNextFrameTriesAgain) {
     Engine e;
-    Ref<HalfDone> h;
+    Ref<HalfDone> h, next;
     Log log;
     e.addScene("s", [&](Engine& en) {
         h = en.createRoot("Broken")->addComponent<HalfDone>();
         en.createRoot("Fine")->addComponent<Recorder>(log, "fine");
+        next = en.createRoot("AlsoBroken")->addComponent<HalfDone>();
     });
     e.loadScene("s");
     e.frame(kDt);
     e.frame(kDt);
     EXPECT_EQ(h->before, 2);
     EXPECT_EQ(h->after, 0);
-    EXPECT_EQ(e.errors().count, 2);
-    EXPECT_EQ(e.errors().lines.back(),
-              "frame 2: Broken: HalfDone.frame: NullReferenceError: unset reference");
+    EXPECT_EQ(next->before, 2) << "the passes go on after a call of the same type raised";
+    EXPECT_EQ(e.errors().count, 4);
+    EXPECT_EQ(e.errors().lines[2], "frame 2: Broken: HalfDone.frame: NullReferenceError: unset reference");
+    EXPECT_EQ(e.errors().lines[3],
+              "frame 2: AlsoBroken: HalfDone.frame: NullReferenceError: unset reference");
     EXPECT_EQ(only(log, "fine:frame").size(), 2u) << "other behaviours still run";
 }
 

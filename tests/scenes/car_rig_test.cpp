@@ -129,6 +129,37 @@ TEST(CarRig, TheChosenCarsSoundAndDriveAndThePanelSwitchesPacks) {
     EXPECT_EQ(rig.engine.errors().count, 0);
 }
 
+TEST(CarRig, EveryCrackleHearsWhatItsBridgeFedInTheSameFrame) {
+    // The player's pack is switched on by the switcher after its crackles came
+    // alive, the opponent's is not: both crackles still read the feed of the
+    // frame they run in, so a lift-off pops on both cars in the same frame.
+    RaceRig rig;
+    const std::string car = "PlayerCars/Car02";
+    const std::string opponent = "OpponentStart/Opponents/Car03/EngineSounds/Pack/Exterior";
+    const auto gas = rig.at<CustomButton>("Canvas/DrivingControls/GasButton");
+    gas->onPointerDown();
+    rig.seconds(1);
+    EXPECT_TRUE(rig.at<Button>(car + "/SoundPanel/Pack3")->click());
+    rig.seconds(1);
+    for (const std::string& followed : {car + "/EngineSounds/Pack3/Exterior", opponent}) {
+        const Ref<EngineSound> sound = rig.at<EngineSound>(followed);
+        const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(followed + "/Crackle");
+        ASSERT_TRUE(sound && crackle && sound->isEnabled()) << followed;
+    }
+    gas->onPointerUp();
+    for (int frame = 0; frame < 30; ++frame) {
+        rig.frames(1);
+        for (const std::string& followed : {car + "/EngineSounds/Pack3/Exterior", opponent}) {
+            SCOPED_TRACE(followed + ", frame " + std::to_string(frame));
+            const Ref<EngineSound> sound = rig.at<EngineSound>(followed);
+            const Ref<MufflerCrackleRandom> crackle = rig.at<MufflerCrackleRandom>(followed + "/Crackle");
+            EXPECT_EQ(crackle->clipsValue, sound->engineRPM / sound->maxRPM);
+            EXPECT_EQ(crackle->isGasPedalPressing, sound->gasPedalPressing);
+            EXPECT_EQ(crackle->isShifting, sound->isShifting);
+        }
+    }
+}
+
 TEST(CarRig, ToleratesMissingDrivingControls) {
     RaceRig rig(false);
     rig.seconds(0.5);
