@@ -345,7 +345,7 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
     // The last few frames, with silent taps beyond `count`, as before.
     pos = at0;
     step = by;
-    mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
+    if (full < count) mixMonoInside<8>(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
 
 /// MixerDevice::blockDc()'s four-wide steps over both channels at once, the
@@ -412,15 +412,20 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
     // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes;
     // from one group to the next frame j moves by 16 step + (120 + 16 j)
     // dstep, which grows by 256 dstep.
-    q pa, pb, ma, mb;
-    for (int j = 0; j < 8; ++j) {
-        auto at = [&](int n) { return pos + n * step + n * (n - 1) / 2 * dstep; };
-        auto move = [&](int n) { return 16 * step + (120 + 16 * n) * dstep; };
-        pa[j] = at(j);
-        pb[j] = at(j + 8);
-        ma[j] = move(j);
-        mb[j] = move(j + 8);
+    // Plain adds as the frames go, the same numbers as mixMonoInside()'s.
+    std::int64_t at[16], moves[16];
+    for (std::int64_t n = 0, a = pos, s = step, m = 16 * step + 120 * dstep; n < 16; ++n) {
+        at[n] = a;
+        a += s;
+        s += dstep;
+        moves[n] = m;
+        m += 16 * dstep;
     }
+    q pa, pb, ma, mb;
+    std::memcpy(&pa, at, sizeof pa);
+    std::memcpy(&pb, at + 8, sizeof pb);
+    std::memcpy(&ma, moves, sizeof ma);
+    std::memcpy(&mb, moves + 8, sizeof mb);
     const std::int64_t more = 256 * dstep;
     std::int64_t at0 = pos, by = step;
     auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw"), always_inline)) {
@@ -474,18 +479,32 @@ __attribute__((target("avx512f,avx512bw"))) void mixMonoWindowsAvx512(
             out(r + k, in(r + k) + cr * x);
         }
     } else {
-        f ramp;
-        for (int j = 0; j < 16; ++j) ramp[j] = static_cast<float>(j);
-        for (int k = 0; k < full; k += 16) {
-            const f kk = ramp + static_cast<float>(k);
-            const f ey = (e + kk * de) * group(scale);
-            out(l + k, in(l + k) + (gl + kk * dl) * ey);
-            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        // The frame numbers count up by 16 a group: whole numbers, exact.
+        f kk;
+        for (int j = 0; j < 16; ++j) kk[j] = static_cast<float>(j);
+        auto ramped = [&](auto envelope) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+            for (int k = 0; k < full; k += 16, kk += 16.0f) {
+                const f ey = envelope(kk, group(scale));
+                out(l + k, in(l + k) + (gl + kk * dl) * ey);
+                out(r + k, in(r + k) + (gr + kk * dr) * ey);
+            }
+        };
+        // Unless it fades, the envelope's ramp adds nothing (e + k 0 is e,
+        // of an envelope that is never -0), and a full one is a factor of 1.
+        if (de != 0 || std::signbit(e)) {
+            ramped([&](f k, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+                return (e + k * de) * y;
+            });
+        } else if (e != 1) {
+            ramped([&](f, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) { return e * y; });
+        } else {
+            ramped([](f, f y) __attribute__((target("avx512f,avx512bw"), always_inline)) { return y; });
         }
     }
     pos = at0;
     step = by;
-    mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
+    if (full < count)
+        mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
 #pragma GCC diagnostic pop
 

@@ -86,6 +86,7 @@ private:
     mutable bool localStale_ = false;
     mutable bool positionDirty_ = true;
     mutable bool rotationDirty_ = true;
+    mutable bool cleanBelow_ = false;  // a child has computed a value since changed() last walked them
     mutable Basis localRotation_;
     mutable Vec3 worldPosition_;
     mutable Basis worldRotation_;
