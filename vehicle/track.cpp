@@ -232,8 +232,10 @@ void RaceTrack::leave(VehicleController& car) {
 }
 
 void RaceTrack::stepCars() {
-    if (time().frameCount() == steppedFrame_) return;
-    steppedFrame_ = time().frameCount();
+    const Time& clock = time();
+    if (clock.frameCount() == steppedFrame_) return;
+    steppedFrame_ = clock.frameCount();
+    const float delta = clock.deltaTime();
     std::erase_if(cars_, [](const Entry& e) { return !e.car; });
     live_.clear();
     steps_.clear();
@@ -244,7 +246,7 @@ void RaceTrack::stepCars() {
         // All of the frame's game time, as a car on its own integrates it, in
         // the steps it would take: the slack keeps 1/60 s frames from
         // drifting a step late through rounding.
-        c.accumulator_ += time().deltaTime();
+        c.accumulator_ += delta;
         for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
             steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
         e.raw = &c;
@@ -295,8 +297,9 @@ void RaceTrack::stepCars() {
 
 void RaceTrack::refresh(Entry& e) {
     const VehicleController& c = *e.raw;
-    const Vec3 at = c.transform().localPosition();
-    const float yaw = c.transform().localYaw();
+    const Transform& t = c.transform();
+    const Vec3 at = t.localPosition();
+    const float yaw = t.localYaw();
     e.x = at.x;
     e.z = at.z;
     const Vec3 forward = c.headingOf(yaw);
