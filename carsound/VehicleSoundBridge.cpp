@@ -125,20 +125,22 @@ void VehicleSoundBridge::onFrame() {
         startRoutine(WaitForCarChange());
     }
     if (!isStarted) return;
-    const Ref<EngineSound> active = engineSounds[currentActiveSound];
+    const Ref<EngineSound>& active = engineSounds[currentActiveSound];
     if (!active->isEnabled()) return;
     Feed(*active);
 }
 
 void VehicleSoundBridge::Feed(EngineSound& sound) const {
-    const bool changingGear = vehicle->gearChangeTimer() > 0;
-    sound.engineRPM = vehicle->engineRPM();
-    if (vehicle->engineLoad() == 0) sound.gasPedalPressing = false;
+    // Checked once, before anything is fed: a car gone raises here as at the first read.
+    const VehicleController& car = *vehicle;
+    const bool changingGear = car.gearChangeTimer() > 0;
+    sound.engineRPM = car.engineRPM();
+    if (car.engineLoad() == 0) sound.gasPedalPressing = false;
     else if (releaseLoadDuringShifting) sound.gasPedalPressing = !changingGear;
     else sound.gasPedalPressing = true;
     sound.isShifting = changingGear;
-    sound.isReversing = vehicle->currentGearIndex() == 0;
-    sound.roadSpeed = vehicle->speedPerHour();
+    sound.isReversing = car.currentGearIndex() == 0;
+    sound.roadSpeed = car.speedPerHour();
 }
 
 void VehicleSoundBridge::onAfterFrame() {

@@ -79,6 +79,10 @@ void Transform::changed() {
         return;
     }
     positionDirty_ = rotationDirty_ = true;
+    // Only children that computed a value since the last walk can be clean:
+    // the rest (a car's idle sound packs, its hidden panels) are not visited.
+    if (!cleanBelow_) return;
+    cleanBelow_ = false;
     for (auto& child : owner_->children_) child->transform_.changed();
 }
 
@@ -92,6 +96,7 @@ const Basis& Transform::localRotation() const {
 
 void Transform::computeRotation() const {
     const SceneObject* parent = owner_->parent_;
+    if (parent) parent->transform_.cleanBelow_ = true;
     if (!parent) worldRotation_ = localRotation();
     else if (!turned_) worldRotation_ = parent->transform_.rotation();
     else worldRotation_ = parent->transform_.rotation() * localRotation();
@@ -104,6 +109,7 @@ void Transform::computePosition() const {
         worldPosition_ = localPosition_;
     } else {
         const Transform& p = parent->transform_;
+        p.cleanBelow_ = true;
         worldPosition_ = p.position() + p.rotation().apply(localPosition_);
     }
     positionDirty_ = false;

@@ -97,6 +97,8 @@ void deallocate(void* block, std::size_t bytes) noexcept {
 
 namespace rd {
 
+void* allocateSmall(std::size_t bytes) { return pool::allocate(bytes); }
+void freeSmall(void* block, std::size_t bytes) noexcept { pool::deallocate(block, bytes); }
 void* Component::operator new(std::size_t bytes) { return pool::allocate(bytes); }
 void Component::operator delete(void* block, std::size_t bytes) noexcept { pool::deallocate(block, bytes); }
 void* SceneObject::operator new(std::size_t bytes) { return pool::allocate(bytes); }

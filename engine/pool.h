@@ -1,5 +1,6 @@
 #pragma once
-// Small blocks for scene objects and components, by size class.
+// Small blocks for scene objects and components (their liveness flags and
+// lists of children and components included), by size class.
 //
 // A scene is thousands of small objects made in a burst and walked every frame.
 // The general-purpose heap hands them out wherever its free lists point, so

@@ -6,11 +6,32 @@
 // stays safe to test: it reads as unset from the moment of destruction, and using
 // it raises NullReferenceError. The target's memory is freed by the engine at the
 // end of the frame; the flag outlives it for as long as any Ref holds it.
+#include <cstddef>
 #include <memory>
 
 #include "platform/errors.h"
 
 namespace rd {
+
+/// Blocks from the engine's pool of small blocks (engine/pool.h): what every
+/// scene object and component allocates besides itself (its liveness flag, its
+/// lists) comes out of it too, in order, and costs a pointer pop.
+void* allocateSmall(std::size_t bytes);
+void freeSmall(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct SmallBlocks {
+    using value_type = T;
+    SmallBlocks() = default;
+    template <class U>
+    SmallBlocks(const SmallBlocks<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateSmall(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { freeSmall(block, n * sizeof(T)); }
+};
+template <class T, class U>
+bool operator==(const SmallBlocks<T>&, const SmallBlocks<U>&) {
+    return true;
+}
 
 struct Liveness {
     bool alive = true;
@@ -19,7 +40,7 @@ struct Liveness {
 /// Owned by every engine object; hands out Refs and is cleared on destruction.
 class Tracked {
 public:
-    Tracked() : life_(std::make_shared<Liveness>()) {}
+    Tracked() : life_(std::allocate_shared<Liveness>(SmallBlocks<Liveness>{})) {}
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
     virtual ~Tracked() { life_->alive = false; }

@@ -86,6 +86,7 @@ private:
     mutable bool localStale_ = false;
     mutable bool positionDirty_ = true;
     mutable bool rotationDirty_ = true;
+    mutable bool cleanBelow_ = false;  // a child has computed a value since changed() last walked them
     mutable Basis localRotation_;
     mutable Vec3 worldPosition_;
     mutable Basis worldRotation_;
@@ -255,8 +256,8 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<SceneObject>, SmallBlocks<std::unique_ptr<SceneObject>>> children_;
+    std::vector<std::unique_ptr<Component>, SmallBlocks<std::unique_ptr<Component>>> components_;
 };
 
 }  // namespace rd

@@ -264,7 +264,8 @@ float VehicleController::yawMoment() const {
 }
 
 VehiclePose VehicleController::currentPose() const {
-    return {transform().localPosition(), transform().localYaw()};
+    const Transform& t = transform();
+    return {t.localPosition(), t.localYaw()};
 }
 
 float VehicleController::interpolationFraction() const {

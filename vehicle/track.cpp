@@ -21,6 +21,8 @@ namespace {
 constexpr int kLanes = 4;
 /// Where the padding lanes stand: beyond any reach, whatever a car's place.
 constexpr float kNowhere = 1e30f;
+/// Metres a quick bound keeps clear of a contact, far beyond the rounding of places on the track.
+constexpr float kCapsuleSlack = 0.01f;
 
 /// The nearest points `c1` on p1-q1 and `c2` on p2-q2 of two segments (the
 /// usual clamped solution; parallel segments take the first one's start).
@@ -230,8 +232,10 @@ void RaceTrack::leave(VehicleController& car) {
 }
 
 void RaceTrack::stepCars() {
-    if (time().frameCount() == steppedFrame_) return;
-    steppedFrame_ = time().frameCount();
+    const Time& clock = time();
+    if (clock.frameCount() == steppedFrame_) return;
+    steppedFrame_ = clock.frameCount();
+    const float delta = clock.deltaTime();
     std::erase_if(cars_, [](const Entry& e) { return !e.car; });
     live_.clear();
     steps_.clear();
@@ -242,7 +246,7 @@ void RaceTrack::stepCars() {
         // All of the frame's game time, as a car on its own integrates it, in
         // the steps it would take: the slack keeps 1/60 s frames from
         // drifting a step late through rounding.
-        c.accumulator_ += time().deltaTime();
+        c.accumulator_ += delta;
         for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
             steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
         e.raw = &c;
@@ -293,8 +297,9 @@ void RaceTrack::stepCars() {
 
 void RaceTrack::refresh(Entry& e) {
     const VehicleController& c = *e.raw;
-    const Vec3 at = c.transform().localPosition();
-    const float yaw = c.transform().localYaw();
+    const Transform& t = c.transform();
+    const Vec3 at = t.localPosition();
+    const float yaw = t.localYaw();
     e.x = at.x;
     e.z = at.z;
     const Vec3 forward = c.headingOf(yaw);
@@ -441,8 +446,14 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
     if (between.x * between.x + between.z * between.z >= apart * apart) return false;
     // Each footprint as a capsule: a segment along the car, rounded by half its width.
     const float ra = a.chassis.width / 2, rb = b.chassis.width / 2;
+    const float halfB = std::max(0.0f, b.chassis.length / 2 - rb);
+    // Side by side, farther apart across a's line than b's segment reaches
+    // (with a centimetre to spare for rounding): no point of b's segment comes
+    // within reach of a's, so the nearest points would not touch either.
+    const float across = std::fabs(between.x * ea.fz - between.z * ea.fx);
+    if (across - halfB >= ra + rb + kCapsuleSlack) return false;
     const Vec3 fa = Vec3{ea.fx, 0, ea.fz} * std::max(0.0f, a.chassis.length / 2 - ra);
-    const Vec3 fb = Vec3{eb.fx, 0, eb.fz} * std::max(0.0f, b.chassis.length / 2 - rb);
+    const Vec3 fb = Vec3{eb.fx, 0, eb.fz} * halfB;
     Vec3 ca, cb;
     closestPoints(pa - fa, pa + fa, pb - fb, pb + fb, ca, cb);
     const Vec3 d = cb - ca;

@@ -90,6 +90,11 @@ TEST(Transforms, WorldPlacementComposesDownTheTreeAndFollowsEveryChange) {
     car->transform().setLocalPosition({3, 0, 0});
     expectNear(seat->worldPosition(), {4, 0.5f, 0.5f}, "after the moves");
     expectNear(eye->worldPosition(), {4, 1.1f, 0.5f}, "two levels down, after the moves");
+    // A child whose position alone was read follows the next move too.
+    car->transform().setLocal({0, 0, 0}, {});
+    expectNear(seat->worldPosition(), {-0.5f, 0.5f, 1}, "the seat alone, the car square");
+    car->transform().setLocalPosition({0, 0, 5});
+    expectNear(seat->worldPosition(), {-0.5f, 0.5f, 6}, "the seat alone, after the car moved");
 }
 
 TEST(Cameras, KnownPointsProjectWhereTheViewVolumeSays) {

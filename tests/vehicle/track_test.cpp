@@ -269,8 +269,9 @@ TEST(RaceTrack, TwoCarsThatMeetPartWithTheirMomentumAndNeverPassThrough) {
 
 TEST(RaceTrack, AnyTwoCarsOfAFieldMeetWhereverTheyStandInIt) {
     // Nine cars, so that the pairs fall in and across the groups the scan for contacts takes together.
-    for (const auto& [a, b] :
+    for (const std::pair<int, int>& pair :
          std::vector<std::pair<int, int>>{{0, 1}, {0, 8}, {3, 4}, {4, 7}, {8, 2}, {7, 8}}) {
+        const int a = pair.first, b = pair.second;
         SCOPED_TRACE(testing::Message() << "cars " << a << " and " << b);
         Track t(9);
         for (int i = 0; i < 9; ++i) t.car(i).placeAt({{-80, 0, -100 + 25.0f * static_cast<float>(i)}, 0});
