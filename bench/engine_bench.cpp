@@ -11,8 +11,8 @@ namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-/// Four behaviour types, interleaved, so that the frame pass makes real
-/// indirect calls and none of them can be guessed away.
+/// Four behaviour types, interleaved in the order they are made, so that the
+/// passes work through a list per type, as in a game, and not through one.
 template <int Kind>
 class OneCall : public rd::Behaviour {
     RD_COMPONENT(OneCall)
