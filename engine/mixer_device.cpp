@@ -45,7 +45,7 @@ constexpr float kDcSettleFrames = 96;
 constexpr float kDcRest = 1e-7f;
 constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
 
-float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
+[[maybe_unused]] float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
 
 /// A tap of the clip with the edges handled: looping clips wrap, others are silent outside.
 inline std::int16_t tapAt(const std::int16_t* d, long len, int channels, int ch, long i, bool loop) {
@@ -350,7 +350,8 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
 
 /// MixerDevice::blockDc()'s four-wide steps over both channels at once, the
 /// left in the low half of each vector and the right in the high, lane for
-/// lane the same sums; the frames go out interleaved from the same pass.
+/// lane the same sums; the frames go out interleaved, and zeros into `l`
+/// and `r`, from the same pass.
 /// `state` is the last input and output, left then right. Returns the frames
 /// done, a multiple of 4.
 __attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, int frames, float p,
@@ -376,7 +377,7 @@ __attribute__((target("avx2"))) int blockDcAvx2(float* l, float* r, float* out, 
         const f o = s + powers * y;
         y = (f)_mm256_permute_ps((__m256)s, 0xff) + powers[3] * y;
         last = in;
-        _mm256_storeu2_m128(r + i, l + i, (__m256)o);
+        _mm256_storeu2_m128(r + i, l + i, (__m256)zero);
         _mm256_storeu_ps(out + 2 * i, _mm256_permutevar8x32_ps((__m256)o, interleave));
         top = (f)_mm256_max_ps((__m256)(f)_mm256_andnot_ps(_mm256_set1_ps(-0.0f), (__m256)o), (__m256)top);
     }
@@ -635,8 +636,6 @@ void MixerDevice::render(float* out, int frames) {
     while (done < frames) {
         const int n = std::min(frames - done, kMaxBlock);
         takeSnapshot();
-        std::fill(std::begin(left_), std::end(left_), 0.0f);
-        std::fill(std::begin(right_), std::end(right_), 0.0f);
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
@@ -722,10 +721,18 @@ void MixerDevice::follow(Voice& v, const VoiceParams& p, int rampFrames, bool fr
     if (!v.clip) return;
     v.loop = p.loop;
     const float* g = &p.gain[0][0];
+#ifdef RD_VECTOR
+    // The four gains' ramps in one vector division, each lane as saneGain() has it.
+    const f4 wanted = load<f4>(g), none = {0, 0, 0, 0}, most = {kMaxGain, kMaxGain, kMaxGain, kMaxGain};
+    const f4 target = wanted > 0 ? (most < wanted ? most : wanted) : none;
+    store(v.gainTarget, target);
+    store(v.gainDelta, (target - load<f4>(v.gain)) / static_cast<float>(rampFrames));
+#else
     for (int k = 0; k < 4; ++k) {
         v.gainTarget[k] = saneGain(g[k]);
         v.gainDelta[k] = (v.gainTarget[k] - v.gain[k]) / static_cast<float>(rampFrames);
     }
+#endif
     v.stepTarget = p.step > 0 ? std::min(p.step, kMaxPitchStep) : 0.0;
     v.stepDelta = (v.stepTarget - v.step) / rampFrames;
     v.gainLeft = rampFrames;
@@ -926,24 +933,22 @@ void MixerDevice::segment(Voice& v, int first, int count) {
 float MixerDevice::blockDc(float* out, int frames) {
     // One-pole high-pass: a source held on one sample (a stalled pitch, an
     // offset recording) must not push the speakers off centre.
-    float* chans[2] = {left_, right_};
+    // The sums go out of left_ and right_ as they are taken, so that those
+    // are silent again for the next block; what is put out is the limiter's
+    // to work on.
     float level = 0;
-    if (sounding_ == 0) {
+    if (sounding_ == 0) {  // nothing was added to the sums
         for (int ch = 0; ch < 2; ++ch) {
-            float* x = chans[ch];
             float y1 = dcOut_[ch];
             dcIn_[ch] = 0;
             if (std::fabs(y1) < kDcRest) {
                 dcOut_[ch] = 0;
+                for (int i = 0; i < frames; ++i) out[2 * i + ch] = 0;
                 continue;  // silence in, silence out
             }
             level = std::max(level, std::fabs(y1 * dcSettle_));  // it only falls from there
-            for (int i = 0; i < frames; ++i) x[i] = y1 *= dcSettle_;
+            for (int i = 0; i < frames; ++i) out[2 * i + ch] = y1 *= dcSettle_;
             dcOut_[ch] = y1;
-        }
-        for (int i = 0; i < frames; ++i) {
-            out[2 * i] = left_[i];
-            out[2 * i + 1] = right_[i];
         }
         return level;
     }
@@ -989,7 +994,7 @@ float MixerDevice::blockDc(float* out, int frames) {
             const f4 prev = __builtin_shufflevector(y, y, 3, 3, 3, 3);
             y = s + powers * prev;
             last = in[3];
-            store(x + i, y);
+            store(x + i, zero);
             const f4 a = (f4)((i4)y & magnitude);
             top = a > top ? a : top;
         };
@@ -1012,10 +1017,9 @@ float MixerDevice::blockDc(float* out, int frames) {
         const float a = l[i] - xl + p * yl, b = r[i] - xr + p * yr;
         xl = l[i];
         xr = r[i];
-        l[i] = yl = a;
-        r[i] = yr = b;
-        out[2 * i] = a;
-        out[2 * i + 1] = b;
+        l[i] = r[i] = 0;
+        out[2 * i] = yl = a;
+        out[2 * i + 1] = yr = b;
         level = std::max({level, std::fabs(a), std::fabs(b)});
     }
     dcIn_[0] = xl;
@@ -1042,7 +1046,7 @@ void MixerDevice::limit(float* out, int frames, float level) {
     float g = limiterGain_;
     float peak = peak_;
     for (int i = 0; i < frames; ++i) {
-        const float l = left_[i], r = right_[i];
+        const float l = out[2 * i], r = out[2 * i + 1];
         const float m = std::max(std::fabs(l), std::fabs(r));
         const float target = m > kLimiterThreshold ? kLimiterThreshold / m : 1.0f;
         if (target < g) {

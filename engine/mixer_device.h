@@ -141,9 +141,10 @@ private:
     long long underruns_ = 0;
     long long lag_ = 0;  // how far behind the game's frames the device may run before it counts
 
-    // Scratch for one pass, planar; a few frames of room for the four-wide steps.
+    // Scratch for one pass, planar; a few frames of room for the wide steps.
+    // The sums are silent between passes: the DC blocker leaves zeros.
     static constexpr int kRoom = kMaxBlock + 8;
-    alignas(32) float left_[kRoom], right_[kRoom];
+    alignas(32) float left_[kRoom] = {}, right_[kRoom] = {};
     alignas(32) std::int16_t taps_[2][kRoom][4];
     alignas(32) std::uint32_t frac_[kRoom];  // the positions' fractions, 0.32 fixed point
     alignas(32) float y_[2][kRoom];
