@@ -334,12 +334,23 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(const std::int16_t* d, s
             out(r + k, in(r + k) + cr * x);
         }
     } else {
-        const f ramp = {0, 1, 2, 3, 4, 5, 6, 7};
-        for (int k = first; k < full; k += 8) {
-            const f kk = ramp + static_cast<float>(k);
-            const f ey = (e + kk * de) * group(scale);
-            out(l + k, in(l + k) + (gl + kk * dl) * ey);
-            out(r + k, in(r + k) + (gr + kk * dr) * ey);
+        // As in mixMonoWindowsAvx512(): frame numbers counted up, and the
+        // envelope a factor of its own only while it fades.
+        f kk = {0, 1, 2, 3, 4, 5, 6, 7};
+        kk += static_cast<float>(first);
+        auto ramped = [&](auto envelope) __attribute__((target("avx2"), always_inline)) {
+            for (int k = first; k < full; k += 8, kk += 8.0f) {
+                const f ey = envelope(kk, group(scale));
+                out(l + k, in(l + k) + (gl + kk * dl) * ey);
+                out(r + k, in(r + k) + (gr + kk * dr) * ey);
+            }
+        };
+        if (de != 0 || std::signbit(e)) {
+            ramped([&](f k, f y) __attribute__((target("avx2"), always_inline)) { return (e + k * de) * y; });
+        } else if (e != 1) {
+            ramped([&](f, f y) __attribute__((target("avx2"), always_inline)) { return e * y; });
+        } else {
+            ramped([](f, f y) __attribute__((target("avx2"), always_inline)) { return y; });
         }
     }
     // The last few frames, with silent taps beyond `count`, as before.
