@@ -44,6 +44,7 @@ constexpr float kDcBlockHz = 1;
 constexpr float kDcSettleFrames = 96;
 constexpr float kDcRest = 1e-7f;
 constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
+constexpr std::int64_t kOneFrame = std::int64_t{1} << 32;
 
 [[maybe_unused]] float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
 
@@ -523,6 +524,103 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) void mixMonoWindowsAvx512(
     if (full < count)
         mixMonoWindowsAvx2(d, pos, step, dstep, scale, l, r, gl, dl, gr, dr, e, de, full, count);
 }
+/// A stereo clip's `count` frames (a multiple of 16) resampled and added
+/// into `l` and `r` as segment()'s interpolate() and accumulate() would, for
+/// a clip played forwards at under 0.8 of a clip frame an output frame with
+/// 16 frames readable from every frame's first tap on: both channels' taps
+/// of a group lie within one 64-byte load. `g` and `dg` are the four gains
+/// and their steps.
+__attribute__((target("avx512f,avx512bw,avx512dq"))) void mixStereoWindowsAvx512(
+    const std::int16_t* d, std::int64_t& pos, std::int64_t& step, std::int64_t dstep, float scale, float* l,
+    float* r, const float* g, const float* dg, float e, float de, int count) {
+    using f = float __attribute__((vector_size(64)));
+    using i = std::int32_t __attribute__((vector_size(64)));
+    using u = std::uint32_t __attribute__((vector_size(64)));
+    using q = std::int64_t __attribute__((vector_size(64)));
+    // The positions of a group's frames 0 to 7 and 8 to 15 in 64-bit lanes
+    // (frame j is j step + j (j - 1) / 2 dstep on from the first); from one
+    // group to the next frame j moves by 16 step + (120 + 16 j) dstep, which
+    // grows by 256 dstep.
+    q lanes, triangle;
+    for (int j = 0; j < 8; ++j) {
+        lanes[j] = j;
+        triangle[j] = j * (j - 1) / 2;
+    }
+    auto product =
+        [](q a, std::int64_t b) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        return (q)_mm512_mullo_epi64((__m512i)a, _mm512_set1_epi64(b));
+    };
+    q pa = pos + product(lanes, step) + product(triangle, dstep);
+    q pb = pa + (8 * step + 28 * dstep) + product(lanes, 8 * dstep);
+    q ma = (16 * step + 120 * dstep) + product(lanes, 16 * dstep);
+    q mb = ma + 128 * dstep;
+    const std::int64_t more = 256 * dstep;
+    std::int64_t at0 = pos, by = step;
+    auto pair = [](int low, int high) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        return _mm512_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
+    };
+    const __m512i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
+    const __m512i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    // Each lane's low 16 bits into its high 16 bits as well.
+    i twice;
+    for (int j = 0; j < 16; ++j) twice[j] = (4 * (j % 4)) * 0x01010101 + 0x01000100;
+    auto group = [&](f & left, f & right)
+        __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        __builtin_prefetch(d + 2 * (at0 >> 32) + 192);
+        const __m512i window = _mm512_loadu_si512(d + 2 * ((at0 >> 32) - 1));
+        at0 += 16 * by + 120 * dstep;
+        by += 16 * dstep;
+        const u whole = (u)_mm512_permutex2var_epi32((__m512i)pa, odd, (__m512i)pb);
+        const u frac = (u)_mm512_permutex2var_epi32((__m512i)pa, even, (__m512i)pb);
+        pa += ma;
+        pb += mb;
+        ma += more;
+        mb += more;
+        // As in the mono form, by the 16-bit places of the taps of each channel,
+        // one in two in the load.
+        const u from = whole - (u)_mm512_broadcastd_epi32(_mm512_castsi512_si128((__m512i)whole));
+        const u pick = (u)_mm512_shuffle_epi8((__m512i)(from + from), (__m512i)twice);
+        auto sums = [](__m512i x, __m512i factors)
+            __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+            return (i)_mm512_madd_epi16(x, factors);
+        };
+        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        auto channel = [&](std::uint32_t outerPlaces, std::uint32_t innerPlaces)
+            __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+            const __m512i outer = _mm512_permutexvar_epi16((__m512i)(pick + outerPlaces), window);
+            const __m512i inner = _mm512_permutexvar_epi16((__m512i)(pick + innerPlaces), window);
+            const f x0 = __builtin_convertvector((i)_mm512_srai_epi32(inner, 16), f);
+            const f rise = __builtin_convertvector(sums(outer, rises), f);
+            const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
+            const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
+            return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * scale;
+        };
+        left = channel(0x00040000, 0x00020006);
+        right = channel(0x00050001, 0x00030007);
+    };
+    auto in = [](const float* p) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        return (f)_mm512_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) {
+        _mm512_storeu_ps(p, (__m512)x);
+    };
+    // accumulate() for each channel in turn, frame by frame.
+    f kk;
+    for (int j = 0; j < 16; ++j) kk[j] = static_cast<float>(j);
+    for (int k = 0; k < count; k += 16, kk += 16.0f) {
+        f left, right;
+        group(left, right);
+        const f env = e + kk * de;
+        const f eyl = env * left, eyr = env * right;
+        out(l + k, (in(l + k) + (g[0] + kk * dg[0]) * eyl) + (g[1] + kk * dg[1]) * eyr);
+        out(r + k, (in(r + k) + (g[2] + kk * dg[2]) * eyl) + (g[3] + kk * dg[3]) * eyr);
+    }
+    pos = at0;
+    step = by;
+}
 #pragma GCC diagnostic pop
 
 #endif
@@ -837,6 +935,22 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     float* r = right_ + first;
     bool mixed = false;
 
+#ifdef RD_AVX2
+    if (channels == 2 && !v.filter && count % 16 == 0 && pos >= kOneFrame &&
+        gMixLanes.load(std::memory_order_relaxed) == 16) {
+        // Stereo music, resampled straight from the clip where it allows.
+        const std::int64_t fastest = std::max(step, step + dstep * count);
+        const std::int64_t slowest = std::min(step, step + dstep * count);
+        if (slowest >= 0 && 15 * fastest < 12 * kOneFrame &&
+            pos + fastest * count < static_cast<std::int64_t>(len - 15) * kOneFrame) {
+            const float gains[4] = {v.gain[0], v.gain[1], v.gain[2], v.gain[3]};
+            const float steps[4] = {dg(0), dg(1), dg(2), dg(3)};
+            mixStereoWindowsAvx512(d, pos, step, dstep, c.scale, l, r, gains, steps, v.env, de, count);
+            v.pos = pos;
+            return;
+        }
+    }
+#endif
     // Positions, one add a frame in fixed point, and each frame's four taps.
     // Runs whose taps all lie inside the clip copy them without a check.
     const std::int64_t inside = end - (std::int64_t{3} << 32);

@@ -148,17 +148,26 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
     // Where the processor resamples eight or sixteen frames at a time, every
     // sample is the one the four-wide steps make: through pitch and gain
     // ramps, starts, restarts, cut-offs and clip ends, at pitches on either
-    // side of 4/3, where the wide steps stop taking several frames' taps from
-    // one load. (Where the processor has less, the wider renders are as wide
-    // as it goes.)
+    // side of 4/3 (0.8 for stereo), where the wide steps stop taking several
+    // frames' taps from one load. (Where the processor has less, the wider
+    // renders are as wide as it goes.)
     auto render = [](int lanes) {
         rd::setMixLanes(lanes);
         Scenario s(20);
+        // And a stereo clip at another rate, as the music is.
+        std::vector<float> stereo(2 * 32000);
+        for (std::size_t i = 0; i < stereo.size(); ++i)
+            stereo[i] = 0.1f * std::sin(0.02f * static_cast<float>(i / 2) * (i % 2 ? 1.5f : 1.0f));
+        auto music = s.e.createRoot("Music")->addComponent<rd::AudioSource>();
+        music->clip = s.e.assets().addClip(std::make_shared<rd::AudioClip>("stereo", 32000, 2, stereo));
+        music->loop = true;
+        music->play();
         rdtest::Capture out;
         s.mixer.setSink(&out);
         for (int i = 0; i < 180; ++i) {
             for (std::size_t k = 0; k < s.tones.size(); ++k)
                 s.tones[k]->pitch = 1 + 0.6f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
+            music->pitch = 1 + 0.3f * std::sin(0.05f * static_cast<float>(i));
             s.frame(i);
         }
         return out;
