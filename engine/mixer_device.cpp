@@ -10,13 +10,14 @@
 // SSE on x86 and NEON on ARM; elsewhere a plain loop does the same sums.
 #if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
 #define RD_VECTOR 1
-// On x86 the hottest loop, a mono voice resampled straight from its clip, is
-// also built eight frames at a time for processors with AVX2 and chosen when
-// the processor has it: the same sums, lane for lane, in half the steps.
+// On x86 the hottest loops, a voice resampled straight from its clip and the
+// DC blocker, are also built eight frames at a time for processors with AVX2
+// and sixteen for those with AVX-512, and chosen by what the processor has:
+// the same sums, lane for lane, in fewer steps.
 #if defined(__x86_64__) || defined(__i386__)
 #define RD_AVX2 1
-// The eight-wide forms are only ever inlined into the AVX2 function: no call
-// passes their vectors between code built for different processors.
+// The wide forms are only ever inlined into functions built for their
+// processors: no call passes their vectors between code built for different ones.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #include <immintrin.h>
 #endif
