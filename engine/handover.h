@@ -5,6 +5,7 @@
 // published twice before the reader looks is replaced by the newer one, so
 // what goes through must be state (the latest parameters), not events.
 #include <atomic>
+#include <cstddef>
 
 namespace rd {
 
@@ -28,10 +29,13 @@ public:
 
 private:
     static constexpr unsigned kIndex = 3, kFresh = 4;
+    // Each index on a cache line of its own: a side writing its own index does
+    // not take the shared one (or the other side's) away from the other core.
+    static constexpr std::size_t kLine = 64;
     T slots_[3]{};
-    unsigned back_ = 0;                // the writer's alone
-    std::atomic<unsigned> middle_{1};  // shared: index, and whether it is fresh
-    unsigned front_ = 2;               // the reader's alone
+    alignas(kLine) unsigned back_ = 0;                // the writer's alone
+    alignas(kLine) std::atomic<unsigned> middle_{1};  // shared: index, and whether it is fresh
+    alignas(kLine) unsigned front_ = 2;               // the reader's alone
 };
 
 }  // namespace rd
