@@ -190,6 +190,11 @@ public:
     /// the car, the other cars on it are met, and it steps the car. Unset, the car
     /// drives on an open plane through everything.
     Ref<RaceTrack> track;
+    /// Held at a start line: while true the brakes hold the car where it stands
+    /// and the drivetrain is declutched, so the throttle only revs the engine
+    /// (its load and RPM follow the pedal, as the engine sound does). The gear
+    /// stays where it was; let go, the car pulls away from rest as a launch.
+    bool holdOnBrakes = false;
 
     // --- outputs, read only -------------------------------------------------
     /// Never below idle, also before the engine's first physics step.

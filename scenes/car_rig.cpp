@@ -42,14 +42,6 @@ std::string twoDigits(int n) {
     return s;
 }
 
-/// Each car of a bank drives a little differently.
-void tuneCar(VehicleController& vc, int index) {
-    vc.engineSettings.idleRPM = 750.0f + static_cast<float>(index % 4) * 50.0f;
-    vc.engineSettings.maxRPM = 6500.0f + static_cast<float>((index * 7) % 5) * 500.0f;
-    vc.engineSettings.peakTorque = 300.0f + static_cast<float>(index % 7) * 15.0f;
-    vc.chassis.mass = 1200.0f + static_cast<float>(index % 5) * 60.0f;
-}
-
 /// `cabin`: the camera can sit in this car, so its interior is heard from inside.
 Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex,
                                 bool interior, bool cabin) {
@@ -166,9 +158,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
-    tuneCar(*vc, index);
-    if (const Ref<CarModel> model = car.getComponent<CarModel>())
-        vc->chassis.length = bodyLength(model->bodyStyle);
+    applyCarSpec(*vc, index);
     if (const ObjectRef track = engine.find("Track")) vc->track = track->getComponent<RaceTrack>();
     if (playerCar) {
         const Ref<PlayerInput> input = car.addComponent<PlayerInput>();

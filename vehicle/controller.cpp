@@ -100,7 +100,8 @@ void VehicleController::step(float dt) {
     in.brake = std::clamp(in.brake, 0.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
 
-    chooseGear(in);
+    // Held on the brakes the box waits: the car pulls away in first once let go.
+    if (!holdOnBrakes) chooseGear(in);
     if (shiftTimer_ > 0) {
         shiftTimer_ -= dt;
         if (shiftTimer_ <= 0) {
@@ -110,14 +111,14 @@ void VehicleController::step(float dt) {
     }
 
     // In reverse the brake pedal drives and the throttle brakes.
-    const bool reverse = gear_ == -1;
+    const bool reverse = gear_ == -1 && !holdOnBrakes;
     float drive = reverse ? in.brake : in.throttle;
     // Reverse is a low gear for manoeuvring: its drive fades out towards the
     // reverse top speed, well before the engine would reach its limiter.
     if (reverse && gearbox.reverseTopSpeed > 0)
         drive *= std::clamp((gearbox.reverseTopSpeed - std::fabs(speed_)) / (0.15f * gearbox.reverseTopSpeed),
                             0.0f, 1.0f);
-    const float brake = reverse ? in.throttle : in.brake;
+    const float brake = holdOnBrakes ? 1.0f : reverse ? in.throttle : in.brake;
     load_ = drive;
 
     const EngineSettings& es = engineSettings;
@@ -125,7 +126,7 @@ void VehicleController::step(float dt) {
     const float idle = es.idleRPM;
     const float maxRPM = std::max(es.maxRPM, idle);
     const float wheelRPM = std::fabs(speed_) * rpmPerWheelSpeed(ch.wheelRadius);
-    const bool engaged = shiftTimer_ <= 0 && gear_ != 0;
+    const bool engaged = shiftTimer_ <= 0 && gear_ != 0 && !holdOnBrakes;
     const float follow = std::min(1.0f, dt * es.responsiveness);
 
     // Engine speed: locked to the wheels once they turn it faster than the
@@ -141,7 +142,7 @@ void VehicleController::step(float dt) {
         } else {
             rpm_ += (slip - rpm_) * follow;
         }
-    } else if (shiftTimer_ > 0 && pendingGear_ != 0) {
+    } else if (shiftTimer_ > 0 && pendingGear_ != 0 && !holdOnBrakes) {
         // Declutched for the change: the engine falls or rises to the new gear's speed.
         const float next = wheelRPM * gearRatio(pendingGear_) * gearbox.finalDrive;
         rpm_ += (std::max(next, idle) - rpm_) * follow;
