@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -80,7 +81,7 @@ float Canvas::scale() const {
         case ScaleRule::Blend:
             // Geometric, so that halfway between a screen twice as wide and one
             // twice as tall is the reference scale.
-            k = std::pow(byWidth, 1 - match_) * std::pow(byHeight, match_);
+            k = fmath::pow(byWidth, 1 - match_) * fmath::pow(byHeight, match_);
             break;
     }
     if (minimum_.x > 0) k = std::min(k, w / minimum_.x);
