@@ -101,6 +101,9 @@ public:
     /// Physics steps so far in which a wall stopped a car, and in which two cars touched.
     int wallContacts() const { return wallContacts_; }
     int carContacts() const { return carContacts_; }
+    /// The cars on the track, in the order they joined; a destroyed one tests unset.
+    int carCount() const { return static_cast<int>(cars_.size()); }
+    const Ref<VehicleController>& carAt(int i) const { return cars_[static_cast<std::size_t>(i)].car; }
     void describe(Fields& f) const override;
 
 private:

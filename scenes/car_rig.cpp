@@ -8,6 +8,7 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
+#include "platform/driver.h"
 #include "platform/vehicle.h"
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
@@ -39,13 +40,16 @@ std::string twoDigits(int n) {
     return s;
 }
 
-/// Each car of a bank drives a little differently.
+}  // namespace
+
 void tuneCar(VehicleController& vc, int index) {
     vc.engineSettings.idleRPM = 750.0f + static_cast<float>(index % 4) * 50.0f;
     vc.engineSettings.maxRPM = 6500.0f + static_cast<float>((index * 7) % 5) * 500.0f;
     vc.engineSettings.peakTorque = 300.0f + static_cast<float>(index % 7) * 15.0f;
     vc.chassis.mass = 1200.0f + static_cast<float>(index % 5) * 60.0f;
 }
+
+namespace {
 
 Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex,
                                 bool interior) {
@@ -166,9 +170,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
-        const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();
-        driver->waypoints = engine.find("Track/Waypoints");
-        vc->setControlSource(driver);
+        vc->setControlSource(car.addComponent<RacingDriver>());
     }
 
     const ObjectRef effects = car.createChild("SoundEffects");
