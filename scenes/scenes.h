@@ -11,7 +11,6 @@ class Engine;
 class MixerGroup;
 class SceneObject;
 class VehicleCamera;
-class VehicleController;
 
 /// The build list, in order: 0 "boot", 1 "m", 2 "race", 3 "soundlab". Uses the game's sounds.
 void registerGameScenes(Engine& engine);
@@ -44,8 +43,6 @@ struct DrivingControls {
 /// read `controls` as well as the keys.
 void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar,
                const DrivingControls& controls = {});
-/// The driving settings of car `index` (1..61) of either bank: each drives a little differently.
-void tuneCar(VehicleController& car, int index);
 /// Starts making, in the background, the sound pack of opponent car `index`,
 /// so that it is ready when the car comes alive.
 void prepareOpponentSound(int index);

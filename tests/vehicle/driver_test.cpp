@@ -39,8 +39,7 @@ struct Circuit {
                 const ObjectRef o = en.createRoot("Car" + std::to_string(i));
                 o->transform().setLocalPosition({spots[i].x, 0, spots[i].z});
                 const Ref<VehicleController> car = o->addComponent<VehicleController>();
-                tuneCar(*car, 1);
-                car->chassis.length = bodyLength("hatch");
+                applyCarSpec(*car, 1);
                 car->track = track;
                 const Ref<RacingDriver> driver = o->addComponent<RacingDriver>();
                 driver->difficulty = levels[std::min(i, levels.size() - 1)];
