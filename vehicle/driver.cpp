@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/fmath.h"
+
 namespace rd {
 
 namespace {
@@ -153,7 +155,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const ChassisSettings& ch = car.chassis;
     const VehiclePose pose = car.currentPose();
     const float x = pose.position.x, z = pose.position.z;
-    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+    const float fx = fmath::sin(pose.yaw), fz = fmath::cos(pose.yaw);
     const Vec3 velocity = car.velocity();
     const float speed = velocity.x * fx + velocity.z * fz;
 
@@ -161,7 +163,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const int i = findPlace(x, z);
     const RacingLine::Point& p = points[static_cast<std::size_t>(i)];
     const RacingLine::Point& q = points[static_cast<std::size_t>((i + 1) % n)];
-    const float runX = q.x - p.x, runZ = q.z - p.z, run = std::max(std::hypot(runX, runZ), 1e-3f);
+    const float runX = q.x - p.x, runZ = q.z - p.z, run = std::max(Vec3{runX, 0, runZ}.length(), 1e-3f);
     const float tx = runX / run, tz = runZ / run;
     const float past = (x - p.x) * tx + (z - p.z) * tz;
     const float along = p.along + past;
@@ -170,8 +172,8 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const float phase = static_cast<float>(seed % 1024u) * 2.39996f;
     const float twoPi = 2 * std::numbers::pi_v<float>;
     const float wander = band_.lineWander > 0
-                             ? band_.lineWander * (0.6f * std::sin(twoPi * along / 170.0f + phase) +
-                                                   0.4f * std::sin(twoPi * along / 61.0f + 1.7f * phase))
+                             ? band_.lineWander * (0.6f * fmath::sin(twoPi * along / 170.0f + phase) +
+                                                   0.4f * fmath::sin(twoPi * along / 61.0f + 1.7f * phase))
                              : 0.0f;
 
     // The cars around: the room to leave them, the side to pass on, the speed not to run into them.
@@ -200,7 +202,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     float steer;
     if (forward > 0) {
         const float curvature = 2 * side / std::max(forward * forward + side * side, 1.0f);
-        steer = std::atan(curvature * ch.wheelBase) / std::max(lock, 1e-3f);
+        steer = fmath::atan2(curvature * ch.wheelBase, 1.0f) / std::max(lock, 1e-3f);
     } else {
         steer = side >= 0 ? 1.0f : -1.0f;  // the line lies behind: round on full lock
     }
@@ -271,7 +273,7 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
     const RacingLine::Point& p = points[static_cast<std::size_t>(place_)];
     const RacingLine::Point& q =
         points[static_cast<std::size_t>((place_ + 1) % static_cast<int>(points.size()))];
-    const float run = std::max(std::hypot(q.x - p.x, q.z - p.z), 1e-3f);
+    const float run = std::max(Vec3{q.x - p.x, 0, q.z - p.z}.length(), 1e-3f);
     const float tx = (q.x - p.x) / run, tz = (q.z - p.z) / run;
     const float ownCentre = p.offset + (x - p.x) * p.rightX + (z - p.z) * p.rightZ;
     const ChassisSettings& ch = car.chassis;

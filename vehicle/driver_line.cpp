@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/driver.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -80,8 +81,8 @@ RacingLine layRacingLine(const std::vector<TrackSample>& centre, float usable, f
             // (Squared curvature over a stretch of the spacing: a difference squared over the spacing cubed.)
             for (int i = 0; i < n; ++i) {
                 const int b = wrap(i + stride), a = wrap(i - stride);
-                const float spacingHere = 0.5f * (std::hypot(px(b) - px(i), pz(b) - pz(i)) +
-                                                  std::hypot(px(i) - px(a), pz(i) - pz(a)));
+                const float spacingHere = 0.5f * (Vec3{px(b) - px(i), 0, pz(b) - pz(i)}.length() +
+                                                  Vec3{px(i) - px(a), 0, pz(i) - pz(a)}.length());
                 const float unit = std::max(spacingHere, 1e-3f) / (spacing * static_cast<float>(stride));
                 weight[static_cast<std::size_t>(i)] = 1 / (unit * unit * unit);
             }
@@ -127,7 +128,7 @@ RacingLine layRacingLine(const std::vector<TrackSample>& centre, float usable, f
         RacingLine::Point& p = points[static_cast<std::size_t>(k)];
         p.along = along;
         const RacingLine::Point& next = points[static_cast<std::size_t>(wrap(k + 1))];
-        along += std::hypot(next.x - p.x, next.z - p.z);
+        along += Vec3{next.x - p.x, 0, next.z - p.z}.length();
     }
     line.length = along;
     return line;
@@ -155,7 +156,7 @@ void planSpeeds(RacingLine& line, const ChassisSettings& chassis, float gripShar
         const int k = ((slowest - step) % n + n) % n;
         RacingLine::Point& p = points[static_cast<std::size_t>(k)];
         const RacingLine::Point& next = points[static_cast<std::size_t>((k + 1) % n)];
-        const float run = std::hypot(next.x - p.x, next.z - p.z);
+        const float run = Vec3{next.x - p.x, 0, next.z - p.z}.length();
         const float v = next.speed;
         // What slows the car from here to there: the brakes, the air and the tyres' rolling.
         const float drag = 0.5f * kAirDensity * chassis.dragArea * v * v;
