@@ -8,6 +8,7 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
@@ -133,13 +134,13 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
         waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi * static_cast<float>(i) / kTurnWaypoints;
-        waypoint(kTurnRadius * std::cos(a), kStraight / 2 + kTurnRadius * std::sin(a));
+        waypoint(kTurnRadius * fmath::cos(a), kStraight / 2 + kTurnRadius * fmath::sin(a));
     }
     for (int i = 0; i < straightPoints; ++i)
         waypoint(-kTurnRadius, kStraight / 2 - kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi + pi * static_cast<float>(i) / kTurnWaypoints;
-        waypoint(kTurnRadius * std::cos(a), -kStraight / 2 + kTurnRadius * std::sin(a));
+        waypoint(kTurnRadius * fmath::cos(a), -kStraight / 2 + kTurnRadius * fmath::sin(a));
     }
 
     const ObjectRef camera = engine.createRoot("MainCamera");

@@ -3,6 +3,7 @@
 // loop of its own noise table, so it runs on without a seam.
 #include <cmath>
 
+#include "platform/fmath.h"
 #include "sounddesign/clips.h"
 #include "sounddesign/dsp.h"
 
@@ -46,16 +47,16 @@ std::vector<float> impact(int variant) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
         const float attack = std::fmin(1.0f, t / 0.0004f);
-        const float hz = thumpTo + (thumpFrom - thumpTo) * std::exp(-t / 0.03f);
+        const float hz = thumpTo + (thumpFrom - thumpTo) * fmath::exp(-t / 0.03f);
         thumpPhase += hz / kRate;
-        float y = 1.0f * std::sin(kTau * static_cast<float>(thumpPhase)) * std::exp(-t / thumpDecay);
-        y += (0.7f + 0.5f * heavy) * crunchLow(crunchBand(r.next())) * std::exp(-t / crunchDecay) *
-             (1 + 0.5f * std::sin(kTau * 37 * t));
+        float y = 1.0f * fmath::sin(kTau * static_cast<float>(thumpPhase)) * fmath::exp(-t / thumpDecay);
+        y += (0.7f + 0.5f * heavy) * crunchLow(crunchBand(r.next())) * fmath::exp(-t / crunchDecay) *
+             (1 + 0.5f * fmath::sin(kTau * 37 * t));
         for (int k = 0; k < 4; ++k)
-            y += (0.18f + 0.1f * heavy) / static_cast<float>(k + 1) * std::sin(kTau * ringHz[k] * t + k) *
-                 std::exp(-t / (ringDecay[k] * (1 + heavy)));
+            y += (0.18f + 0.1f * heavy) / static_cast<float>(k + 1) * fmath::sin(kTau * ringHz[k] * t + k) *
+                 fmath::exp(-t / (ringDecay[k] * (1 + heavy)));
         // Debris: sparse ticks, more of them after a heavy hit, thinning out.
-        const float tickRate = (0.002f + 0.01f * heavy) * std::exp(-t / (0.08f + 0.2f * heavy));
+        const float tickRate = (0.002f + 0.01f * heavy) * fmath::exp(-t / (0.08f + 0.2f * heavy));
         float tick = r.range(0, 1) < tickRate ? r.next() : 0.0f;
         y += 0.5f * debrisBand(tick * 6);
         s[i] = attack * y;
@@ -106,9 +107,9 @@ std::vector<float> squeal() {
         const double u = static_cast<double>(i) / n;
         const double phase =
             f0 * static_cast<double>(i) / kRate -
-            0.025 * f0 / kRate * n / (kTau * drift1) * (std::cos(kTau * drift1 * u) - 1) -
-            0.012 * f0 / kRate * n / (kTau * drift2) * (std::cos(kTau * drift2 * u + 1) - std::cos(1.0));
-        const float level = 0.75f + 0.25f * static_cast<float>(std::sin(kTau * flutter * u));
+            0.025 * f0 / kRate * n / (kTau * drift1) * (fmath::cos(kTau * drift1 * u) - 1) -
+            0.012 * f0 / kRate * n / (kTau * drift2) * (fmath::cos(kTau * drift2 * u + 1) - fmath::cos(1.0));
+        const float level = 0.75f + 0.25f * static_cast<float>(fmath::sin(kTau * flutter * u));
         return level * tone(phase) + 0.25f * hiss(noise[static_cast<std::size_t>(i)]);
     });
     normalise(s, 0.13f);
@@ -127,7 +128,7 @@ std::vector<float> gravel() {
         const float decay = r.range(0.0008f, 0.003f) * kRate;
         for (int j = 0; j < static_cast<int>(decay * 5); ++j)
             stones[static_cast<std::size_t>((at + j) % n)] +=
-                amp * std::exp(-static_cast<float>(j) / decay) *
+                amp * fmath::exp(-static_cast<float>(j) / decay) *
                 noise[static_cast<std::size_t>((at * 7 + j) % n)];
     }
     Biquad tick = Biquad::bandPass(2600, 1.2f), crunch = Biquad::bandPass(700, 0.8f);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -190,7 +191,7 @@ void VehicleController::step(float dt) {
     const float wanted = in.steer * lock;
     const float turn = ch.steerRate * dt;
     steerAngle_ += std::clamp(wanted - steerAngle_, -turn, turn);
-    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * std::tan(steerAngle_);
+    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * fmath::tan(steerAngle_);
     const float lateral = std::fabs(yawRate * speed_);
     const float maxLateral = ch.grip * kGravity;
     if (lateral > maxLateral) yawRate *= maxLateral / lateral;
@@ -239,8 +240,8 @@ void VehicleController::step(float dt) {
 Vec3 VehicleController::headingOf(float yaw) const {
     if (std::bit_cast<std::uint32_t>(yaw) != std::bit_cast<std::uint32_t>(trigYaw_)) {
         trigYaw_ = yaw;
-        sinYaw_ = std::sin(yaw);
-        cosYaw_ = std::cos(yaw);
+        sinYaw_ = fmath::sin(yaw);
+        cosYaw_ = fmath::cos(yaw);
     }
     return {sinYaw_, 0, cosYaw_};
 }

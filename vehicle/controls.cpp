@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -21,7 +22,7 @@ float wrapAngle(float a) {
     return a - pi;
 }
 
-float headingTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
+float headingTowards(Vec3 from, Vec3 to) { return fmath::atan2(to.x - from.x, to.z - from.z); }
 
 /// The same bits: a zero's sign counts, for what an angle is measured from.
 bool same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }

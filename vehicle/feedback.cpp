@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
@@ -15,13 +16,13 @@ void CameraShake::kick(float speed) {
 }
 
 void CameraShake::advance(float seconds, double now) {
-    if (seconds > 0 && decaySeconds > 0) amplitude_ *= std::exp(-seconds / decaySeconds);
+    if (seconds > 0 && decaySeconds > 0) amplitude_ *= fmath::exp(-seconds / decaySeconds);
     if (amplitude_ < 1e-4f) amplitude_ = 0;
     // A few unrelated frequencies make a rattle that does not repeat to the eye;
     // from game time, so that slow motion shakes slowly too and nothing random is drawn.
     const double t = now;
-    const float x = static_cast<float>(std::sin(t * 71.0) * 0.6 + std::sin(t * 113.0 + 1.3) * 0.4);
-    const float y = static_cast<float>(std::sin(t * 89.0 + 0.7) * 0.6 + std::sin(t * 137.0 + 2.1) * 0.4);
+    const float x = static_cast<float>(fmath::sin(t * 71.0) * 0.6 + fmath::sin(t * 113.0 + 1.3) * 0.4);
+    const float y = static_cast<float>(fmath::sin(t * 89.0 + 0.7) * 0.6 + fmath::sin(t * 137.0 + 2.1) * 0.4);
     offset_ = {x * amplitude_, y * amplitude_ * 0.7f, 0};
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/audio.h"
+#include "platform/fmath.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
@@ -44,7 +45,7 @@ void VehicleNoises::onStart() {
     camera_ = findFirstObjectOfType<VehicleCamera>();
     // Where in its loops a car starts, from where it stands.
     const Vec3 at = object().worldPosition();
-    const float phase = std::fabs(std::sin(at.x * 12.9898f + at.z * 78.233f));
+    const float phase = std::fabs(fmath::sin(at.x * 12.9898f + at.z * 78.233f));
     impact_ = object().createChild("Impact")->addComponent<AudioSource>();
     impact_->spatialBlend = 1;
     impact_->minDistance = minDistance;
@@ -75,22 +76,22 @@ void VehicleNoises::onAfterFrame() {
         }
     const Transform& carPlace = object().transform();
 
-    impactHeld_ *= std::exp(-dt / 0.15f);
+    impactHeld_ *= fmath::exp(-dt / 0.15f);
     levels_.impact = 0;
     if (hardest >= quietestImpactSpeed && impact_ && !impactClips.empty() &&
         fullImpactSpeed > quietestImpactSpeed) {
         // Loudness in decibels along the logarithm of the speed taken: every
         // doubling of the hit is as much louder, up to the full impact.
-        const float x = clamp01(std::log(hardest / quietestImpactSpeed) /
-                                std::log(fullImpactSpeed / quietestImpactSpeed));
-        const float volume = impactVolume * std::pow(10.0f, (x - 1) * impactRangeDb / 20);
+        const float x = clamp01(fmath::log(hardest / quietestImpactSpeed) /
+                                fmath::log(fullImpactSpeed / quietestImpactSpeed));
+        const float volume = impactVolume * fmath::pow(10.0f, (x - 1) * impactRangeDb / 20);
         if (volume > impactHeld_) {
             const int count = impactClips.size();
             const int pick = std::min(count - 1, static_cast<int>(x * static_cast<float>(count)));
             impact_->clip = impactClips[pick];
             impact_->volume = volume;
             // A lighter knock a little higher, a heavy one lower, never twice the same.
-            impact_->pitch = 1.1f - 0.2f * x + 0.04f * std::sin(static_cast<float>(impacts_) * 2.7f);
+            impact_->pitch = 1.1f - 0.2f * x + 0.04f * fmath::sin(static_cast<float>(impacts_) * 2.7f);
             impact_->object().transform().setLocalPosition(carPlace.inverseTransformPoint(hitAt));
             impact_->play();
             impactHeld_ = volume;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fmath.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
@@ -443,7 +444,7 @@ bool RaceTrack::keepInside(Entry& e) {
     // moves into it: six times, here, against the wall's push back on the
     // corner that leads.)
     if (dot(contact, forward) > 0 && car.speed_ > 0)
-        car.spin_ += 6 * -into * std::tan(car.steerAngle_) / std::max(car.chassis.wheelBase, 0.1f);
+        car.spin_ += 6 * -into * fmath::tan(car.steerAngle_) / std::max(car.chassis.wheelBase, 0.1f);
     car.setVelocity(after);
     car.spin_ += lever * push / moment;
     report(car, {TrackContact::With::Wall, push, {touched.x, 0, touched.z}, normal, alongSpeed, mass});
