@@ -85,7 +85,7 @@ TEST(RaceNoises, AnOpponentHeardFromTheCockpitIsACarOutsideFarUnderTheOwnEngine)
         EXPECT_TRUE(h.at<VehicleCamera>("MainCamera")->isFirstPerson());
         // Each heard alone: the other's engine sounds off.
         h.engine.find((own ? kRival : kCar) + "/EngineSounds")->setActive(false);
-        h.at<TrackDriver>(kRival)->setEnabled(false);
+        h.car(kRival).controlSource()->setEnabled(false);
         const VehiclePose grid = h.car(kCar).currentPose();
         h.car(kRival).placeAt({grid.position + Vec3{0, 0, ahead}, 0});
         h.seconds(1);
