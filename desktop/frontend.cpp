@@ -11,10 +11,11 @@ Desktop::Desktop(Engine& engine, int width, int height)
 
 Desktop::~Desktop() = default;
 
-void Desktop::addRunnerCommands(RunnerCommands& table) {
+void Desktop::addDesktopCommands(RunnerCommands& table, Desktop* desktop) {
     table.push_back({"screenshot", "FILE", "draws the frame as the window would and writes it as a PNG", 1, 1,
-                     [this](const RunnerCall& call) {
-                         const std::string error = screenshots_->write(call.engine, call.args[0]);
+                     [desktop](const RunnerCall& call) {
+                         if (!desktop) return std::string("screenshot: no front end in this run");
+                         const std::string error = desktop->screenshots_->write(call.engine, call.args[0]);
                          return error.empty() ? error : "screenshot " + call.args[0] + ": " + error;
                      }});
 }

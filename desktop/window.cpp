@@ -1,27 +1,21 @@
-// The game in a window. Each frame the window's input becomes runner lines
-// (`pointer ...`, `hold Up`, `key C`, `click PATH`, then `frame S`), which the
-// runner carries out against the engine: the window drives the game through
-// exactly the path a script does, so a recording of those lines replays the
-// same game headless.
+// The game in a window: SDL's events become typed input (desktop/input.h)
+// handed to the engine through the recorder, which also writes them as runner
+// lines when asked to, and the frame loop runs each frame for the wall time it
+// took. A recording replays the same game headless.
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "ads/service.h"
+#include "app/recorder.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
-#include "desktop/overlay.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
-#include "engine/frameloop.h"
 #include "engine/mixer.h"
 
 namespace rd::desk {
@@ -40,9 +34,9 @@ std::chrono::microseconds refreshPeriod(GlContext& context) {
 
 }  // namespace
 
-int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
-              const RunnerCommands& table, std::ostream& out, std::ostream& err) {
-    if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
+int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, std::uint32_t seed,
+              std::ostream& err) {
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
@@ -68,7 +62,6 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             return 1;
         }
         record << "# revduel recording: replay with revduel --headless --script " << options.record << "\n";
-        record << "seed " << runner.seed << "\n";
     }
 
     EventScript scripted;
@@ -88,13 +81,13 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
     AudioDevice audio;
 
     InputMap input;
-    std::string lines = "load boot\n";
+    InputRecorder to(engine, record.is_open() ? &record : nullptr);
+    to.begin(seed, "boot");
     int screenW = 0, screenH = 0;
     long frameNo = 0;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool paused = false;
-    int status = 0;
     for (bool running = true; running;) {
         scripted.push(frameNo);
         SDL_Event e;
@@ -106,7 +99,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         InputMap::screenFor(pw, ph, sw, sh);
         if (sw != screenW || sh != screenH) {
             screenW = sw, screenH = sh;
-            lines += "screen " + std::to_string(sw) + " " + std::to_string(sh) + "\n";
+            to.screen(static_cast<float>(sw), static_cast<float>(sh));
         }
         while (SDL_PollEvent(&e)) {
             paused = pausedAfter(e, paused);
@@ -114,8 +107,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
             } else if (e.type != SDL_WINDOWEVENT) {
-                const InputMap::Result r = input.translate(engine, e, pw, ph, lines);
-                if (r == InputMap::Result::Quit) running = false;
+                input.translate(e, pw, ph, to);
             }
         }
         if (!running) break;
@@ -127,23 +119,12 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             continue;
         }
         const auto now = Clock::now();
-        // A long stall (a debugger, a slow disk) gives the game at most the
-        // frame loop's cap, so the cars carry on instead of jumping.
-        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0,
-                                     static_cast<double>(FrameLoop::kDefaultMaxFrame));
+        // The frame loop caps a long stall (a debugger, a slow disk), so the cars
+        // carry on instead of jumping.
+        to.frame(std::chrono::duration<double>(now - last).count());
         last = now;
-        char frame[48];
-        std::snprintf(frame, sizeof frame, "frame %.9g\n", static_cast<double>(static_cast<float>(dt)));
-        lines += frame;
-        std::istringstream script(lines);
-        if (record) record << lines;
-        const int rc = runScript(engine, script, "window", out, err, runner, table);
-        lines.clear();
         ++frameNo;
-        if (rc != 0) {
-            status = rc;
-            break;
-        }
+        if (engine.quitRequested()) break;
 
         renderer->draw(engine, w, h);
         context->present();
@@ -154,7 +135,15 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         // and then the game would run at whatever pace drawing allows.
         std::this_thread::sleep_until(now + refreshPeriod(*context));
     }
-    if (record) record << "# quit\n";
+    to.note("quit");
+    int status = 0;
+    if (record.is_open()) {
+        record.close();
+        if (!record) {
+            err << "revduel: " << options.record << ": could not be written\n";
+            status = 1;
+        }
+    }
     audio.close();
     engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context

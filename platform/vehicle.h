@@ -15,6 +15,7 @@
 
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/gamepad.h"
 #include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 #include "platform/track.h"
@@ -51,7 +52,8 @@ public:
     virtual DriverInputs read(const VehicleController& car) = 0;
 };
 
-/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
+/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost),
+/// a game controller's stick and triggers (platform/gamepad.h)
 /// and the on-screen driving controls. Every control is optional.
 class PlayerInput : public ControlSource {
     RD_COMPONENT(PlayerInput)

@@ -10,6 +10,7 @@
 //     RaceButton           LevelManager "race"
 //     SoundLabButton       LevelManager "soundlab"
 //     MusicControls/PrevTrackButton, MuteButton (with its Image), NextTrackButton
+//   Keys            KeyShortcut x2 (Esc back to "boot", M the mute button)
 //
 // On screen (reference 1920 x 1080; a wider screen adds room at the sides):
 //   +-----------------------------------------------+
@@ -70,6 +71,8 @@ void buildMenuScene(Engine& engine) {
     place(music->previousButton->object(), box({0, 0}, {100, 100}));
     place(music->muteButton->object(), box({120, 0}, {100, 100}));
     place(music->nextButton->object(), box({240, 0}, {100, 100}));
+    addKeyShortcut(engine, Key::Escape, {}, "boot");
+    addKeyShortcut(engine, Key::M, {music->muteButton});
 }
 
 }  // namespace rd

@@ -30,11 +30,13 @@ bool same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 DriverInputs PlayerInput::read(const VehicleController&) {
     const Keyboard& k = keyboard();
     DriverInputs in;
-    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : 0.0f;
-    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : 0.0f;
+    const Gamepad& pad = gamepad();
+    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : pad.axis(PadAxis::Throttle);
+    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : pad.axis(PadAxis::Brake);
     const bool right = k.isHeld(Key::Right) || pressed(rightButton);
     const bool left = k.isHeld(Key::Left) || pressed(leftButton);
-    in.steer = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    // A key or an on-screen button steers fully; otherwise the stick, in proportion.
+    in.steer = right || left ? (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f) : pad.axis(PadAxis::Steer);
     in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
     in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->isPointerOver());
     last_ = in;
