@@ -28,6 +28,7 @@
 #include "ads/service.h"
 #include "app/runner.h"
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -111,7 +112,7 @@ std::vector<std::string> writeClips(const fs::path& dir) {
                 float v = 0.5f;
                 if (s.hz > 0)
                     v = 0.5f * static_cast<float>(
-                                   std::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
+                                   fmath::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
                 if (s.hz < 0) v = static_cast<float>(noise() % 2001) / 2000.0f - 0.5f;
                 data[static_cast<std::size_t>(i * s.channels + c)] = v;
             }

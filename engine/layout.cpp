@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -51,7 +52,7 @@ float Canvas::scale() const {
     }
     // Geometric, so that halfway between a screen twice as wide and one twice
     // as tall is the reference scale.
-    return std::pow(byWidth, 1 - match_) * std::pow(byHeight, match_);
+    return fmath::pow(byWidth, 1 - match_) * fmath::pow(byHeight, match_);
 }
 
 Rect Canvas::rect() const {

@@ -43,6 +43,8 @@ void buildMenuScene(Engine& engine) {
     auto click = engine.createRoot("ClickSound")->addComponent<AudioSource>();
     click->clip = engine.assets().clip("click");
     click->outputGroup = MixerGroupRef(&effectsGroup(engine));
+    // A click answers a tap under the music, 10 dB down from the clip's own level.
+    click->volume = 0.316f;
     menu->clickSounds = click;
 
     auto canvas = engine.createRoot("Canvas");
