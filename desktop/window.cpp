@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/recorder.h"
@@ -17,6 +19,7 @@
 #include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "fileio/output.h"
 
 namespace rd::desk {
 
@@ -36,6 +39,8 @@ std::chrono::microseconds refreshPeriod(GlContext& context) {
 
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, std::uint32_t seed,
               std::ostream& err) {
+    // The program's own handlers end a run on SIGINT and SIGTERM (fileio/interrupt.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
@@ -54,15 +59,20 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
     }
     renderer->setObserver(&desktop.observer());
 
-    std::ofstream record;
-    if (!options.record.empty()) {
-        record.open(options.record);
-        if (!record) {
-            err << "revduel: cannot write " << options.record << '\n';
-            return 1;
-        }
-        record << "# revduel recording: replay with revduel --headless --script " << options.record << "\n";
-    }
+    // A frame's lines gather here and go to the file whole, at the frame's end:
+    // a run that dies leaves a recording that replays up to it.
+    fileio::OutputFile* record = options.record;
+    std::ostringstream lines;
+    auto flushLines = [&] {
+        if (!record) return;
+        record->write(lines.str());
+        record->flush();
+        lines.str("");
+    };
+    if (record)
+        lines << "# revduel recording: replay with revduel --headless --script " << options.recordName
+              << '\n';
+    std::string ending = "quit";
 
     EventScript scripted;
     if (!options.events.empty()) {
@@ -81,7 +91,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
     AudioDevice audio;
 
     InputMap input;
-    InputRecorder to(engine, record.is_open() ? &record : nullptr);
+    InputRecorder to(engine, record ? &lines : nullptr);
     to.begin(seed, "boot");
     int screenW = 0, screenH = 0;
     long frameNo = 0;
@@ -89,6 +99,10 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
     auto last = Clock::now();
     bool paused = false;
     for (bool running = true; running;) {
+        if (options.stop && options.stop()) {
+            ending = options.stopReason ? options.stopReason() : "stopped";
+            break;
+        }
         scripted.push(frameNo);
         SDL_Event e;
         int w = 0, h = 0, pw = 0, ph = 0;
@@ -123,6 +137,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
         // carry on instead of jumping.
         to.frame(std::chrono::duration<double>(now - last).count());
         last = now;
+        flushLines();
         ++frameNo;
         if (engine.quitRequested()) break;
 
@@ -135,21 +150,14 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
         // and then the game would run at whatever pace drawing allows.
         std::this_thread::sleep_until(now + refreshPeriod(*context));
     }
-    to.note("quit");
-    int status = 0;
-    if (record.is_open()) {
-        record.close();
-        if (!record) {
-            err << "revduel: " << options.record << ": could not be written\n";
-            status = 1;
-        }
-    }
+    to.note(ending);
+    flushLines();
     audio.close();
     engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context
     context.reset();
     SDL_Quit();
-    return status;
+    return 0;
 }
 
 }  // namespace rd::desk
