@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(
         std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
+    // The covered edges in the same units: pixels of --size, 1080 to its height.
+    const float perPixel = 1080.0f / static_cast<float>(args.height);
+    engine.screen().setSafeArea(
+        {static_cast<float>(args.safeArea[0]) * perPixel, static_cast<float>(args.safeArea[1]) * perPixel,
+         static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);

@@ -52,6 +52,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
         SDL_Quit();
         return -1;
     }
+    // Smaller than this, a 4:3 layout's text and buttons are too small to use.
+    SDL_SetWindowMinimumSize(context->window(), 640, 400);
     auto renderer = std::make_unique<Renderer>();
     if (!renderer->text().ok()) {
         err << "revduel: " << renderer->text().error() << '\n';
