@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/gamepad.h"
 #include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 #include "platform/track.h"
@@ -54,7 +55,8 @@ public:
     virtual DriverInputs read(const VehicleController& car) = 0;
 };
 
-/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
+/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost),
+/// a game controller's stick and triggers (platform/gamepad.h)
 /// and the on-screen driving controls. Every control is optional.
 ///
 /// A key or a finger on a steering button is all or nothing, so the steering
@@ -398,7 +400,7 @@ public:
     std::string label = "RIVAL";
     /// The arrow's tip over the ground, metres, and its size.
     float height = 2.3f;
-    float size = 0.7f;
+    float size = 0.9f;
     void describe(Fields& f) const override;
 };
 
@@ -418,7 +420,7 @@ public:
     /// Sparks per N·s of impulse per tonne (so per m/s the contact took), and
     /// per m/s of scraping each physics step; no more than `mostSparks` at once.
     float sparksPerSpeed = 1.2f;
-    float sparksPerScrape = 0.06f;
+    float sparksPerScrape = 0.12f;
     int mostSparks = 400;
     float lifetime = 0.45f;
 

@@ -17,6 +17,7 @@
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
+// and the root Keys: KeyShortcut Esc (the menu button shown, else "m"), M (mute).
 //
 // On screen (reference 1920 x 1080, matched by height and never narrower than
 // 1440: a 4:3 screen is 1440 wide, a 20:9 one 2400; the corners keep their
@@ -68,7 +69,8 @@ void addSpeedSwitch(SceneObject& canvas) {
     speed->fastBtn = ObjectRef(&fast->object());
 }
 
-void addNavigation(SceneObject& canvas) {
+/// Returns the menu buttons, the plain one first: Back is whichever is shown.
+std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
     constexpr float kW = 184;
     place(*holder, pinned(edge::topLeft, {kEdge, kEdge}, {2 * kW + 2 * kUnit, kBarH}));
@@ -86,12 +88,13 @@ void addNavigation(SceneObject& canvas) {
         place(*restart, box({0, 0}, {kW, kBarH}));
     for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds})
         place(*menu, box({kW + 2 * kUnit, 0}, {kW, kBarH}));
+    return {ads->menuBtn->getComponent<Button>(), menuAds};
 }
 
 /// The "Sound" button at the top right and the drawer it opens under it: the
 /// music's controls on the race canvas, the engine sound's on the player car's
 /// own panel laid over the drawer's upper rows (car_rig.cpp).
-void addSoundDrawer(Engine& engine, SceneObject& canvas) {
+Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
     using namespace drawer;
     // The player keeps its place on the canvas, where it plays whether or not
     // the drawer with its controls is open.
@@ -119,7 +122,9 @@ void addSoundDrawer(Engine& engine, SceneObject& canvas) {
     auto sound = toggle->addComponent<SoundDrawer>();
     sound->drawer = panel;
     toggle->addComponent<Button>()->onClick.addListener([sound] { sound->Toggle(); });
+    sound->muteButton = music->muteButton;
     panel->setActive(SoundDrawer::isOpen());
+    return music->muteButton;
 }
 
 /// The heads-up display, bottom centre between the thumbs.
@@ -183,8 +188,9 @@ void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
     addSpeedSwitch(canvas);
-    addNavigation(canvas);
-    addSoundDrawer(engine, canvas);
+    addKeyShortcut(engine, Key::Escape, addNavigation(canvas), "m");
+    // With the drawer closed its mute button is hidden: the drawer answers M then.
+    addKeyShortcut(engine, Key::M, {addSoundDrawer(engine, canvas)});
     addHud(canvas);
     return addDrivingControls(canvas);
 }

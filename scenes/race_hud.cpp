@@ -6,6 +6,7 @@
 
 #include "carsound/DemoGameControllerVehicle.h"
 #include "engine/engine.h"
+#include "platform/keyboard.h"
 #include "platform/vehicle.h"
 #include "sounddesign/library.h"
 
@@ -66,6 +67,13 @@ void RaceHud::onFrame() {
 }
 
 void SoundDrawer::onStart() { apply(); }
+
+void SoundDrawer::onFrame() {
+    // Open, the key's own shortcut clicks the button; closed, the same
+    // operation is called here.
+    if (muteButton && !muteButton->isActiveAndEnabled() && keyboard().wasPressedThisFrame(Key::M))
+        muteButton->onClick.raise(*muteButton, "click");
+}
 
 void SoundDrawer::Toggle() {
     open_ = !open_;

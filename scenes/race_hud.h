@@ -44,6 +44,9 @@ class SoundDrawer : public Behaviour {
 public:
     ObjectRef drawer;
     std::vector<ObjectRef> carPanels;
+    /// The music's mute button in the drawer: the M key works it while the
+    /// drawer is closed and the button hidden.
+    Ref<Button> muteButton;
 
     void Toggle();
     static bool isOpen() { return open_; }
@@ -52,6 +55,7 @@ public:
 
 protected:
     void onStart() override;
+    void onFrame() override;
 
 private:
     void apply();

@@ -2,6 +2,7 @@
 // the scene's own layout or its camera.
 #include <SDL2/SDL.h>
 
+#include "app/recorder.h"
 #include "desktop/input.h"
 #include "desktop/overlay.h"
 #include "platform/vehicle.h"
@@ -40,10 +41,11 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
     e.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&e);
     InputMap input;
-    std::string lines;
-    while (SDL_PollEvent(&e)) input.translate(engine_, e, kWidth, kHeight, lines);
-    EXPECT_NE(lines.find("mouse down"), std::string::npos) << lines;
-    run(lines + "frames 5\n");
+    std::ostringstream lines;
+    InputRecorder to(engine_, &lines);
+    while (SDL_PollEvent(&e)) input.translate(e, kWidth, kHeight, to);
+    EXPECT_NE(lines.str().find("mouse down"), std::string::npos) << lines.str();
+    run("frames 5\n");
     EXPECT_NE(run("print store\n").find("player=2"), std::string::npos);
 
     shoot();
@@ -105,6 +107,48 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
     EXPECT_LT(noseY, tailY) << "the nose up the picture";
     EXPECT_GT(tailY - noseY, kHeight / 7);
     EXPECT_LT(tailY, kHeight * 0.78f) << "clear of the speed panel at the foot of the picture";
+}
+
+TEST_F(Screenshots, TheOpponentCarriesItsMarkerInEveryViewAndThePlayerNone) {
+    // A second race of the run (no controls overlay); the opponent alive beside the
+    // player on the grid, then pulling away ahead of it for the cockpit's view.
+    struct View {
+        const char* preset;
+        int keys;
+        double seconds;
+    };
+    for (const View v : {View{"chase", 0, 2.2}, View{"topdown", 1, 2.2}, View{"cockpit", 2, 3.2}}) {
+        SCOPED_TRACE(v.preset);
+        std::string script = "load race\nframes 5\nload race\nseconds " + std::to_string(v.seconds) + "\n";
+        for (int k = 0; k < v.keys; ++k) script += "key C\nframes 1\n";
+        run(script + "frames 1\n");
+        ASSERT_NE(run("print MainCamera\n").find(std::string("preset=") + v.preset), std::string::npos);
+        shoot();
+        const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
+        const float aspect = static_cast<float>(kWidth) / kHeight;
+        auto toPixels = [&](Vec3 world, float& x, float& y) {
+            const Vec3 p = camera->project(world, aspect);
+            x = (p.x * 0.5f + 0.5f) * kWidth;
+            y = (0.5f - p.y * 0.5f) * kHeight;
+            return p.z > 0 && x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+        };
+        const ObjectRef rival = engine_.find("OpponentStart/Opponents/Car01");
+        const CarMarker& marker = *rival->getComponent<CarMarker>();
+        const Vec3 over{0, marker.height + 0.55f * marker.size, 0};
+        float x = 0, y = 0;
+        ASSERT_TRUE(
+            toPixels(rival->getComponent<VehicleController>()->interpolatedPose().position + over, x, y))
+            << "the opponent's marker is in the picture";
+        EXPECT_GT(countHue({x - 20, y - 20, 40, 40}, marker.color), 40) << "at " << x << "," << y;
+        EXPECT_TRUE(drew(marker.label));
+        // The player's own car carries none (in the cockpit it is the dashboard).
+        if (std::string(v.preset) != "cockpit") {
+            const ObjectRef own = engine_.find("PlayerCars/Car01");
+            ASSERT_TRUE(
+                toPixels(own->getComponent<VehicleController>()->interpolatedPose().position + over, x, y));
+            EXPECT_EQ(countHue({x - 30, y - 30, 60, 60}, marker.color), 0);
+        }
+    }
 }
 
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
@@ -176,14 +220,24 @@ TEST_F(Screenshots, AnAdvertCoversTheGameWithACountdownAndSkip) {
     EXPECT_TRUE(drew("ADVERT"));
     EXPECT_TRUE(drew("ends in 3"));
     EXPECT_FALSE(drew("GAS"));  // nothing of the race shows through
-    const PixelBox skip = [] {
-        const PixelRect r = advertSkipButton(kWidth, kHeight);
-        return PixelBox{r.x, r.y, r.w, r.h};
-    }();
+    const PixelBox skip = boxOf("AdLayer/Advert/SkipButton");
     EXPECT_FALSE(textsIn(skip).empty());
     run("frames 60\n");
     shoot();
     EXPECT_TRUE(drew("ends in 2"));
+
+    // The skip is a widget: a click of the mouse where it is drawn ends the advert,
+    // and the touch reaches nothing below it.
+    InputRecorder to(engine_);
+    const PointerEvent down{0, PointerPhase::Down, {skip.x + skip.w / 2, skip.y + skip.h / 2}, true};
+    const float toScreen = engine_.screen().height() / kHeight;
+    to.pointer({0, PointerPhase::Down, down.position * toScreen, true});
+    to.pointer({0, PointerPhase::Up, down.position * toScreen, true});
+    run("frames 2\n");
+    const std::string ads = run("print ads\n");
+    EXPECT_NE(ads.find("onScreen=-"), std::string::npos) << ads;
+    shoot();
+    EXPECT_FALSE(drew("ADVERT"));
 }
 
 }  // namespace
