@@ -103,6 +103,24 @@ const std::vector<ProgramOption>& programOptions() {
                  return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
              return std::string();
          }},
+        {"--safe-area", "", "L,T,R,B",
+         "pixels covered at the left, top, right and bottom edges (a notch, rounded corners)",
+         [](ProgramArgs& a, const std::string& v) {
+             const std::string bad = "--safe-area needs four pixel counts L,T,R,B, each 0..4096";
+             int out[4] = {};
+             std::size_t at = 0;
+             for (int i = 0; i < 4; ++i) {
+                 const std::size_t comma = i < 3 ? v.find(',', at) : v.size();
+                 if (comma == std::string::npos) return bad;
+                 long long n = 0;
+                 if (!parseInt(v.substr(at, comma - at), 0, 4096, n)) return bad;
+                 out[i] = static_cast<int>(n);
+                 at = comma + 1;
+             }
+             if (at != v.size() + 1) return bad;
+             std::copy(out, out + 4, a.safeArea);
+             return std::string();
+         }},
         {"--fullscreen", "", "", "starts the window full screen (F11 switches)",
          [](ProgramArgs& a, const std::string&) {
              a.fullscreen = true;

@@ -32,11 +32,12 @@ public:
 
     void runFrames(long n) {
         const float dt = 1.0f / static_cast<float>(options.fps);
-        for (long i = 0; i < n && !eventProblem_; ++i) engine_.frame(dt);
+        for (long i = 0; i < n && !eventProblem_ && !stopped(); ++i) engine_.frame(dt);
     }
     void runFrame(float seconds) {
-        if (!eventProblem_) engine_.frame(seconds);
+        if (!eventProblem_ && !stopped()) engine_.frame(seconds);
     }
+    bool stopped() const { return options.stop && options.stop(); }
 
     void queueEvent(std::function<std::string()> deliver) {
         engine_.queueEvent([this, alive = alive_, line = lineNo, deliver = std::move(deliver)] {
@@ -58,6 +59,8 @@ public:
 
     int lineNo = 0;
     std::optional<std::pair<int, std::string>> eventProblem_;
+    /// The status a refused line ends the run with: 1 when it was an output that failed.
+    int failureStatus = 2;
     /// The run's options; `fps` changes the frame rate from its line on.
     RunnerOptions options;
 
@@ -70,6 +73,7 @@ private:
 void RunnerCall::runFrames(long n) const { session.runFrames(n); }
 void RunnerCall::runFrame(float seconds) const { session.runFrame(seconds); }
 void RunnerCall::setFps(int fps) const { session.options.fps = fps; }
+void RunnerCall::outputFailed() const { session.failureStatus = 1; }
 void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
     session.queueEvent(std::move(deliver));
 }
@@ -600,32 +604,38 @@ int runScript(Engine& engine, std::istream& script, const std::string& fileName,
               std::ostream& err, const RunnerOptions& options, const RunnerCommands& table) {
     RunnerSession session(engine, options);
     std::string line;
+    const auto refuse = [&session](std::ostream& e, const std::string& file, int lineNo,
+                                   const std::string& message) {
+        fail(e, file, lineNo, message);
+        return session.failureStatus;
+    };
     for (;;) {
+        if (session.stopped()) break;
         const LineRead read = readLine(script, line);
         if (read == LineRead::End) break;
         ++session.lineNo;
         if (read == LineRead::TooLong)
-            return fail(err, fileName, session.lineNo,
-                        "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            return refuse(err, fileName, session.lineNo,
+                          "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         const Words split = splitLine(line);
-        if (!split.problem.empty()) return fail(err, fileName, session.lineNo, split.problem);
+        if (!split.problem.empty()) return refuse(err, fileName, session.lineNo, split.problem);
         const auto& t = split.words;
         if (t.empty()) continue;
         std::size_t nameWords = 0;
         const RunnerCommand* command = match(table, t, nameWords);
-        if (!command) return fail(err, fileName, session.lineNo, "unknown command " + t[0]);
+        if (!command) return refuse(err, fileName, session.lineNo, "unknown command " + t[0]);
         const std::vector<std::string> args(t.begin() + static_cast<std::ptrdiff_t>(nameWords), t.end());
         const int count = static_cast<int>(args.size());
         if (count < command->minArgs ||
             (command->maxArgs != RunnerCommand::kAnyCount && count > command->maxArgs))
-            return fail(err, fileName, session.lineNo, "usage: " + command->usage());
+            return refuse(err, fileName, session.lineNo, "usage: " + command->usage());
         std::string text;
         for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
         const std::string problem =
             command->run(RunnerCall{engine, args, text, out, session.options, table, session});
-        if (!problem.empty()) return fail(err, fileName, session.lineNo, problem);
+        if (!problem.empty()) return refuse(err, fileName, session.lineNo, problem);
         if (session.eventProblem_)
-            return fail(err, fileName, session.eventProblem_->first, session.eventProblem_->second);
+            return refuse(err, fileName, session.eventProblem_->first, session.eventProblem_->second);
     }
     return 0;
 }

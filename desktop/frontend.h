@@ -9,13 +9,24 @@
 #include "desktop/observer.h"
 #include "desktop/screenshot.h"
 
+namespace rd::fileio {
+class FilePlan;
+class OutputFile;
+}  // namespace rd::fileio
+
 namespace rd::desk {
 
 struct DesktopOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
-    /// Writes what the player does as a runner script ("" for none).
-    std::string record;
+    /// Where what the player does goes, as a runner script (null for nowhere),
+    /// flushed at every frame's end; `recordName` is its name for its first line.
+    fileio::OutputFile* record = nullptr;
+    std::string recordName;
+    /// Asked once a frame: true ends the window's run at the end of that frame.
+    bool (*stop)() = nullptr;
+    /// What the recording's last line says when `stop` ended the run ("interrupted by SIGTERM").
+    std::string (*stopReason)() = nullptr;
     /// SDL input events to push into the window's queue at given frames ("" for none; desktop/events.h).
     std::string events;
 };
@@ -30,8 +41,11 @@ public:
     Screenshots& screenshots() { return *screenshots_; }
     /// Adds `screenshot FILE` to the runner's commands.
     void addRunnerCommands(RunnerCommands& table);
+    /// The run's files: a script's `screenshot FILE` may not be one of them.
+    void setFilePlan(const fileio::FilePlan* plan) { plan_ = plan; }
 
 private:
+    const fileio::FilePlan* plan_ = nullptr;
     SceneObserver observer_;
     std::unique_ptr<Screenshots> screenshots_;
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "ads/service.h"
@@ -23,6 +24,7 @@
 #include "engine/engine.h"
 #include "engine/frameloop.h"
 #include "engine/mixer.h"
+#include "fileio/output.h"
 
 namespace rd::desk {
 
@@ -42,6 +44,8 @@ std::chrono::microseconds refreshPeriod(GlContext& context) {
 
 int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
               const RunnerCommands& table, std::ostream& out, std::ostream& err) {
+    // The program's own handlers end a run on SIGINT and SIGTERM (fileio/interrupt.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
@@ -53,6 +57,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         SDL_Quit();
         return -1;
     }
+    // Smaller than this, a 4:3 layout's text and buttons are too small to use.
+    SDL_SetWindowMinimumSize(context->window(), 640, 400);
     auto renderer = std::make_unique<Renderer>();
     if (!renderer->text().ok()) {
         err << "revduel: " << renderer->text().error() << '\n';
@@ -60,16 +66,16 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
     }
     renderer->setObserver(&desktop.observer());
 
-    std::ofstream record;
-    if (!options.record.empty()) {
-        record.open(options.record);
-        if (!record) {
-            err << "revduel: cannot write " << options.record << '\n';
-            return 1;
-        }
-        record << "# revduel recording: replay with revduel --headless --script " << options.record << "\n";
-        record << "seed " << runner.seed << "\n";
+    fileio::OutputFile* record = options.record;
+    if (record) {
+        record->write("# revduel recording: replay with revduel --headless --script " + options.recordName +
+                      "\n");
+        record->write("seed " + std::to_string(runner.seed) + "\n");
     }
+    // The frame's lines run whole: the window asks for a stop between frames only.
+    RunnerOptions frameRunner = runner;
+    frameRunner.stop = nullptr;
+    std::string ending = "quit";
 
     EventScript scripted;
     if (!options.events.empty()) {
@@ -96,6 +102,10 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
     bool paused = false;
     int status = 0;
     for (bool running = true; running;) {
+        if (options.stop && options.stop()) {
+            ending = options.stopReason ? options.stopReason() : "stopped";
+            break;
+        }
         scripted.push(frameNo);
         SDL_Event e;
         int w = 0, h = 0, pw = 0, ph = 0;
@@ -136,12 +146,17 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         std::snprintf(frame, sizeof frame, "frame %.9g\n", static_cast<double>(static_cast<float>(dt)));
         lines += frame;
         std::istringstream script(lines);
-        if (record) record << lines;
-        const int rc = runScript(engine, script, "window", out, err, runner, table);
+        if (record) {
+            // Whole frames on disk: a run that dies leaves a recording that replays up to it.
+            record->write(lines);
+            record->flush();
+        }
+        const int rc = runScript(engine, script, "window", out, err, frameRunner, table);
         lines.clear();
         ++frameNo;
         if (rc != 0) {
             status = rc;
+            ending = "stopped at a refused line";
             break;
         }
 
@@ -154,7 +169,10 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         // and then the game would run at whatever pace drawing allows.
         std::this_thread::sleep_until(now + refreshPeriod(*context));
     }
-    if (record) record << "# quit\n";
+    if (record) {
+        record->write("# " + ending + "\n");
+        record->flush();
+    }
     audio.close();
     engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context

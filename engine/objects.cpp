@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "platform/components.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -125,7 +126,7 @@ float Transform::yaw() const {
     const Basis& r = rotation();
     const bool vertical = std::fabs(r.forward.y) > 0.9999f;
     const Vec3 ahead = vertical ? r.up * (r.forward.y < 0 ? 1.0f : -1.0f) : r.forward;
-    return std::atan2(ahead.x, ahead.z);
+    return fmath::atan2(ahead.x, ahead.z);
 }
 
 void SceneObject::setActive(bool active) { engine_->objectActivated(*this, active); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -47,13 +48,13 @@ void followClip(AudioSource& source, const ClipRef& clip) {
 
 /// The share of a change that a first-order smoother with time constant `tau`
 /// lets through in `dt`.
-float follow(float dt, float tau) { return tau > 0 ? 1 - std::exp(-dt / tau) : 1.0f; }
+float follow(float dt, float tau) { return tau > 0 ? 1 - fmath::exp(-dt / tau) : 1.0f; }
 
 /// How far `rpm` is through the overlap from `lo` to `hi`, on a musical scale
 /// (the same share for the same interval anywhere).
 float through(float rpm, float lo, float hi) {
     if (!(hi > lo) || lo <= 0) return rpm >= hi ? 1.0f : 0.0f;
-    return clamp01(std::log(std::max(rpm, 1.0f) / lo) / std::log(hi / lo));
+    return clamp01(fmath::log(std::max(rpm, 1.0f) / lo) / fmath::log(hi / lo));
 }
 
 /// Share of layer i at `rpm`, before the level is kept: 1 in its own range,
@@ -401,11 +402,11 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     updateEvents(es, dt, engineMaster, heardRPM, pitchFactor);
     // In the limiter's cuts nothing burns: the note is the overrun's.
     const float load = cut ? 0.0f : clamp01(es.engineLoad);
-    const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
+    const float onShare = fmath::sin(kHalfPi * load), offShare = fmath::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
     // Part load is darker than full load: less is burnt, less is rung out of the pipes.
     const float onCutoff =
-        load >= 0.95f ? 22000.0f : kPartLoadCutoff * std::pow(22000.0f / kPartLoadCutoff, load * load);
+        load >= 0.95f ? 22000.0f : kPartLoadCutoff * fmath::pow(22000.0f / kPartLoadCutoff, load * load);
 
     // Each layer's share, and the level the blend of two neighbours has: alike
     // layers add up in amplitude, unlike ones in power.
@@ -476,7 +477,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (wind_) {
         followClip(*wind_, windClip);
         const float speed = es.maxRoadSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.maxRoadSpeed) : 0;
-        drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed,
+        drive(es, wind_, master * es.windVolume * fmath::pow(speed, 1.5f), 0.75f + 0.5f * speed,
               windOn && speed > 0);
     }
 

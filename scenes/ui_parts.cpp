@@ -16,6 +16,9 @@ Ref<Canvas> addCanvas(SceneObject& object, int sortOrder) {
     canvas->setReferenceResolution({1920, 1080});
     canvas->setScaleRule(ScaleRule::MatchHeight);
     canvas->setSortOrder(sortOrder);
+    // Narrower than 4:3 (a square window, a phone held upright) the whole
+    // layout scales down rather than lose its sides.
+    canvas->setMinimumSize({kMinimumWidth, 1080});
     return canvas;
 }
 
@@ -29,9 +32,21 @@ Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout) {
 Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width) {
     auto caption = control.createChild("Label");
     // Along the control's left edge, as tall as the control, a small gap away.
-    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-16, 0}, {width, 0}});
+    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-2 * kUnit, 0}, {width, 0}});
     auto label = caption->addComponent<TextLabel>();
     label->text = std::move(text);
+    label->align = 1;
+    return label;
+}
+
+Ref<TextLabel> addText(SceneObject& parent, std::string name, std::string text, TextStyle style,
+                       const RectLayout& layout, float align) {
+    auto o = parent.createChild(std::move(name));
+    place(*o, layout);
+    auto label = o->addComponent<TextLabel>();
+    label->text = std::move(text);
+    label->style = style;
+    label->align = align;
     return label;
 }
 

@@ -11,9 +11,16 @@ namespace rd {
 class Engine;
 class SoundtrackManager;
 
+/// The spacing unit of every layout, reference pixels: gaps and margins are
+/// multiples of it.
+inline constexpr float kUnit = 8;
+/// The narrowest a game canvas gets, reference pixels: a 4:3 screen's width.
+inline constexpr float kMinimumWidth = 1440;
+
 /// The game's canvas on `object`: a 1920 x 1080 landscape reference, matched by
 /// height, so a wider phone shows more at the sides and the thumb zones at the
-/// bottom corners keep their size.
+/// bottom corners keep their size; never narrower than kMinimumWidth nor
+/// shorter than 1080.
 Ref<Canvas> addCanvas(SceneObject& object, int sortOrder = 0);
 /// Gives `object` its screen rectangle.
 Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout);
@@ -32,6 +39,9 @@ inline RectLayout box(Vec2 topLeft, Vec2 size) {
 }
 /// A caption "Label" to the left of a control, filling the control's height.
 Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width = 240);
+/// A child `name` of `parent` at `layout` showing `text` in `style`.
+Ref<TextLabel> addText(SceneObject& parent, std::string name, std::string text, TextStyle style,
+                       const RectLayout& layout, float align = 0.5f);
 
 /// A child "CarNN" (two digits) of `parent` carrying the CarModel of index k.
 ObjectRef addCarObject(SceneObject& parent, int k);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -100,7 +101,8 @@ void VehicleController::step(float dt) {
     in.brake = std::clamp(in.brake, 0.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
 
-    chooseGear(in);
+    // Held on the brakes the box waits: the car pulls away in first once let go.
+    if (!holdOnBrakes) chooseGear(in);
     if (shiftTimer_ > 0) {
         shiftTimer_ -= dt;
         if (shiftTimer_ <= 0) {
@@ -110,14 +112,14 @@ void VehicleController::step(float dt) {
     }
 
     // In reverse the brake pedal drives and the throttle brakes.
-    const bool reverse = gear_ == -1;
+    const bool reverse = gear_ == -1 && !holdOnBrakes;
     float drive = reverse ? in.brake : in.throttle;
     // Reverse is a low gear for manoeuvring: its drive fades out towards the
     // reverse top speed, well before the engine would reach its limiter.
     if (reverse && gearbox.reverseTopSpeed > 0)
         drive *= std::clamp((gearbox.reverseTopSpeed - std::fabs(speed_)) / (0.15f * gearbox.reverseTopSpeed),
                             0.0f, 1.0f);
-    const float brake = reverse ? in.throttle : in.brake;
+    const float brake = holdOnBrakes ? 1.0f : reverse ? in.throttle : in.brake;
     load_ = drive;
 
     const EngineSettings& es = engineSettings;
@@ -125,7 +127,7 @@ void VehicleController::step(float dt) {
     const float idle = es.idleRPM;
     const float maxRPM = std::max(es.maxRPM, idle);
     const float wheelRPM = std::fabs(speed_) * rpmPerWheelSpeed(ch.wheelRadius);
-    const bool engaged = shiftTimer_ <= 0 && gear_ != 0;
+    const bool engaged = shiftTimer_ <= 0 && gear_ != 0 && !holdOnBrakes;
     const float follow = std::min(1.0f, dt * es.responsiveness);
 
     // Engine speed: locked to the wheels once they turn it faster than the
@@ -141,7 +143,7 @@ void VehicleController::step(float dt) {
         } else {
             rpm_ += (slip - rpm_) * follow;
         }
-    } else if (shiftTimer_ > 0 && pendingGear_ != 0) {
+    } else if (shiftTimer_ > 0 && pendingGear_ != 0 && !holdOnBrakes) {
         // Declutched for the change: the engine falls or rises to the new gear's speed.
         const float next = wheelRPM * gearRatio(pendingGear_) * gearbox.finalDrive;
         rpm_ += (std::max(next, idle) - rpm_) * follow;
@@ -161,6 +163,8 @@ void VehicleController::step(float dt) {
         torque -= es.engineBrakingTorque * (rpm_ - idle) / (maxRPM - idle);
 
     float force = 0;
+    const float grips = ch.grip * ch.mass * kGravity;
+    float driveAsked = 0;
     if (engaged) {
         // A slipping converter multiplies torque, up to twice at stall.
         const float multiply =
@@ -168,7 +172,8 @@ void VehicleController::step(float dt) {
         const float direction = reverse ? -1.0f : 1.0f;
         force = direction * torque * multiply * gearRatio(gear_) * gearbox.finalDrive * gearbox.efficiency /
                 ch.wheelRadius;
-        const float traction = ch.grip * ch.mass * kGravity;
+        const float traction = grips;
+        driveAsked = std::fabs(force);
         force = std::clamp(force, -traction, traction);
     }
 
@@ -186,10 +191,21 @@ void VehicleController::step(float dt) {
     const float wanted = in.steer * lock;
     const float turn = ch.steerRate * dt;
     steerAngle_ += std::clamp(wanted - steerAngle_, -turn, turn);
-    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * std::tan(steerAngle_);
+    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * fmath::tan(steerAngle_);
     const float lateral = std::fabs(yawRate * speed_);
     const float maxLateral = ch.grip * kGravity;
     if (lateral > maxLateral) yawRate *= maxLateral / lateral;
+    // How hard the tyres work (read for sound and sight only): braking counts
+    // on a moving car, the hand brake on the rear pair alone.
+    if (grips > 0) {
+        const bool moving = std::fabs(speed_) > 1;
+        const float braking =
+            moving ? (brake * ch.brakeForce + (in.handBrake ? 2 * ch.handBrakeForce : 0.0f)) / grips : 0.0f;
+        slip_ = std::max(
+            {maxLateral > 0 ? lateral / maxLateral : 0.0f, driveAsked / grips, braking, slide_.length() / 4});
+    } else {
+        slip_ = 0;
+    }
 
     Transform& t = transform();
     Orientation heading = t.localOrientation();
@@ -224,8 +240,8 @@ void VehicleController::step(float dt) {
 Vec3 VehicleController::headingOf(float yaw) const {
     if (std::bit_cast<std::uint32_t>(yaw) != std::bit_cast<std::uint32_t>(trigYaw_)) {
         trigYaw_ = yaw;
-        sinYaw_ = std::sin(yaw);
-        cosYaw_ = std::cos(yaw);
+        sinYaw_ = fmath::sin(yaw);
+        cosYaw_ = fmath::cos(yaw);
     }
     return {sinYaw_, 0, cosYaw_};
 }

@@ -50,7 +50,10 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
     EXPECT_GT(countHue(player, car2), 800);
     EXPECT_LT(countHue(player, car1), 400);
     EXPECT_GT(countHue(opponent, car1), 800);
-    EXPECT_TRUE(drew("#2  saloon"));
+    // The card under the stage follows the pick: the second car's name, body and figures.
+    EXPECT_TRUE(drew("Regent"));
+    EXPECT_TRUE(drew("saloon"));
+    EXPECT_TRUE(drew("Hornet R")) << "the opponent's card keeps its car";
 }
 
 TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {

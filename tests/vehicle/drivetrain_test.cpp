@@ -242,5 +242,37 @@ TEST(VehicleController, TheDrawnPoseMovesEvenlyBetweenUnevenPhysicsSteps) {
     EXPECT_LT(drawnJump, 0.01f) << "the drawn car does not judder";
 }
 
+TEST(VehicleController, HeldOnTheBrakesTheThrottleRevsTheEngineAndLettingGoLaunches) {
+    Drive d;
+    d.car->holdOnBrakes = true;
+    const Vec3 start = d.position();
+    const float idle = d.car->engineSettings.idleRPM, max = d.car->engineSettings.maxRPM;
+    d.in().throttle = 1;
+    float highest = 0;
+    d.run(2, [&] { highest = std::max(highest, d.car->engineRPM()); });
+    EXPECT_EQ(d.speed(), 0);
+    EXPECT_EQ(d.position().z, start.z) << "the brakes hold the car";
+    EXPECT_EQ(d.car->engineLoad(), 1) << "the engine sound hears the throttle";
+    EXPECT_GT(highest, 0.95f * max) << "declutched, the engine revs to its limiter";
+    EXPECT_EQ(d.car->currentGearIndex(), 1) << "the box waits in neutral";
+    d.in().throttle = 0;
+    d.run(1.5);
+    EXPECT_LT(d.car->engineRPM(), idle + 200) << "off the throttle it falls back to idle";
+
+    // A brake pedal at the line does not put the box in reverse.
+    d.in().brake = 1;
+    d.run(0.5);
+    EXPECT_EQ(d.car->currentGearIndex(), 1);
+    d.in().brake = 0;
+
+    d.in().throttle = 1;
+    d.run(0.5);
+    d.car->holdOnBrakes = false;
+    d.run(2);
+    EXPECT_GE(d.car->currentGearIndex(), 2);
+    EXPECT_GT(d.speed(), 30) << "let go, the car pulls away at once";
+    EXPECT_GT(d.position().z, start.z + 5);
+}
+
 }  // namespace
 }  // namespace rd::test
