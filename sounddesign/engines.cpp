@@ -517,8 +517,8 @@ std::vector<float> driveClunk(bool cabin, std::uint32_t seed) {
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / kEngineRate;
         const float attack = std::fmin(1.0f, t / 0.002f);
-        const float thud = (sine(62.0 * t) + 0.5f * sine(131.0 * t)) * std::exp(-t / 0.035f);
-        const float lash = knock(r.next()) * std::exp(-t / 0.006f);
+        const float thud = (sine(62.0 * t) + 0.5f * sine(131.0 * t)) * fmath::exp(-t / 0.035f);
+        const float lash = knock(r.next()) * fmath::exp(-t / 0.006f);
         s[static_cast<std::size_t>(i)] = attack * (thud + (cabin ? 0.8f : 1.6f) * lash);
     }
     for (int i = 0; i < n / 5; ++i)
