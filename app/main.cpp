@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
         return refuse(problem + " (revduel --help lists the options)");
     }
     if (args.help) {
-        std::cout << rd::programHelp();
+        rd::RunnerCommands table = rd::gameRunnerCommands();
+        rd::desk::Desktop::addDesktopCommands(table, nullptr);
+        std::cout << rd::programHelp(table);
         return 0;
     }
     if (args.version) {
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
         window.stop = rd::fileio::stopRequested;
         window.stopReason = stopReason;
         window.events = args.events;
-        status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
+        status = rd::desk::runWindow(engine, desktop, window, options.seed, std::cerr);
         if (status < 0) {
             std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
             if (record.file) record.file->discard();

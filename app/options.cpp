@@ -195,7 +195,7 @@ std::string programUsage() {
     return s + '\n';
 }
 
-std::string programHelp() {
+std::string programHelp(const RunnerCommands& table) {
     std::string s = programUsage() + "\noptions:\n";
     std::size_t width = 0;
     auto shown = [](const ProgramOption& o) {
@@ -204,8 +204,7 @@ std::string programHelp() {
     for (const ProgramOption& o : programOptions()) width = std::max(width, shown(o).size());
     for (const ProgramOption& o : programOptions())
         s += "  " + shown(o) + std::string(width + 2 - shown(o).size(), ' ') + o.help + '\n';
-    s += "\nrunner commands (one a line in a script; # starts a comment):\n" +
-         commandHelp(gameRunnerCommands());
+    s += "\nrunner commands (one a line in a script; # starts a comment):\n" + commandHelp(table);
     return s;
 }
 

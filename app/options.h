@@ -50,8 +50,9 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
 
 /// The usage line.
 std::string programUsage();
-/// `--help`: the usage, every option and every runner command.
-std::string programHelp();
+/// `--help`: the usage, every option and every runner command of `table`
+/// (the program's whole table, the front end's commands included).
+std::string programHelp(const RunnerCommands& table);
 /// `--version`.
 std::string programVersion();
 

@@ -11,6 +11,7 @@
 //     RaceButton           LevelManager "race"
 //     SoundLabButton       LevelManager "soundlab"
 //     MusicControls/PrevTrackButton, MuteButton (with its Image), NextTrackButton
+//   Keys            KeyShortcut x2 (Esc back to "boot", M the mute button)
 //
 // On screen (at least 1440 x 1080 reference; a wider screen adds room at the
 // sides, a taller one between the cards and the race button):
@@ -145,6 +146,8 @@ void buildMenuScene(Engine& engine) {
     place(music->previousButton->object(), box({0, 0}, {kBarH, kBarH}));
     place(music->muteButton->object(), box({kBarH + 2 * kUnit, 0}, {kBarH, kBarH}));
     place(music->nextButton->object(), box({2 * kBarH + 4 * kUnit, 0}, {kBarH, kBarH}));
+    addKeyShortcut(engine, Key::Escape, {}, "boot");
+    addKeyShortcut(engine, Key::M, {music->muteButton});
 }
 
 }  // namespace rd

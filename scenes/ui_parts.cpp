@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "ads/layer.h"
 #include "engine/engine.h"
+#include "racecontrols/KeyShortcut.h"
 #include "racecontrols/LevelManager.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "scenes/carmodel.h"
@@ -68,6 +70,29 @@ ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scen
     level->gidilecekLevel = std::move(scene);
     button->onClick.addListener([level] { level->LevelGit(); });
     return ObjectRef(&button->object());
+}
+
+void addKeyShortcut(Engine& engine, Key key, std::vector<Ref<Button>> buttons, std::string scene,
+                    bool quits) {
+    ObjectRef keys = engine.find("Keys");
+    if (!keys) keys = engine.createRoot("Keys");
+    auto shortcut = keys->addComponent<KeyShortcut>();
+    shortcut->key = key;
+    shortcut->buttons = std::move(buttons);
+    shortcut->scene = std::move(scene);
+    shortcut->quits = quits;
+}
+
+void addAdLayer(Engine& engine) {
+    auto layer = engine.createRoot("AdLayer");
+    addCanvas(*layer, AdLayer::kSortOrder);
+    auto ad = layer->addComponent<AdLayer>();
+    auto advert = addButton(*layer, "Advert");
+    place(advert->object(), RectLayout::fill());
+    ad->advert = ObjectRef(&advert->object());
+    ad->skipButton = addButton(advert->object(), "SkipButton");
+    place(ad->skipButton->object(), pinned(edge::topRight, {-45, 42}, {240, 84}));
+    advert->object().setActive(false);
 }
 
 Ref<Button> addMuteButton(SceneObject& parent) {

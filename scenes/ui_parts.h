@@ -1,7 +1,9 @@
 #pragma once
 // Small pieces that several of the game's scenes are built from.
 #include <string>
+#include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/objects.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
@@ -51,6 +53,15 @@ Ref<Button> addButton(SceneObject& parent, std::string name);
 ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scene);
 /// "MuteButton": a button with the Image that shows the mute state.
 Ref<Button> addMuteButton(SceneObject& parent);
+/// What `key` does in this scene (racecontrols/KeyShortcut.h): clicks the
+/// first live of `buttons`, else loads `scene`, else quits when `quits`. The
+/// shortcuts live on the scene's root object "Keys".
+void addKeyShortcut(Engine& engine, Key key, std::vector<Ref<Button>> buttons, std::string scene = "",
+                    bool quits = false);
+/// The root "AdLayer": the advert on screen and its skip button as widgets of
+/// a canvas above the scene's (ads/layer.h). Every scene has one, as an
+/// advert shows over whichever scene an ad break leads to.
+void addAdLayer(Engine& engine);
 /// A SoundtrackManager on `holder` with the game's playlist, playing through an
 /// audio source of the music group.
 Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder);

@@ -77,10 +77,12 @@ TEST(ProgramArgs, AWrongArgumentNamesItself) {
 }
 
 TEST(ProgramArgs, HelpListsEveryOptionAndEveryRunnerCommand) {
-    const std::string help = programHelp();
+    RunnerCommands table = gameRunnerCommands();
+    table.push_back({"front end word", "ARG", "a command a front end adds", 1, 1, {}});
+    const std::string help = programHelp(table);
     EXPECT_EQ(help.rfind(programUsage(), 0), 0u);
     for (const ProgramOption& o : programOptions()) EXPECT_NE(help.find(o.name), std::string::npos) << o.name;
-    for (const RunnerCommand& c : gameRunnerCommands())
+    for (const RunnerCommand& c : table)
         EXPECT_NE(help.find("  " + c.usage() + "  "), std::string::npos) << c.usage();
 }
 
