@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
         return refuse(problem + " (revduel --help lists the options)");
     }
     if (args.help) {
-        std::cout << rd::programHelp();
+        rd::RunnerCommands table = rd::gameRunnerCommands();
+        rd::desk::Desktop::addDesktopCommands(table, nullptr);
+        std::cout << rd::programHelp(table);
         return 0;
     }
     if (args.version) {
@@ -136,6 +138,11 @@ int main(int argc, char** argv) {
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(
         std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
+    // The covered edges in the same units: pixels of --size, 1080 to its height.
+    const float perPixel = 1080.0f / static_cast<float>(args.height);
+    engine.screen().setSafeArea(
+        {static_cast<float>(args.safeArea[0]) * perPixel, static_cast<float>(args.safeArea[1]) * perPixel,
+         static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
@@ -155,7 +162,7 @@ int main(int argc, char** argv) {
         window.stop = rd::fileio::stopRequested;
         window.stopReason = stopReason;
         window.events = args.events;
-        status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
+        status = rd::desk::runWindow(engine, desktop, window, options.seed, std::cerr);
         if (status < 0) {
             std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
             if (record.file) record.file->discard();

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -355,6 +356,34 @@ std::string tapAt(const RunnerCall& call) {
     return std::string();
 }
 
+/// `pad connect|disconnect`, `pad axis NAME V`, `pad button NAME down|up`: a game controller.
+std::string padInput(const RunnerCall& call) {
+    const auto& a = call.args;
+    const std::string usage =
+        "usage: pad connect|disconnect | pad axis steer|throttle|brake V | pad button NAME down|up";
+    Gamepad& pad = call.engine.gamepad();
+    if (a.size() == 1 && (a[0] == "connect" || a[0] == "disconnect")) {
+        call.engine.setPadConnected(a[0] == "connect");
+        return std::string();
+    }
+    if (a.size() == 3 && a[0] == "axis") {
+        const auto axis = padAxisFromName(a[1]);
+        const auto v = floatNumber(a[2]);
+        if (!axis || !v) return usage;
+        pad.setAxis(*axis, *v);
+        return std::string();
+    }
+    if (a.size() == 3 && a[0] == "button" && (a[2] == "down" || a[2] == "up")) {
+        const auto button = padButtonFromName(a[1]);
+        if (!button)
+            return "pad button: unknown button " + a[1] +
+                   " (south, east, west, north, back, start, up, down, left, right)";
+        call.engine.queuePadButton(*button, a[2] == "down");
+        return std::string();
+    }
+    return usage;
+}
+
 /// Queues a change of a widget's value, made only if the widget is live and interactable.
 template <class W, class F>
 void queueWidget(const RunnerCall& call, const char* what, F apply) {
@@ -476,6 +505,10 @@ RunnerCommands coreRunnerCommands() {
         {"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2, tapAt});
     table.push_back(
         {"mouse", "down|move|up X Y", "the mouse (pointer 0, which hovers) at a position", 3, 3, mouseAt});
+    table.push_back({"pad", "connect|disconnect | axis NAME V | button NAME down|up",
+                     "a game controller: plugged in, an axis (steer -1..1, throttle and brake 0..1), a "
+                     "button (south is hand brake and a menu press, the d-pad moves the highlight)",
+                     1, 3, padInput});
     table.push_back({"screen", "W H",
                      "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
                      screenSize});

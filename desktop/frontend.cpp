@@ -12,16 +12,17 @@ Desktop::Desktop(Engine& engine, int width, int height)
 
 Desktop::~Desktop() = default;
 
-void Desktop::addRunnerCommands(RunnerCommands& table) {
+void Desktop::addDesktopCommands(RunnerCommands& table, Desktop* desktop) {
     table.push_back({"screenshot", "FILE", "draws the frame as the window would and writes it as a PNG", 1, 1,
-                     [this](const RunnerCall& call) {
+                     [desktop](const RunnerCall& call) {
+                         if (!desktop) return std::string("screenshot: no front end in this run");
                          const std::string& path = call.args[0];
-                         if (plan_) {
-                             if (std::string problem = plan_->checkOutput("screenshot", path);
+                         if (desktop->plan_) {
+                             if (std::string problem = desktop->plan_->checkOutput("screenshot", path);
                                  !problem.empty())
                                  return "screenshot " + path + ": " + problem;
                          }
-                         const std::string error = screenshots_->write(call.engine, path);
+                         const std::string error = desktop->screenshots_->write(call.engine, path);
                          if (error.empty()) return error;
                          call.outputFailed();
                          return "screenshot " + path + ": " + error;

@@ -1,6 +1,7 @@
 #pragma once
 // What the program asks of the desktop front end: the window with its frame
 // loop, and the runner's `screenshot FILE`.
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -40,7 +41,9 @@ public:
     SceneObserver& observer() { return observer_; }
     Screenshots& screenshots() { return *screenshots_; }
     /// Adds `screenshot FILE` to the runner's commands.
-    void addRunnerCommands(RunnerCommands& table);
+    void addRunnerCommands(RunnerCommands& table) { addDesktopCommands(table, this); }
+    /// The same for a table that only lists them (`--help`) when `desktop` is null.
+    static void addDesktopCommands(RunnerCommands& table, Desktop* desktop);
     /// The run's files: a script's `screenshot FILE` may not be one of them.
     void setFilePlan(const fileio::FilePlan* plan) { plan_ = plan; }
 
@@ -50,9 +53,11 @@ private:
     std::unique_ptr<Screenshots> screenshots_;
 };
 
-/// The game in a window until the player quits: returns the exit status, or -1
-/// without touching the engine when no display can be opened.
-int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
-              const RunnerCommands& table, std::ostream& out, std::ostream& err);
+/// The game in a window until the player quits (the window closed, or the game
+/// asked to: Esc on the title screen): returns the exit status, or -1 without
+/// touching the engine when no display can be opened. `seed` is the run's, for
+/// the recording.
+int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, std::uint32_t seed,
+              std::ostream& err);
 
 }  // namespace rd::desk
