@@ -29,11 +29,13 @@ void registerGameScenes(Engine& engine) {
                                                                 {"m", buildMenuScene},
                                                                 {"race", buildRaceScene},
                                                                 {"soundlab", buildSoundLabScene}};
-    for (const auto& [name, build] : scenes)
-        engine.addScene(name, [build](Engine& e) {
+    for (const auto& scene : scenes) {
+        void (*const build)(Engine&) = scene.second;
+        engine.addScene(scene.first, [build](Engine& e) {
             build(e);
             addAdLayer(e);
         });
+    }
 }
 
 MixerGroup& musicGroup(Engine& engine) { return engine.assets().mixerGroup("Music"); }
