@@ -26,7 +26,9 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
+#if REVDUEL_DESKTOP
 #include "desktop/frontend.h"
+#endif
 #include "engine/engine.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
     const rd::RunnerOptions& options = args.runner;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
+#if !REVDUEL_DESKTOP
+    if (!args.screenshot.empty())
+        return refuse("--screenshot: this build has no renderer (no desktop front end)");
+#endif
 
     // Every file named on the command line is checked before anything is
     // written, so a bad argument leaves nothing behind.
@@ -94,9 +100,11 @@ int main(int argc, char** argv) {
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(
         std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
-    rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
+#if REVDUEL_DESKTOP
+    rd::desk::Desktop desktop(engine, args.width, args.height);
     desktop.addRunnerCommands(table);
+#endif
 
     std::unique_ptr<rd::WavRecording> recording;
     if (!wav.empty()) {
@@ -106,6 +114,7 @@ int main(int argc, char** argv) {
     }
 
     int status = -1;
+#if REVDUEL_DESKTOP
     if (!args.headless) {
         rd::desk::DesktopOptions window;
         window.width = args.width;
@@ -117,6 +126,10 @@ int main(int argc, char** argv) {
         if (status < 0)
             std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
     }
+#else
+    if (!args.headless)
+        std::cout << "revduel: this build has no window; running the headless demo play-through.\n";
+#endif
     if (status >= 0) {
         // The window ran the game.
     } else if (args.monkey) {
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
             if (status == 0) status = 2;
         }
     }
+#if REVDUEL_DESKTOP
     if (status == 0 && !args.screenshot.empty()) {
         const std::string error = desktop.screenshots().write(engine, args.screenshot);
         if (!error.empty()) {
@@ -151,6 +165,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+#endif
     if (recording) {
         const std::string error = recording->finish();
         if (!error.empty()) {
