@@ -211,6 +211,7 @@ void Behaviour::startRoutine(Routine routine) { engine().startRoutine(*this, std
 Time& Behaviour::time() const { return engine().time(); }
 SceneManager& Behaviour::scenes() const { return engine(); }
 Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
+Gamepad& Behaviour::gamepad() const { return engine().gamepad(); }
 Random& Behaviour::random() const { return engine().random(); }
 Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }
 Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const {

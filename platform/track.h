@@ -139,6 +139,9 @@ public:
     const std::vector<CarContact>& contacts() const { return contacts_; }
     /// The frame (`Time::frameCount`) those contacts are of.
     long contactsFrame() const { return steppedFrame_; }
+    /// The cars on the track, in the order they joined; a destroyed one tests unset.
+    int carCount() const { return static_cast<int>(cars_.size()); }
+    const Ref<VehicleController>& carAt(int i) const { return cars_[static_cast<std::size_t>(i)].car; }
     void describe(Fields& f) const override;
 
 private:

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/gamepad.h"
 #include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 #include "platform/track.h"
@@ -54,7 +55,8 @@ public:
     virtual DriverInputs read(const VehicleController& car) = 0;
 };
 
-/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
+/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost),
+/// a game controller's stick and triggers (platform/gamepad.h)
 /// and the on-screen driving controls. Every control is optional.
 ///
 /// A key or a finger on a steering button is all or nothing, so the steering

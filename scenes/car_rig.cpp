@@ -8,6 +8,7 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
+#include "platform/driver.h"
 #include "platform/fmath.h"
 #include "platform/vehicle.h"
 #include "scenes/carmodel.h"
@@ -171,9 +172,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
-        const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();
-        driver->waypoints = engine.find("Track/Waypoints");
-        vc->setControlSource(driver);
+        vc->setControlSource(car.addComponent<RacingDriver>());
     }
 
     const ObjectRef effects = car.createChild("SoundEffects");

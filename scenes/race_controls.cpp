@@ -12,6 +12,7 @@
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
+// and the root Keys: KeyShortcut Esc (the menu button shown, else "m"), M (mute).
 //
 // On screen (reference 1920 x 1080, matched by height: a 4:3 screen is 1440
 // wide, a 20:9 one 2400; the corners keep their distances):
@@ -57,7 +58,8 @@ void addSpeedSwitch(SceneObject& canvas) {
     speed->fastBtn = ObjectRef(&fast->object());
 }
 
-void addNavigation(SceneObject& canvas) {
+/// Returns the menu buttons, the plain one first: Back is whichever is shown.
+std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
     place(*holder, pinned(edge::topLeft, {24, 24}, {290, 100}));
     auto ads = holder->addComponent<AdBreakController>();
@@ -73,9 +75,10 @@ void addNavigation(SceneObject& canvas) {
     for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds})
         place(*restart, box({0, 0}, {140, 100}));
     for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds}) place(*menu, box({150, 0}, {140, 100}));
+    return {ads->menuBtn->getComponent<Button>(), menuAds};
 }
 
-void addMusicPlayer(Engine& engine, SceneObject& canvas) {
+Ref<Button> addMusicPlayer(Engine& engine, SceneObject& canvas) {
     auto holder = canvas.createChild("Music");
     place(*holder, pinned(edge::topRight, {-24, 24}, {580, 100}));
     auto music = addSoundtrack(engine, *holder);
@@ -87,6 +90,7 @@ void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     place(music->muteButton->object(), box({110, 0}, {100, 100}));
     place(music->nextButton->object(), box({220, 0}, {100, 100}));
     place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
+    return music->muteButton;
 }
 
 DrivingControls addDrivingControls(SceneObject& canvas) {
@@ -119,8 +123,8 @@ void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
 DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
     addSpeedSwitch(canvas);
-    addNavigation(canvas);
-    addMusicPlayer(engine, canvas);
+    addKeyShortcut(engine, Key::Escape, addNavigation(canvas), "m");
+    addKeyShortcut(engine, Key::M, {addMusicPlayer(engine, canvas)});
     return addDrivingControls(canvas);
 }
 

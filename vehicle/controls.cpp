@@ -31,8 +31,9 @@ bool same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 DriverInputs PlayerInput::read(const VehicleController& car) {
     const Keyboard& k = keyboard();
     DriverInputs in;
-    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : 0.0f;
-    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : 0.0f;
+    const Gamepad& pad = gamepad();
+    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : pad.axis(PadAxis::Throttle);
+    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : pad.axis(PadAxis::Brake);
     const bool right = k.isHeld(Key::Right) || pressed(rightButton);
     const bool left = k.isHeld(Key::Left) || pressed(leftButton);
     // Asked once a physics step: the ramp moves by one step's worth.
@@ -45,7 +46,9 @@ DriverInputs PlayerInput::read(const VehicleController& car) {
     const float target = returning ? 0.0f : wanted;
     const float move = std::max(rate, 0.0f) * dt;
     steer_ = steer_ < target ? std::min(target, steer_ + move) : std::max(target, steer_ - move);
-    in.steer = steer_;
+    // The stick steers in proportion, as far as it is pushed: it is a ramp of its own.
+    const float stick = pad.axis(PadAxis::Steer);
+    in.steer = std::fabs(stick) > std::fabs(steer_) ? stick : steer_;
     in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
     in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->isPointerOver());
     last_ = in;
