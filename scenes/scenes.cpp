@@ -29,13 +29,11 @@ void registerGameScenes(Engine& engine) {
                                                                 {"m", buildMenuScene},
                                                                 {"race", buildRaceScene},
                                                                 {"soundlab", buildSoundLabScene}};
-    for (const auto& scene : scenes) {
-        void (*const build)(Engine&) = scene.second;
-        engine.addScene(scene.first, [build](Engine& e) {
+    for (const auto& [name, build] : scenes)
+        engine.addScene(name, [build = build](Engine& e) {  // clang 14 captures no structured binding
             build(e);
             addAdLayer(e);
         });
-    }
 }
 
 MixerGroup& musicGroup(Engine& engine) { return engine.assets().mixerGroup("Music"); }
