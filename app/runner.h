@@ -75,6 +75,7 @@ void addSelectionCommands(RunnerCommands& table);    // app/ext_selection.cpp
 void addRaceControlCommands(RunnerCommands& table);  // app/ext_racecontrols.cpp
 void addVehicleCommands(RunnerCommands& table);      // app/ext_vehicle.cpp
 void addAudioCommands(RunnerCommands& table);        // app/ext_audio.cpp
+void addRaceCommands(RunnerCommands& table);         // app/ext_race.cpp
 
 /// The table as aligned text lines (`help`, `--help`) or as the README's Markdown table.
 std::string commandHelp(const RunnerCommands& table);

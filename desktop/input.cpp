@@ -96,6 +96,12 @@ InputMap::Result InputMap::key(Engine& engine, const SDL_KeyboardEvent& k, std::
         case SDLK_n:
             lines += "key N\n";
             return Result::Handled;
+        case SDLK_p:
+            lines += "key P\n";
+            return Result::Handled;
+        case SDLK_r:
+            lines += "key R\n";
+            return Result::Handled;
         case SDLK_m:
             // The music's mute button, wherever the scene has one.
             return tapWidget(engine, "//MuteButton", lines) ? Result::Handled : Result::Ignored;
@@ -103,6 +109,11 @@ InputMap::Result InputMap::key(Engine& engine, const SDL_KeyboardEvent& k, std::
             if (scene == "boot" || scene.empty()) return Result::Quit;
             if (scene == "m") {
                 lines += "load boot\n";
+                return Result::Handled;
+            }
+            // The race takes Back itself: it pauses.
+            if (scene == "race") {
+                lines += "key Escape\n";
                 return Result::Handled;
             }
             // Back through the scene's own buttons, so an ad break happens as it would.

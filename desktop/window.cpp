@@ -109,7 +109,10 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             lines += "screen " + std::to_string(sw) + " " + std::to_string(sh) + "\n";
         }
         while (SDL_PollEvent(&e)) {
+            const bool wasPaused = paused;
             paused = pausedAfter(e, paused);
+            // The game hears of it as a line, so that a replay pauses where the window did.
+            if (paused != wasPaused) lines += paused ? "background on\n" : "background off\n";
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());

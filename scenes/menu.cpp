@@ -10,6 +10,9 @@
 //     RaceButton           LevelManager "race"
 //     SoundLabButton       LevelManager "soundlab"
 //     MusicControls/PrevTrackButton, MuteButton (with its Image), NextTrackButton
+//     RaceOptions          RaceOptionsMenu
+//     RaceOptions/LapsButton        -> RaceOptionsMenu.NextLaps (its Label says the laps)
+//     RaceOptions/DifficultyButton  -> RaceOptionsMenu.NextDifficulty
 //
 // On screen (reference 1920 x 1080; a wider screen adds room at the sides):
 //   +-----------------------------------------------+
@@ -17,6 +20,7 @@
 //   |    +--------+  [>]    [<]  +--------+         |
 //   |    | player |              |opponent|         |
 //   |    +--------+              +--------+         |
+//   |                [3 laps] [Opponent: normal]    |
 //   | [sound lab]       [    RACE    ]              |
 //   +-----------------------------------------------+
 #include "engine/engine.h"
@@ -24,6 +28,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 #include "selection/MenuMAnager.h"
+#include "selection/RaceSetupSc.h"
 
 namespace rd {
 
@@ -60,6 +65,19 @@ void buildMenuScene(Engine& engine) {
     place(*addLevelButton(*canvas, "RaceButton", "race"), pinned(edge::bottom, {0, -48}, {560, 160}));
     place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"),
           pinned(edge::bottomLeft, {40, -48}, {280, 110}));
+
+    // The race's laps and the opponent's difficulty, a row above the race button.
+    auto options = canvas->createChild("RaceOptions");
+    place(*options, pinned(edge::bottom, {0, -232}, {760, 100}));
+    auto raceOptions = options->addComponent<RaceOptionsMenu>();
+    auto laps = addButton(*options, "LapsButton");
+    place(laps->object(), box({0, 0}, {300, 100}));
+    laps->onClick.addListener([raceOptions] { raceOptions->NextLaps(); });
+    raceOptions->lapsText = laps->object().createChild("Label")->addComponent<TextLabel>();
+    auto difficulty = addButton(*options, "DifficultyButton");
+    place(difficulty->object(), box({320, 0}, {440, 100}));
+    difficulty->onClick.addListener([raceOptions] { raceOptions->NextDifficulty(); });
+    raceOptions->difficultyText = difficulty->object().createChild("Label")->addComponent<TextLabel>();
 
     auto musicUi = canvas->createChild("MusicControls");
     place(*musicUi, pinned(edge::topRight, {-24, 24}, {340, 100}));

@@ -1,4 +1,5 @@
 // The race scene's controls, under its Canvas:
+//   Panels                 the pause and results panels (race_hud.cpp), under the navigation
 //   Speed                  SpeedSc
 //   Speed/SlowButton       -> SpeedSc.SpeedDown
 //   Speed/FastButton       -> SpeedSc.SpeedUP
@@ -43,7 +44,7 @@ namespace rd {
 
 namespace {
 
-void addSpeedSwitch(SceneObject& canvas) {
+ObjectRef addSpeedSwitch(SceneObject& canvas) {
     auto holder = canvas.createChild("Speed");
     place(*holder, pinned(edge::top, {0, 24}, {150, 100}));
     auto speed = holder->addComponent<SpeedSc>();
@@ -55,9 +56,10 @@ void addSpeedSwitch(SceneObject& canvas) {
     place(fast->object(), RectLayout::fill());
     speed->slowBtn = ObjectRef(&slow->object());
     speed->fastBtn = ObjectRef(&fast->object());
+    return holder;
 }
 
-void addNavigation(SceneObject& canvas) {
+ObjectRef addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
     place(*holder, pinned(edge::topLeft, {24, 24}, {290, 100}));
     auto ads = holder->addComponent<AdBreakController>();
@@ -73,6 +75,7 @@ void addNavigation(SceneObject& canvas) {
     for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds})
         place(*restart, box({0, 0}, {140, 100}));
     for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds}) place(*menu, box({150, 0}, {140, 100}));
+    return holder;
 }
 
 void addMusicPlayer(Engine& engine, SceneObject& canvas) {
@@ -89,8 +92,9 @@ void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
 }
 
-DrivingControls addDrivingControls(SceneObject& canvas) {
+DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
     auto holder = canvas.createChild("DrivingControls");
+    holderOut = holder;
     place(*holder, RectLayout::fill());
     // Each keeps its distance to a screen corner.
     auto add = [&](const char* name, Vec2 corner, Vec2 offset, Vec2 size) {
@@ -110,18 +114,24 @@ DrivingControls addDrivingControls(SceneObject& canvas) {
 
 }  // namespace
 
-void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
+ObjectRef addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
     auto button = addButton(canvas, "CameraButton");
     button->onClick.addListener([camera] { camera->cyclePreset(); });
     place(button->object(), pinned(edge::left, {40, -60}, {160, 120}));
+    return ObjectRef(&button->object());
 }
 
-DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
+RaceControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
-    addSpeedSwitch(canvas);
-    addNavigation(canvas);
+    RaceControls c;
+    // The pause and results panels lie under the navigation, which moves into them.
+    c.panels = canvas.createChild("Panels");
+    place(*c.panels, RectLayout::fill());
+    c.speed = addSpeedSwitch(canvas);
+    c.navigation = addNavigation(canvas);
     addMusicPlayer(engine, canvas);
-    return addDrivingControls(canvas);
+    c.controls = addDrivingControls(canvas, c.driving);
+    return c;
 }
 
 }  // namespace rd

@@ -54,9 +54,9 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
 }
 
 TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
-    // A second race of the run: no controls overlay over the middle of the picture. The
-    // opponent has just come alive on the grid, the player's car pulled away a little.
-    run("load race\nframes 5\nload race\nhold Up\nframes 66\nkey C\nframes 2\n");
+    // A second race of the run: no controls help over the middle of the picture.
+    // The lights went out a moment ago; both cars have pulled away a little.
+    run("load race\nframes 5\nload race\nhold Up\nseconds 5.6\nkey C\nframes 2\n");
     shoot();
     const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
     const float aspect = static_cast<float>(kWidth) / kHeight;
@@ -102,7 +102,8 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
 }
 
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
-    run("load race\nhold Up\nseconds 3\nkey C\nframes 1\nkey C\nframes 1\n");
+    // Past the first race's help and the lights, and driving.
+    run("load race\nhold Up\nseconds 8.5\nkey C\nframes 1\nkey C\nframes 1\n");
     ASSERT_NE(run("print MainCamera\n").find("preset=cockpit"), std::string::npos);
     shoot();
     const VehicleController& car = *engine_.find("PlayerCars/Car01")->getComponent<VehicleController>();
