@@ -1,5 +1,8 @@
 // Runner words for sound: `print audio` lists what is playing, `print clips`
 // the clips there are, and `clip NAME FILE` puts a recording in the place of one.
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,7 +14,7 @@
 
 namespace rd {
 
-void addAudioCommands(RunnerCommands& table) {
+void addAudioCommands(RunnerCommands& table, long long clipBudget) {
     table.push_back(
         {"print audio", "",
          "what is playing: each playing source's clip, volume and pitch; `underruns=`: times the sound "
@@ -66,14 +69,25 @@ void addAudioCommands(RunnerCommands& table) {
         {"clip", "NAME FILE",
          "replaces a clip by a WAV or FLAC recording (sounds pick it up when they are next enabled, "
          "so use it before `load`)",
-         2, 2, [](const RunnerCall& call) {
+         2, 2,
+         [clipBudget, held = std::make_shared<std::map<std::string, long long>>()](const RunnerCall& call) {
              const auto& args = call.args;
              // Only a clip the game plays can be replaced: a misspelt name would be heard nowhere.
              if (!call.engine.assets().clip(args[0]))
                  return "clip: no clip named " + args[0] + " (`print clips` lists them)";
+             // A relative name is the script's own: a script moves with its recordings.
+             std::filesystem::path file = args[1];
+             if (file.is_relative() && !call.options.baseDir.empty()) file = call.options.baseDir / file;
+             // The budget counts what the loaded clips hold now: a clip replaced again frees its share.
+             long long holding = 0;
+             for (const auto& [name, samples] : *held)
+                 if (name != args[0]) holding += samples;
+             ClipLimits limits;
+             limits.budgetLeft = clipBudget - holding;
              std::string error;
-             auto clip = loadAudioClip(args[1], args[0], error);
+             auto clip = loadAudioClip(file.string(), args[0], error, limits);
              if (!clip) return args[1] + ": " + error;
+             (*held)[args[0]] = static_cast<long long>(clip->samples().size());
              call.engine.assets().addClip(std::move(clip));
              return std::string();
          }});

@@ -2,16 +2,16 @@
 // play-through or the monkey, optionally drawn to a screenshot.
 //
 // Exit status: 0 the run went through; 1 it went wrong while running (standard
-// output, the WAV file or the screenshot could not be written, or the monkey
-// met an engine error); 2 bad input (an argument, a script line, a file named
-// that cannot be used), always with one line on standard error.
+// output or an output file could not be written, or the monkey met an engine
+// error); 2 bad input (an argument, a script line, a file named that cannot be
+// used), always with one line on standard error; 128 + N when signal N
+// (SIGINT, SIGTERM) stopped the run, its outputs finalised.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -28,10 +28,20 @@
 #include "app/wav.h"
 #include "desktop/frontend.h"
 #include "engine/engine.h"
+#include "fileio/input.h"
+#include "fileio/interrupt.h"
+#include "fileio/output.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
 namespace {
+
+/// What a recording's last line says about a run stopped between frames.
+std::string stopReason() {
+    const int signal = rd::fileio::interruptSignal();
+    return signal ? "interrupted by " + rd::fileio::signalName(signal)
+                  : "stopped: an output could not be written";
+}
 
 /// A bad argument: one line, exit status 2.
 int refuse(const std::string& message) {
@@ -48,32 +58,66 @@ int main(int argc, char** argv) {
         return refuse(problem + " (revduel --help lists the options)");
     }
     if (args.help) {
-        std::cout << rd::programHelp();
+        rd::RunnerCommands table = rd::gameRunnerCommands();
+        rd::desk::Desktop::addDesktopCommands(table, nullptr);
+        std::cout << rd::programHelp(table);
         return 0;
     }
     if (args.version) {
         std::cout << rd::programVersion();
         return 0;
     }
-    const rd::RunnerOptions& options = args.runner;
+    rd::fileio::catchInterrupts();
+    rd::RunnerOptions options = args.runner;
+    options.stop = rd::fileio::stopRequested;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
 
     // Every file named on the command line is checked before anything is
-    // written, so a bad argument leaves nothing behind.
-    std::ifstream scriptFile;
-    if (!script.empty() && script != "-") {
-        std::error_code ec;
-        if (std::filesystem::is_directory(script, ec))
-            return refuse("--script " + script + ": is a directory");
-        scriptFile.open(script);
-        if (!scriptFile) return refuse("--script " + script + ": cannot open: " + std::strerror(errno));
+    // written, so a bad argument leaves nothing behind: what the run reads,
+    // then each output against those and against each other, then each
+    // output's temporary file is made.
+    rd::fileio::FilePlan plan;
+    std::unique_ptr<rd::fileio::InputFile> scriptInput;
+    std::string problem;
+    if (script == "-") {
+        scriptInput = rd::fileio::InputFile::adopt(0, problem);
+        if (!scriptInput) return refuse("--script -: standard input " + problem);
+        plan.addInputDescriptor("--script", 0);
+    } else if (!script.empty()) {
+        scriptInput = rd::fileio::InputFile::open(script, problem);
+        if (!scriptInput) return refuse("--script " + script + ": " + problem);
+        plan.addInput("--script", script);
+        options.baseDir = std::filesystem::path(script).parent_path().string();
     }
-    std::ofstream monkeyLog;
-    if (!args.monkeyLog.empty()) {
-        monkeyLog.open(args.monkeyLog);
-        if (!monkeyLog)
-            return refuse("--monkey-log " + args.monkeyLog + ": cannot create: " + std::strerror(errno));
+    if (!args.events.empty()) plan.addInput("--events", args.events);
+    const std::string clipFolder = args.monkeyLog.empty() ? "" : args.monkeyLog + ".clips";
+    struct Output {
+        const char* option;
+        const std::string& path;
+        std::unique_ptr<rd::fileio::OutputFile> file;
+    };
+    Output monkeyLog{"--monkey-log", args.monkeyLog, nullptr}, wavFile{"--wav", wav, nullptr},
+        screenshot{"--screenshot", args.screenshot, nullptr}, record{"--record", args.record, nullptr};
+    Output* outputs[] = {&monkeyLog, &wavFile, &screenshot, &record};
+    for (Output* o : outputs) {
+        if (o->path.empty()) continue;
+        if (problem = plan.addOutput(o->option, o->path); !problem.empty())
+            return refuse(std::string(o->option) + ' ' + o->path + ": " + problem);
+        if (o == &monkeyLog) {
+            if (problem = plan.addOutputFolder("--monkey-log", clipFolder); !problem.empty())
+                return refuse("--monkey-log " + o->path + ": its folder " + clipFolder + ' ' + problem);
+        }
+    }
+    for (Output* o : outputs) {
+        if (o->path.empty()) continue;
+        o->file = rd::fileio::OutputFile::open(o->path, problem);
+        if (!o->file) return refuse(std::string(o->option) + ' ' + o->path + ": " + problem);
+    }
+    std::unique_ptr<rd::fileio::OutputFolder> clips;
+    if (!clipFolder.empty()) {
+        clips = rd::fileio::OutputFolder::make(clipFolder, problem);
+        if (!clips) return refuse("--monkey-log " + args.monkeyLog + ": " + problem);
     }
 
 #if defined(__linux__)
@@ -94,16 +138,18 @@ int main(int argc, char** argv) {
     // gives, 1080 units high, as the window's screen has.
     engine.screen().setSize(
         std::round(1080.0f * static_cast<float>(args.width) / static_cast<float>(args.height)), 1080);
+    // The covered edges in the same units: pixels of --size, 1080 to its height.
+    const float perPixel = 1080.0f / static_cast<float>(args.height);
+    engine.screen().setSafeArea(
+        {static_cast<float>(args.safeArea[0]) * perPixel, static_cast<float>(args.safeArea[1]) * perPixel,
+         static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
     rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
     desktop.addRunnerCommands(table);
 
+    desktop.setFilePlan(&plan);
     std::unique_ptr<rd::WavRecording> recording;
-    if (!wav.empty()) {
-        std::string error;
-        recording = rd::startWavRecording(engine, wav, error);
-        if (!recording) return refuse("--wav " + wav + ": " + error);
-    }
+    if (wavFile.file) recording = rd::startWavRecording(engine, std::move(wavFile.file));
 
     int status = -1;
     if (!args.headless) {
@@ -111,52 +157,81 @@ int main(int argc, char** argv) {
         window.width = args.width;
         window.height = args.height;
         window.fullscreen = args.fullscreen;
-        window.record = args.record;
+        window.record = record.file.get();
+        window.recordName = args.record;
+        window.stop = rd::fileio::stopRequested;
+        window.stopReason = stopReason;
         window.events = args.events;
-        status = rd::desk::runWindow(engine, desktop, window, options, table, std::cout, std::cerr);
-        if (status < 0)
+        status = rd::desk::runWindow(engine, desktop, window, options.seed, std::cerr);
+        if (status < 0) {
             std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
+            if (record.file) record.file->discard();
+        }
     }
     if (status >= 0) {
         // The window ran the game.
     } else if (args.monkey) {
         rd::MonkeyOptions monkey = args.monkeyOptions;
-        // The swapped-in recordings stay beside the log, so that it replays.
-        if (!args.monkeyLog.empty()) monkey.clipDir = args.monkeyLog + ".clips";
-        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr,
-                               monkeyLog.is_open() ? &monkeyLog : nullptr)
-                     .status;
-        if (monkeyLog.is_open()) monkeyLog.close();
-        if (!args.monkeyLog.empty() && monkeyLog.fail() && status == 0) {
-            std::cerr << "revduel: --monkey-log " << rd::escapeForLog(args.monkeyLog)
-                      << ": could not be written\n";
-            status = 1;
+        std::unique_ptr<rd::fileio::OutputBuffer> logBuffer;
+        std::unique_ptr<std::ostream> logStream;
+        if (monkeyLog.file) {
+            // The swapped-in recordings go in a folder beside the log, named from it, so that it replays
+            // anywhere.
+            monkey.clipDir = clips->path();
+            monkey.clipDirInScript = std::filesystem::path(clipFolder).filename().string();
+            logBuffer = std::make_unique<rd::fileio::OutputBuffer>(*monkeyLog.file);
+            logStream = std::make_unique<std::ostream>(logBuffer.get());
         }
+        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get()).status;
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
-    } else if (script == "-") {
-        status = rd::runScript(engine, std::cin, "-", std::cout, std::cerr, options, table);
     } else {
-        status = rd::runScript(engine, scriptFile, script, std::cout, std::cerr, options, table);
-        if (scriptFile.bad()) {
-            std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": read failed\n";
-            if (status == 0) status = 2;
+        std::istream in(scriptInput.get());
+        status = rd::runScript(engine, in, script, std::cout, std::cerr, options, table);
+    }
+    if (scriptInput && !scriptInput->error().empty()) {
+        std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": " << scriptInput->error() << '\n';
+        if (status == 0) status = 2;
+    }
+
+    // Every output is finalised, however the run ended: complete under its
+    // name, or (when it could not be written) nothing there.
+    bool outputFailed = false;
+    auto report = [&](const Output& o, const std::string& error) {
+        if (error.empty()) return;
+        std::cerr << "revduel: " << o.option << ' ' << rd::escapeForLog(o.path) << ": " << error << '\n';
+        outputFailed = true;
+    };
+    if (monkeyLog.file) {
+        // The clips first: a log whose clips are missing would not replay.
+        std::string error = monkeyLog.file->failed() ? monkeyLog.file->error() : clips->commit();
+        if (error.empty()) error = monkeyLog.file->commit();
+        else monkeyLog.file->discard();
+        report(monkeyLog, error);
+    }
+    if (recording) report(wavFile, recording->finish());
+    const int signal = rd::fileio::interruptSignal();
+    if (screenshot.file) {
+        if ((status == 0 && !outputFailed) || (signal && status != 2)) {
+            std::string png;
+            std::string error = desktop.screenshots().encode(engine, png);
+            if (error.empty()) {
+                screenshot.file->write(png);
+                error = screenshot.file->commit();
+            } else {
+                screenshot.file->discard();
+            }
+            report(screenshot, error);
+        } else {
+            screenshot.file->discard();
         }
     }
-    if (status == 0 && !args.screenshot.empty()) {
-        const std::string error = desktop.screenshots().write(engine, args.screenshot);
-        if (!error.empty()) {
-            std::cerr << "revduel: --screenshot " << rd::escapeForLog(args.screenshot) << ": " << error
-                      << '\n';
-            status = 1;
-        }
-    }
-    if (recording) {
-        const std::string error = recording->finish();
-        if (!error.empty()) {
-            std::cerr << "revduel: --wav " << rd::escapeForLog(wav) << ": " << error << '\n';
-            if (status == 0) status = 1;
-        }
+    if (record.file) report(record, record.file->commit());
+    if (outputFailed && (status == 0 || signal)) status = 1;
+    if (signal) {
+        std::cerr << "interrupted\n";
+        // As a shell reports a process its signal ended.
+        if (!outputFailed) status = 128 + signal;
     }
     // Output that did not arrive is a failed run, not a quiet success.
     errno = 0;

@@ -27,7 +27,11 @@
 
 #include "ads/service.h"
 #include "app/runner.h"
+#include "app/wav.h"
 #include "engine/engine.h"
+#include "fileio/interrupt.h"
+#include "fileio/output.h"
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -80,9 +84,14 @@ const int kFrameRates[] = {1, 5, 15, 24, 30, 60, 60, 60, 90, 120, 144, 240, 1000
 const char* const kDrivingKeys[] = {"Up", "Down", "Left", "Right", "Space", "Shift"};
 const char* const kFaults[] = {"load", "show", "init"};
 
+/// A recording the monkey swaps in: the file the run opens, and the name its script gives it.
+struct ClipFile {
+    std::string run, inScript;
+};
+
 /// Writes the few recordings the monkey swaps in: mono and stereo, rates
-/// from 8 kHz to 96 kHz, from one frame to a second long.
-std::vector<std::string> writeClips(const fs::path& dir) {
+/// from 8 kHz to 96 kHz, from one frame to a second long. "" or what went wrong.
+std::string writeClips(const fs::path& dir, const std::string& dirInScript, std::vector<ClipFile>& files) {
     struct Recording {
         const char* name;
         int rate, channels;
@@ -92,18 +101,9 @@ std::vector<std::string> writeClips(const fs::path& dir) {
                                     {"buzz.wav", 44100, 2, 0.25, 110},
                                     {"click.wav", 8000, 1, 0.000125, 0},
                                     {"hiss.flac", 96000, 2, 0.5, -1}};
-    std::vector<std::string> files;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
     std::minstd_rand noise(7);
     for (const Recording& s : recordings) {
         const fs::path path = dir / s.name;
-        SF_INFO info{};
-        info.samplerate = s.rate;
-        info.channels = s.channels;
-        info.format = (path.extension() == ".flac" ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.string().c_str(), SFM_WRITE, &info);
-        if (!f) continue;
         const auto frames = std::max<long>(1, std::lround(s.seconds * s.rate));
         std::vector<float> data(static_cast<std::size_t>(frames * s.channels));
         for (long i = 0; i < frames; ++i)
@@ -111,21 +111,24 @@ std::vector<std::string> writeClips(const fs::path& dir) {
                 float v = 0.5f;
                 if (s.hz > 0)
                     v = 0.5f * static_cast<float>(
-                                   std::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
+                                   fmath::sin(2 * std::numbers::pi * s.hz * static_cast<double>(i) / s.rate));
                 if (s.hz < 0) v = static_cast<float>(noise() % 2001) / 2000.0f - 0.5f;
                 data[static_cast<std::size_t>(i * s.channels + c)] = v;
             }
-        sf_writef_float(f, data.data(), frames);
-        sf_close(f);
-        files.push_back(path.string());
+        std::string error;
+        const std::string bytes =
+            encodeRecording(path.extension() == ".flac", s.rate, s.channels, data, error);
+        if (error.empty()) error = fileio::writeWholeFile(path.string(), bytes);
+        if (!error.empty()) return path.string() + ": " + error;
+        files.push_back({path.string(), dirInScript.empty() ? path.string() : dirInScript + '/' + s.name});
     }
-    return files;
+    return "";
 }
 
 class Player {
 public:
     Player(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner, std::ostream& out,
-           std::ostream* log, std::vector<std::string> clipFiles)
+           std::ostream* log, std::vector<ClipFile> clipFiles)
         : engine_(engine),
           out_(out),
           log_(log),
@@ -137,36 +140,61 @@ public:
             *log_ << "# revduel monkey " << monkey.seed << ", "
                   << text::fromFloat(static_cast<float>(monkey.minutes))
                   << " minutes. Replay: revduel --headless --seed " << runner.seed << " --fps " << runner.fps
-                  << " --script FILE\n";
+                  << " --script FILE\n"
+                  << std::flush;
         queue("load boot");
         queue("frames 2");
-        memoryStart_ = residentMb();
+        memoryStart_ = sampleMemory();
         minuteWall_ = WallClock::now();
     }
 
     /// The next line, or false when the run is over.
     bool next(std::string& line) {
+        const bool ranFrames = lastFrames_ > 0;
         account();
+        // A line goes to the log once it has run: a run stopped inside a line
+        // logs what of it ran instead (closeLog).
+        if (log_ && !lastLogged_.empty()) {
+            *log_ << lastLogged_ << '\n';
+            if (ranFrames) *log_ << std::flush;
+        }
+        lastLogged_.clear();
         if (pending_.empty()) {
             if (finished_) return false;
             if (elapsed_ >= budget_) finish();
             else act();
         }
-        line = std::move(pending_.front());
+        Line chosen = std::move(pending_.front());
         pending_.pop_front();
+        line = std::move(chosen.run);
+        lastLogged_ = chosen.inScript.empty() ? line : std::move(chosen.inScript);
         lastFrames_ = framesOf(line);
+        lineStartFrame_ = engine_.time().frameCount();
         lines_ += 1;
-        if (log_) *log_ << line << '\n';
         return true;
+    }
+
+    /// The log's last lines: the line the run was in (when it was cut short,
+    /// the frames of it that ran) and how the run ended.
+    void closeLog(const std::string& ending, bool cutShort) {
+        if (!log_) return;
+        if (!lastLogged_.empty()) {
+            const long ran = engine_.time().frameCount() - lineStartFrame_;
+            if (!cutShort || lastFrames_ == 0 || ran == lastFrames_) *log_ << lastLogged_ << '\n';
+            else if (ran > 0) *log_ << "frames " << ran << '\n';
+            lastLogged_.clear();
+        }
+        *log_ << "# " << ending << '\n' << std::flush;
     }
 
     void fill(MonkeyReport& r) const {
         r.lines = lines_;
         r.frames = frames_;
         r.memoryStartMb = memoryStart_;
-        r.memoryFirstMinuteMb = memoryFirstMinute_ > 0 ? memoryFirstMinute_ : residentMb();
-        r.memoryEndMb = residentMb();
-        r.memoryPeakMb = peakMb();
+        r.memoryFirstMinuteMb = memoryFirstMinute_ > 0 ? memoryFirstMinute_ : sampleMemory();
+        r.memoryEndMb = sampleMemory();
+        // The kernel's high-water mark can lag a sample taken a moment ago.
+        r.memoryPeakMb = std::max(peakMb(), memoryPeakSampled_);
         r.frameMsFirstMinute = firstMinuteMs_ >= 0 ? firstMinuteMs_ : minuteMs();
         r.frameMsLastMinute = lastMinuteMs_ >= 0 ? lastMinuteMs_ : minuteMs();
     }
@@ -180,7 +208,18 @@ private:
         return items[below(static_cast<int>(N))];
     }
 
-    void queue(std::string line) { pending_.push_back(std::move(line)); }
+    /// A line to run, and the same line as its script says it when that differs (a clip's file name).
+    struct Line {
+        std::string run, inScript;
+    };
+    void queue(std::string line) { pending_.push_back({std::move(line), {}}); }
+
+    /// Resident memory now, kept for the peak.
+    double sampleMemory() const {
+        const double mb = residentMb();
+        memoryPeakSampled_ = std::max(memoryPeakSampled_, mb);
+        return mb;
+    }
 
     /// Frames a line will run, to keep the budget in frame time.
     long framesOf(const std::string& line) const {
@@ -201,11 +240,11 @@ private:
             const double ms = minuteMs();
             if (firstMinuteMs_ < 0) {
                 firstMinuteMs_ = ms;
-                memoryFirstMinute_ = residentMb();
+                memoryFirstMinute_ = sampleMemory();
             }
             lastMinuteMs_ = ms;
             out_ << "monkey minute " << minute_ << ": frames=" << frames_
-                 << " memory=" << fixed(residentMb(), 1)
+                 << " memory=" << fixed(sampleMemory(), 1)
                  << " MB heap=" << fixed(static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0), 1)
                  << " MB frame=" << fixed(ms, 3) << " ms\n";
             minuteFrames_ = 0;
@@ -276,7 +315,7 @@ private:
         else if (r < 0.89) swapClip();
         else if (r < 0.90) loadDirectly();
         else tap();
-        if (pending_.empty() || framesOf(pending_.back()) == 0) wait();
+        if (pending_.empty() || framesOf(pending_.back().run) == 0) wait();
     }
 
     /// Where a control is on the screen, in screen pixels, if it has a place.
@@ -429,9 +468,10 @@ private:
                 swapNames_.push_back(names[static_cast<std::size_t>(below(static_cast<int>(names.size())))]);
         }
         const std::string& name = swapNames_[static_cast<std::size_t>(below(kSwappedClips))];
-        const std::string& file =
+        const ClipFile& file =
             clipFiles_[static_cast<std::size_t>(below(static_cast<int>(clipFiles_.size())))];
-        queue("clip " + word(name) + ' ' + word(file));
+        pending_.push_back(
+            {"clip " + word(name) + ' ' + word(file.run), "clip " + word(name) + ' ' + word(file.inScript)});
     }
 
     /// A scene of the build list, by name or by build index.
@@ -486,11 +526,13 @@ private:
     std::mt19937 random_;
     int fps_;
     double budget_;
-    std::vector<std::string> clipFiles_;
+    std::vector<ClipFile> clipFiles_;
     static constexpr int kSwappedClips = 12;
     std::vector<std::string> swapNames_;
 
-    std::deque<std::string> pending_;
+    std::deque<Line> pending_;
+    std::string lastLogged_;  ///< the line running now, as the log will say it
+    long lineStartFrame_ = 0;
     bool finished_ = false;
     std::vector<std::string> heldKeys_, faults_;
     std::vector<std::string> fingers_;  // "ID X Y" of each finger held down
@@ -501,6 +543,7 @@ private:
     int minute_ = 0;
     WallClock::time_point minuteWall_;
     double memoryStart_ = 0, memoryFirstMinute_ = 0, firstMinuteMs_ = -1, lastMinuteMs_ = -1;
+    mutable double memoryPeakSampled_ = 0;
 };
 
 /// The script stream: each line is made when the runner reads it.
@@ -526,23 +569,41 @@ private:
 
 MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner,
                        std::ostream& out, std::ostream& err, std::ostream* log) {
-    fs::path clipDir = monkey.clipDir;
-    const bool ownDir = clipDir.empty();
-    if (ownDir) clipDir = fs::temp_directory_path() / ("revduel-monkey-" + std::to_string(getpid()));
-    Player player(engine, monkey, runner, out, log, writeClips(clipDir));
+    MonkeyReport report;
+    // Without a folder of its own the recordings go to a temporary one,
+    // removed however the run ends.
+    std::unique_ptr<fileio::OutputFolder> ownFolder;
+    std::string clipDir = monkey.clipDir;
+    std::string problem;
+    if (clipDir.empty()) {
+        ownFolder = fileio::OutputFolder::make("", problem);
+        if (ownFolder) clipDir = ownFolder->path();
+    }
+    std::vector<ClipFile> clips;
+    if (problem.empty())
+        problem = writeClips(clipDir, monkey.clipDir.empty() ? "" : monkey.clipDirInScript, clips);
+    if (!problem.empty()) {
+        err << "revduel: " << escapeForLog(problem) << '\n';
+        report.status = 1;
+        report.ending = "stopped: its recordings could not be written";
+        return report;
+    }
+    Player player(engine, monkey, runner, out, log, std::move(clips));
     MonkeyScript buffer(player);
     std::istream script(&buffer);
 
-    MonkeyReport report;
     report.status = runScript(engine, script, "monkey", out, err, runner);
+    const bool stopped = report.status != 2 && runner.stop && runner.stop();
+    const int signal = fileio::interruptSignal();
+    report.ending = report.status == 2 ? "stopped at a refused line"
+                    : !stopped         ? "done"
+                    : signal           ? "interrupted by " + fileio::signalName(signal)
+                                       : "stopped: an output could not be written";
+    player.closeLog(report.ending, stopped);
     player.fill(report);
     report.engineErrors = engine.errors().count;
     report.advertsShown = AdService::of(engine).showsCompleted();
     if (report.status == 0 && report.engineErrors > 0) report.status = 1;
-    if (ownDir) {
-        std::error_code ec;
-        fs::remove_all(clipDir, ec);
-    }
 
     out << "monkey seed=" << monkey.seed << " lines=" << report.lines << " frames=" << report.frames
         << " adverts shown=" << report.advertsShown << '\n';
@@ -554,6 +615,7 @@ MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const Runner
         << " ms last minute=" << fixed(report.frameMsLastMinute, 3) << " ms\n";
     // A run that ended early did not reach its own `print errors`.
     if (report.status == 2) out << "errors count=" << report.engineErrors << '\n';
+    else if (stopped) out << "monkey " << report.ending << ": errors count=" << report.engineErrors << '\n';
     return report;
 }
 

@@ -22,10 +22,14 @@ struct MonkeyOptions {
     /// How long it plays, in minutes of frame time (unscaled: slow motion does
     /// not stretch the run).
     double minutes = 2;
-    /// Where the recordings it swaps in are written; "" for a directory of its
-    /// own that is removed at the end (the replay then lacks the files: give a
-    /// log to keep them, beside it).
+    /// Where the recordings it swaps in are written during the run; "" for a
+    /// folder of its own in the system's temporary folder, removed at the end
+    /// (the replay then lacks the files: give a log to keep them, beside it).
     std::string clipDir;
+    /// What its script calls that folder, relative to the script's own folder
+    /// (the runner takes a relative name from there), so that the script and
+    /// its clips move together; "" names the files where they were written.
+    std::string clipDirInScript;
 };
 
 /// What a run came to, besides what it printed.
@@ -39,11 +43,19 @@ struct MonkeyReport {
     /// game's working set) and at the end; the peak includes start-up.
     double memoryStartMb = 0, memoryFirstMinuteMb = 0, memoryEndMb = 0, memoryPeakMb = 0;
     double frameMsFirstMinute = 0, frameMsLastMinute = 0;
+    /// How the run ended, as the script's last line says: "done", "interrupted
+    /// by SIGTERM", "stopped at a refused line", ...
+    std::string ending;
 };
 
 /// Plays on `engine` (with the game's scenes registered) from the boot scene.
 /// The runner's output goes to `out`, one progress line a minute of frame time
-/// and the summary after it; `log` (if given) receives the script.
+/// and the summary after it; `log` (if given) receives the script, flushed
+/// whenever the frames of a line have run, and ending with a line that says
+/// how the run ended (`# done`, `# interrupted by SIGTERM`). A run the
+/// runner's stop cut short logs the frames that ran, so its script replays to
+/// the frame where it stopped. Recordings it cannot write fail the run (status
+/// 1, one line on `err`) before it starts.
 MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const RunnerOptions& runner,
                        std::ostream& out, std::ostream& err, std::ostream* log);
 

@@ -103,6 +103,24 @@ const std::vector<ProgramOption>& programOptions() {
                  return std::string("--size needs WIDTHxHEIGHT, each 16..8192");
              return std::string();
          }},
+        {"--safe-area", "", "L,T,R,B",
+         "pixels covered at the left, top, right and bottom edges (a notch, rounded corners)",
+         [](ProgramArgs& a, const std::string& v) {
+             const std::string bad = "--safe-area needs four pixel counts L,T,R,B, each 0..4096";
+             int out[4] = {};
+             std::size_t at = 0;
+             for (int i = 0; i < 4; ++i) {
+                 const std::size_t comma = i < 3 ? v.find(',', at) : v.size();
+                 if (comma == std::string::npos) return bad;
+                 long long n = 0;
+                 if (!parseInt(v.substr(at, comma - at), 0, 4096, n)) return bad;
+                 out[i] = static_cast<int>(n);
+                 at = comma + 1;
+             }
+             if (at != v.size() + 1) return bad;
+             std::copy(out, out + 4, a.safeArea);
+             return std::string();
+         }},
         {"--fullscreen", "", "", "starts the window full screen (F11 switches)",
          [](ProgramArgs& a, const std::string&) {
              a.fullscreen = true;
@@ -177,7 +195,7 @@ std::string programUsage() {
     return s + '\n';
 }
 
-std::string programHelp() {
+std::string programHelp(const RunnerCommands& table) {
     std::string s = programUsage() + "\noptions:\n";
     std::size_t width = 0;
     auto shown = [](const ProgramOption& o) {
@@ -186,8 +204,7 @@ std::string programHelp() {
     for (const ProgramOption& o : programOptions()) width = std::max(width, shown(o).size());
     for (const ProgramOption& o : programOptions())
         s += "  " + shown(o) + std::string(width + 2 - shown(o).size(), ' ') + o.help + '\n';
-    s += "\nrunner commands (one a line in a script; # starts a comment):\n" +
-         commandHelp(gameRunnerCommands());
+    s += "\nrunner commands (one a line in a script; # starts a comment):\n" + commandHelp(table);
     return s;
 }
 

@@ -24,6 +24,7 @@ struct ProgramArgs {
     MonkeyOptions monkeyOptions;
     std::string monkeyLog;           ///< --monkey-log FILE
     int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
+    int safeArea[4] = {0, 0, 0, 0};  ///< --safe-area L,T,R,B: pixels covered at each edge
     bool fullscreen = false;         ///< --fullscreen
     std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
     std::string record;              ///< --record FILE: what the player does in the window, as a script
@@ -49,8 +50,9 @@ std::string parseProgramArgs(int argc, const char* const* argv, ProgramArgs& arg
 
 /// The usage line.
 std::string programUsage();
-/// `--help`: the usage, every option and every runner command.
-std::string programHelp();
+/// `--help`: the usage, every option and every runner command of `table`
+/// (the program's whole table, the front end's commands included).
+std::string programHelp(const RunnerCommands& table);
 /// `--version`.
 std::string programVersion();
 

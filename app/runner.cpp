@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -32,11 +33,12 @@ public:
 
     void runFrames(long n) {
         const float dt = 1.0f / static_cast<float>(options.fps);
-        for (long i = 0; i < n && !eventProblem_; ++i) engine_.frame(dt);
+        for (long i = 0; i < n && !eventProblem_ && !stopped(); ++i) engine_.frame(dt);
     }
     void runFrame(float seconds) {
-        if (!eventProblem_) engine_.frame(seconds);
+        if (!eventProblem_ && !stopped()) engine_.frame(seconds);
     }
+    bool stopped() const { return options.stop && options.stop(); }
 
     void queueEvent(std::function<std::string()> deliver) {
         engine_.queueEvent([this, alive = alive_, line = lineNo, deliver = std::move(deliver)] {
@@ -58,6 +60,8 @@ public:
 
     int lineNo = 0;
     std::optional<std::pair<int, std::string>> eventProblem_;
+    /// The status a refused line ends the run with: 1 when it was an output that failed.
+    int failureStatus = 2;
     /// The run's options; `fps` changes the frame rate from its line on.
     RunnerOptions options;
 
@@ -70,6 +74,7 @@ private:
 void RunnerCall::runFrames(long n) const { session.runFrames(n); }
 void RunnerCall::runFrame(float seconds) const { session.runFrame(seconds); }
 void RunnerCall::setFps(int fps) const { session.options.fps = fps; }
+void RunnerCall::outputFailed() const { session.failureStatus = 1; }
 void RunnerCall::queueEvent(std::function<std::string()> deliver) const {
     session.queueEvent(std::move(deliver));
 }
@@ -351,6 +356,34 @@ std::string tapAt(const RunnerCall& call) {
     return std::string();
 }
 
+/// `pad connect|disconnect`, `pad axis NAME V`, `pad button NAME down|up`: a game controller.
+std::string padInput(const RunnerCall& call) {
+    const auto& a = call.args;
+    const std::string usage =
+        "usage: pad connect|disconnect | pad axis steer|throttle|brake V | pad button NAME down|up";
+    Gamepad& pad = call.engine.gamepad();
+    if (a.size() == 1 && (a[0] == "connect" || a[0] == "disconnect")) {
+        call.engine.setPadConnected(a[0] == "connect");
+        return std::string();
+    }
+    if (a.size() == 3 && a[0] == "axis") {
+        const auto axis = padAxisFromName(a[1]);
+        const auto v = floatNumber(a[2]);
+        if (!axis || !v) return usage;
+        pad.setAxis(*axis, *v);
+        return std::string();
+    }
+    if (a.size() == 3 && a[0] == "button" && (a[2] == "down" || a[2] == "up")) {
+        const auto button = padButtonFromName(a[1]);
+        if (!button)
+            return "pad button: unknown button " + a[1] +
+                   " (south, east, west, north, back, start, up, down, left, right)";
+        call.engine.queuePadButton(*button, a[2] == "down");
+        return std::string();
+    }
+    return usage;
+}
+
 /// Queues a change of a widget's value, made only if the widget is live and interactable.
 template <class W, class F>
 void queueWidget(const RunnerCall& call, const char* what, F apply) {
@@ -472,6 +505,10 @@ RunnerCommands coreRunnerCommands() {
         {"tap", "X Y", "a finger down and up at a position; says so when nothing is there", 2, 2, tapAt});
     table.push_back(
         {"mouse", "down|move|up X Y", "the mouse (pointer 0, which hovers) at a position", 3, 3, mouseAt});
+    table.push_back({"pad", "connect|disconnect | axis NAME V | button NAME down|up",
+                     "a game controller: plugged in, an axis (steer -1..1, throttle and brake 0..1), a "
+                     "button (south is hand brake and a menu press, the d-pad moves the highlight)",
+                     1, 3, padInput});
     table.push_back({"screen", "W H",
                      "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
                      screenSize});
@@ -600,32 +637,38 @@ int runScript(Engine& engine, std::istream& script, const std::string& fileName,
               std::ostream& err, const RunnerOptions& options, const RunnerCommands& table) {
     RunnerSession session(engine, options);
     std::string line;
+    const auto refuse = [&session](std::ostream& e, const std::string& file, int lineNo,
+                                   const std::string& message) {
+        fail(e, file, lineNo, message);
+        return session.failureStatus;
+    };
     for (;;) {
+        if (session.stopped()) break;
         const LineRead read = readLine(script, line);
         if (read == LineRead::End) break;
         ++session.lineNo;
         if (read == LineRead::TooLong)
-            return fail(err, fileName, session.lineNo,
-                        "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            return refuse(err, fileName, session.lineNo,
+                          "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         const Words split = splitLine(line);
-        if (!split.problem.empty()) return fail(err, fileName, session.lineNo, split.problem);
+        if (!split.problem.empty()) return refuse(err, fileName, session.lineNo, split.problem);
         const auto& t = split.words;
         if (t.empty()) continue;
         std::size_t nameWords = 0;
         const RunnerCommand* command = match(table, t, nameWords);
-        if (!command) return fail(err, fileName, session.lineNo, "unknown command " + t[0]);
+        if (!command) return refuse(err, fileName, session.lineNo, "unknown command " + t[0]);
         const std::vector<std::string> args(t.begin() + static_cast<std::ptrdiff_t>(nameWords), t.end());
         const int count = static_cast<int>(args.size());
         if (count < command->minArgs ||
             (command->maxArgs != RunnerCommand::kAnyCount && count > command->maxArgs))
-            return fail(err, fileName, session.lineNo, "usage: " + command->usage());
+            return refuse(err, fileName, session.lineNo, "usage: " + command->usage());
         std::string text;
         for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
         const std::string problem =
             command->run(RunnerCall{engine, args, text, out, session.options, table, session});
-        if (!problem.empty()) return fail(err, fileName, session.lineNo, problem);
+        if (!problem.empty()) return refuse(err, fileName, session.lineNo, problem);
         if (session.eventProblem_)
-            return fail(err, fileName, session.eventProblem_->first, session.eventProblem_->second);
+            return refuse(err, fileName, session.eventProblem_->first, session.eventProblem_->second);
     }
     return 0;
 }

@@ -27,6 +27,12 @@ constexpr long long kMaxFrames = 10'000'000;
 struct RunnerOptions {
     std::uint32_t seed = 1;
     int fps = 60;
+    /// The folder a relative file name in the script is taken from (the
+    /// script's own); "" for the working directory.
+    std::string baseDir;
+    /// Asked between frames and lines: true ends the run there, at the end of
+    /// a frame, with status 0 (the caller knows why it asked). Null: never.
+    bool (*stop)() = nullptr;
 };
 
 /// What a handler gets: the engine, the command's arguments, the output, and
@@ -49,6 +55,9 @@ struct RunnerCall {
     /// Queues `deliver` for the next frame's event step, as the real UI would.
     /// The message it returns ("" for none) stops the run, reported at this line.
     void queueEvent(std::function<std::string()> deliver) const;
+    /// The message this handler returns is of an output that could not be
+    /// written: the run ends with status 1 rather than 2.
+    void outputFailed() const;
 };
 
 /// One runner command. A handler returns "" on success or the message for
@@ -74,8 +83,9 @@ RunnerCommands gameRunnerCommands();
 void addSelectionCommands(RunnerCommands& table);    // app/ext_selection.cpp
 void addRaceControlCommands(RunnerCommands& table);  // app/ext_racecontrols.cpp
 void addVehicleCommands(RunnerCommands& table);      // app/ext_vehicle.cpp
-void addAudioCommands(RunnerCommands& table);        // app/ext_audio.cpp
-void addRaceCommands(RunnerCommands& table);         // app/ext_race.cpp
+/// `clip` holds the script's clips to `clipBudget` samples together.
+void addAudioCommands(RunnerCommands& table, long long clipBudget = 1LL << 26);  // app/ext_audio.cpp
+void addRaceCommands(RunnerCommands& table);                                      // app/ext_race.cpp
 
 /// The table as aligned text lines (`help`, `--help`) or as the README's Markdown table.
 std::string commandHelp(const RunnerCommands& table);

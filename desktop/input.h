@@ -1,37 +1,55 @@
 #pragma once
-// The window's input as runner lines: keys become `hold`/`release`/`key`, the
-// mouse becomes `mouse` and fingers `pointer` events in the engine's screen
-// units, and the keyboard's shortcuts for on-screen buttons become taps on
-// them. The engine's screen is the window at a height of 1080 units (`screen
-// W 1080`), so a recording replays on the same layout at any window size.
+// The SDL platform backend's input: SDL events become typed input calls on the
+// recorder (app/recorder.h), which hands them to the engine. Keys become held
+// driving keys or key presses, the mouse pointer 0 (hovering) and each finger
+// a pointer of its own, in the engine's screen units, and a game controller
+// (SDL's game-controller API, plugged in and out at any time) its stick,
+// triggers and buttons. Nothing here knows a scene, a widget or what a key
+// does: that is the scenes' to say. The engine's screen is the window at a
+// height of 1080 units (`screen W 1080`), so a recording replays on the same
+// layout at any window size.
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <map>
-#include <string>
+
+#include "platform/gamepad.h"
 
 namespace rd {
-class Engine;
+class InputRecorder;
 }
 
 namespace rd::desk {
 
 class InputMap {
 public:
-    enum class Result { Handled, Ignored, Quit };
+    InputMap() = default;
+    ~InputMap();
+    InputMap(const InputMap&) = delete;
+    InputMap& operator=(const InputMap&) = delete;
+
     /// The engine's screen for a window of `width` x `height` points: 1080 high.
     static void screenFor(int width, int height, int& screenWidth, int& screenHeight);
 
-    /// Appends the lines for `e` to `lines`. `width` x `height` is the window in
-    /// points (mouse coordinates).
-    Result translate(Engine& engine, const SDL_Event& e, int width, int height, std::string& lines);
+    /// Hands `e` to the engine through `to`; false when it meant nothing here.
+    /// `width` x `height` is the window in points (mouse coordinates).
+    bool translate(const SDL_Event& e, int width, int height, InputRecorder& to);
+
+    /// A stick or trigger's raw value as the engine's axis: a dead zone at rest
+    /// (a worn stick does not creep), the rest of the travel rescaled to the
+    /// full range.
+    static float axisValue(PadAxis axis, Sint16 raw);
 
 private:
-    Result key(Engine& engine, const SDL_KeyboardEvent& k, std::string& lines);
-    /// A tap at the centre of the widget at `path`, when it is active; false otherwise.
-    bool tapWidget(Engine& engine, const char* path, std::string& lines);
+    bool key(const SDL_KeyboardEvent& k, InputRecorder& to);
+    bool pad(const SDL_Event& e, InputRecorder& to);
     /// A small pointer number for an SDL finger, kept while the finger is down.
     int fingerId(SDL_FingerID finger, bool release);
     std::map<SDL_FingerID, int> fingers_;
+    /// The pad in use (the first plugged in) and what it last reported.
+    SDL_GameController* pad_ = nullptr;
+    SDL_JoystickID padId_ = -1;
+    std::array<float, static_cast<int>(PadAxis::Count)> axes_{};
 };
 
 /// Whether the game and its sound wait after `e`, given whether they waited

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ads/layer.h"
 #include "ads/service.h"
 #include "carsound/DemoGameControllerVehicle.h"
 #include "desktop/frame.h"
@@ -44,9 +45,16 @@ std::string packName(const SceneObject* car) {
 
 }  // namespace
 
-PixelRect advertSkipButton(int width, int height) {
-    const float ui = static_cast<float>(height) / 720.0f;
-    return {static_cast<float>(width) - 190 * ui, 28 * ui, 160 * ui, 56 * ui};
+PixelRect advertSkipButton(Engine& engine, int height) {
+    const auto* layer = static_cast<const AdLayer*>(
+        engine.firstActive([](Component& c) { return dynamic_cast<AdLayer*>(&c) != nullptr; }));
+    if (!layer || !layer->skipButton) return {};
+    const auto r = layer->skipButton->object().getComponent<WidgetRect>();
+    if (!r) return {};
+    const Rect ref = r->rect();
+    const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * static_cast<float>(height) /
+                    std::max(engine.screen().height(), 1.0f);
+    return {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
 }
 
 void Renderer::drawBoot(Frame& f) {
@@ -285,7 +293,7 @@ void Renderer::drawAdvert(Frame& f) {
     if (const SimulatedAdProvider* sim = ads.simulated(); sim && observer_ && observer_->advertSince() >= 0)
         left = sim->advertSeconds - (f.engine.time().unscaledTime() - observer_->advertSince());
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
-    const PixelRect skip = advertSkipButton(f.width, f.height);
+    const PixelRect skip = advertSkipButton(f.engine, f.height);
     batch_.roundedRect(skip.x - 150 * ui, skip.y, 136 * ui, skip.h, skip.h / 2, {0, 0, 0, 0.45f});
     drawText(batch_, text_, "ends in " + std::to_string(seconds), skip.x - 82 * ui, skip.y + 15 * ui, 20 * ui,
              kWhite, false, 0.5f);

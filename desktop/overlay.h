@@ -1,6 +1,9 @@
 #pragma once
-// Parts of the picture that are not widgets of the scene but that the front end
-// draws and hit-tests the same way: the advert's skip button.
+// Where the picture's flat parts are drawn.
+namespace rd {
+class Engine;
+}
+
 namespace rd::desk {
 
 struct PixelRect {
@@ -8,7 +11,8 @@ struct PixelRect {
     bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-/// Where the advert's skip button is on a window of `width` x `height` pixels.
-PixelRect advertSkipButton(int width, int height);
+/// Where the ad layer's skip button is on a picture `height` pixels high
+/// (ads/layer.h); empty when the scene has none.
+PixelRect advertSkipButton(Engine& engine, int height);
 
 }  // namespace rd::desk

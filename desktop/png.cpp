@@ -6,23 +6,30 @@
 #include <cstring>
 #include <memory>
 
+#include "fileio/output.h"
+
 namespace rd::desk {
 
 namespace {
 
-struct File {
-    std::FILE* f;
-    ~File() {
-        if (f) std::fclose(f);
-    }
+/// libpng's failures as a message, not as its own line on standard error.
+struct Encoding {
+    std::string* png;
+    std::string error;
 };
+
+void onError(png_structp png, png_const_charp message) {
+    static_cast<Encoding*>(png_get_error_ptr(png))->error = std::string("libpng: ") + message;
+    png_longjmp(png, 1);
+}
+void onWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-std::string writePng(const std::string& path, const Pixels& pixels) {
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file.f) return std::string("cannot write: ") + std::strerror(errno);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+std::string encodePng(const Pixels& pixels, std::string& bytes) {
+    bytes.clear();
+    Encoding encoding{&bytes, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -30,9 +37,14 @@ std::string writePng(const std::string& path, const Pixels& pixels) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return "libpng: write failed";
+        return encoding.error;
     }
-    png_init_io(png, file.f);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
     // Screenshots are written often by tests; a fast setting keeps them cheap.
     png_set_compression_level(png, 3);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height),
@@ -42,8 +54,13 @@ std::string writePng(const std::string& path, const Pixels& pixels) {
     for (int y = 0; y < pixels.height; ++y) png_write_row(png, const_cast<png_bytep>(pixels.at(0, y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.f) != 0) return std::string("cannot write: ") + std::strerror(errno);
     return "";
+}
+
+std::string writePng(const std::string& path, const Pixels& pixels) {
+    std::string bytes;
+    if (std::string error = encodePng(pixels, bytes); !error.empty()) return error;
+    return fileio::writeWholeFile(path, bytes);
 }
 
 std::string readPng(const std::string& path, Pixels& out) {

@@ -14,7 +14,10 @@ struct Pixels {
     }
 };
 
-/// Writes `pixels` to `path`; returns "" or what went wrong.
+/// Encodes `pixels` as a PNG file's bytes in `png`; returns "" or what went wrong.
+std::string encodePng(const Pixels& pixels, std::string& png);
+/// Writes `pixels` to `path` through the program's one writer (fileio/output.h):
+/// complete or not at all; returns "" or what went wrong.
 std::string writePng(const std::string& path, const Pixels& pixels);
 /// Reads an 8-bit RGBA (or RGB) PNG; returns "" or what went wrong.
 std::string readPng(const std::string& path, Pixels& out);

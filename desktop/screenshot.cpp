@@ -37,6 +37,12 @@ std::string Screenshots::draw(Engine& engine, Pixels& out) {
     return "";
 }
 
+std::string Screenshots::encode(Engine& engine, std::string& png) {
+    Pixels pixels;
+    if (std::string error = draw(engine, pixels); !error.empty()) return error;
+    return encodePng(pixels, png);
+}
+
 std::string Screenshots::write(Engine& engine, const std::string& path) {
     Pixels pixels;
     if (std::string error = draw(engine, pixels); !error.empty()) return error;

@@ -23,7 +23,9 @@ public:
     ~Screenshots();
     /// Draws the engine's state; "" or what went wrong (no context, no font).
     std::string draw(Engine& engine, Pixels& out);
-    /// Draws and writes a PNG; "" or what went wrong.
+    /// Draws and encodes a PNG file's bytes; "" or what went wrong.
+    std::string encode(Engine& engine, std::string& png);
+    /// Draws and writes a PNG (complete or not at all); "" or what went wrong.
     std::string write(Engine& engine, const std::string& path);
     /// The renderer of the last draw (its texts), or null before the first.
     const Renderer* renderer() const { return renderer_.get(); }

@@ -18,10 +18,11 @@ namespace rd::desk {
 
 namespace {
 
-const Color kFace{0.16f, 0.18f, 0.23f, 0.92f};
-const Color kFaceHover{0.24f, 0.27f, 0.34f, 0.95f};
-const Color kFacePressed{0.95f, 0.62f, 0.12f, 0.97f};
-const Color kFaceDisabled{0.14f, 0.14f, 0.15f, 0.55f};
+// Faces are opaque: a caption reads the same over the road, the sky or a car.
+const Color kFace{0.16f, 0.18f, 0.23f, 1};
+const Color kFaceHover{0.24f, 0.27f, 0.34f, 1};
+const Color kFacePressed{0.95f, 0.62f, 0.12f, 1};
+const Color kFaceDisabled{0.13f, 0.13f, 0.14f, 0.9f};
 const Color kEdge{1, 1, 1, 0.22f};
 const Color kText{1, 1, 1, 1};
 const Color kTextDisabled{1, 1, 1, 0.35f};
@@ -118,27 +119,26 @@ struct WidgetPainter {
         const float s = (canvas ? canvas->scale() : 1.0f) * toPixels;
         return {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
     }
-    float textSize(const Box& b, float fraction = 0.42f) const {
-        return std::clamp(b.h * fraction, 10.0f, 64.0f * f.ui);
+
+    /// Screen pixels of a text style on the canvas of `r`.
+    float styleSize(const WidgetRect& r, TextStyle style) const {
+        const Canvas* canvas = r.canvas();
+        return textHeight(style) * (canvas ? canvas->scale() : 1.0f) * toPixels;
     }
 
+    /// Lines split on \n, centred vertically as a block. The size is the
+    /// style's: a text that does not fit is the layout's to fix.
     void label(const Box& b, const std::string& s, Color c, bool bold, float size, float align = 0.5f) {
-        // Lines split on \n, centred vertically as a block, shrunk to fit the width.
         std::vector<std::string> lines;
         std::size_t start = 0;
         for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
             lines.push_back(s.substr(start, nl - start));
         lines.push_back(s.substr(start));
-        const float room = b.w - 16 * f.ui;
-        for (const std::string& line : lines) {
-            const int px = std::max(6, static_cast<int>(std::lround(size)));
-            const float w = static_cast<float>(text.get(line, px, bold).width);
-            if (w > room && room > 0) size = std::max(6.0f, size * room / w);
-        }
         const float lineH = size * 1.2f;
+        const float inset = std::min(8 * f.ui, b.w * 0.05f);
         float y = b.y + b.h / 2 - lineH * static_cast<float>(lines.size()) / 2 - size * 0.08f;
         for (const std::string& line : lines) {
-            const float x = align == 0 ? b.x + 8 * f.ui : (align == 1 ? b.x + b.w - 8 * f.ui : b.x + b.w / 2);
+            const float x = align == 0 ? b.x + inset : (align == 1 ? b.x + b.w - inset : b.x + b.w / 2);
             drawText(batch, text, line, x, y, size, c, bold, align);
             y += lineH;
         }
@@ -148,17 +148,16 @@ struct WidgetPainter {
     /// buttons' green and white), lighter under the pointer, amber pressed.
     Color face(const Selectable& s, bool pressed, const Image* image) const {
         const Color base =
-            image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 0.95f}
-                  : kFace;
+            image ? Color{image->color.r * 0.85f, image->color.g * 0.85f, image->color.b * 0.85f, 1} : kFace;
         if (!s.isInteractable())
-            return image ? Color{base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.5f} : kFaceDisabled;
+            return image ? Color{base.r * 0.5f, base.g * 0.5f, base.b * 0.5f, 0.9f} : kFaceDisabled;
         if (pressed) return kFacePressed;
         if (s.isHighlighted())
             return mixColor(base, image ? Color{1, 1, 1, 1} : kFaceHover, image ? 0.25f : 0.6f);
         return base;
     }
 
-    void button(const SceneObject& o, const Selectable& s, const Box& b, bool pressed) {
+    void button(const SceneObject& o, const Selectable& s, const WidgetRect& wr, const Box& b, bool pressed) {
         const Image* image = o.getComponent<Image>().get();
         if (image && !image->isActiveAndEnabled()) image = nullptr;
         const float r = std::min(b.w, b.h) * 0.18f;
@@ -169,7 +168,9 @@ struct WidgetPainter {
             const bool dark = luminance(faceColor) > 0.55f;
             const Color ink =
                 !s.isInteractable() ? kTextDisabled : (dark ? Color{0.08f, 0.08f, 0.1f, 1} : kText);
-            label(b, captionFor(o), ink, true, textSize(b, b.h > 130 * f.ui ? 0.3f : 0.4f));
+            // The big calls to action take the heading size, every other button the button size.
+            label(b, captionFor(o), ink, true,
+                  styleSize(wr, wr.rect().h >= 130 ? TextStyle::Heading : TextStyle::Button));
         }
     }
 
@@ -216,7 +217,7 @@ struct WidgetPainter {
                      t.isInteractable() ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.6f, 1});
     }
 
-    void dropdown(const Dropdown& d, const Box& b) {
+    void dropdown(const Dropdown& d, const WidgetRect& wr, const Box& b) {
         const float r = b.h * 0.18f;
         batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
         batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(d, false, nullptr));
@@ -225,7 +226,7 @@ struct WidgetPainter {
             v >= 0 && v < static_cast<int>(d.options.size()) ? d.options[static_cast<std::size_t>(v)] : "";
         // The text keeps clear of the arrow at the right.
         label({b.x, b.y, b.w - b.h * 0.6f, b.h}, current, d.isInteractable() ? kText : kTextDisabled, false,
-              textSize(b), 0);
+              styleSize(wr, TextStyle::Body), 0);
         const float ax = b.x + b.w - b.h * 0.5f, ay = b.y + b.h / 2, s = b.h * 0.14f;
         if (d.isExpanded())
             batch.triangle(ax - s, ay + s * 0.6f, ax + s, ay + s * 0.6f, ax, ay - s * 0.7f, kText);
@@ -241,7 +242,8 @@ struct WidgetPainter {
             batch.rect(b.x, b.y, b.w, b.h,
                        i == d.value() ? Color{0.3f, 0.34f, 0.44f, 0.98f} : Color{0.12f, 0.13f, 0.17f, 0.98f});
             batch.rect(b.x, b.y + b.h - 1, b.w, 1, kEdge);
-            label(b, d.options[static_cast<std::size_t>(i)], kText, i == d.value(), textSize(b), 0);
+            label(b, d.options[static_cast<std::size_t>(i)], kText, i == d.value(),
+                  styleSize(r, TextStyle::Body), 0);
         }
     }
 };
@@ -286,33 +288,31 @@ void Renderer::drawWidgets(Frame& f) {
                 }
             }
             if (const auto custom = o.getComponent<CustomButton>(); custom && custom->isActiveAndEnabled()) {
-                p.button(o, *custom, b, custom->isPressed());
+                p.button(o, *custom, *r, b, custom->isPressed());
             } else if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
-                p.button(o, *button, b, button->isPressed());
+                p.button(o, *button, *r, b, button->isPressed());
             } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
                 p.slider(*slider, b);
             } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
                 p.toggle(*toggle, b);
             } else if (const auto dropdown = o.getComponent<Dropdown>();
                        dropdown && dropdown->isActiveAndEnabled()) {
-                p.dropdown(*dropdown, b);
+                p.dropdown(*dropdown, *r, b);
                 if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
             }
             if (const auto label = o.getComponent<TextLabel>();
                 label && label->isActiveAndEnabled() && !label->text.empty()) {
-                // A tall label of its own is a heading: large and centred.
-                const bool heading = !o.getComponent<Selectable>() && r->rect().h >= 150;
-                if (heading) p.label(b, label->text, kText, true, p.textSize(b, 0.7f) * 1.6f);
-                else
-                    p.label(b, label->text, p.inkOn(o), false, p.textSize(b, 0.5f),
-                            o.getComponent<Selectable>() ? 0.5f : 0.0f);
+                const bool onControl = static_cast<bool>(o.getComponent<Selectable>());
+                const bool bold = label->style == TextStyle::Title || label->style == TextStyle::Heading;
+                p.label(b, label->text, p.inkOn(o), bold, p.styleSize(*r, label->style),
+                        onControl ? 0.5f : label->align);
             }
         } else if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled()) {
             // A caption child without a rectangle of its own sits on its control.
             if (const ObjectRef parent = o.parent())
                 if (const auto pr = parent->getComponent<WidgetRect>()) {
                     const Box b = p.box(*pr);
-                    p.label(b, label->text, p.inkOn(o), true, p.textSize(b, 0.34f));
+                    p.label(b, label->text, p.inkOn(o), true, p.styleSize(*pr, label->style));
                 }
         }
         for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));

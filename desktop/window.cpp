@@ -1,28 +1,25 @@
-// The game in a window. Each frame the window's input becomes runner lines
-// (`pointer ...`, `hold Up`, `key C`, `click PATH`, then `frame S`), which the
-// runner carries out against the engine: the window drives the game through
-// exactly the path a script does, so a recording of those lines replays the
-// same game headless.
+// The game in a window: SDL's events become typed input (desktop/input.h)
+// handed to the engine through the recorder, which also writes them as runner
+// lines when asked to, and the frame loop runs each frame for the wall time it
+// took. A recording replays the same game headless.
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
-#include "ads/service.h"
+#include "app/recorder.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
-#include "desktop/overlay.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
-#include "engine/frameloop.h"
 #include "engine/mixer.h"
+#include "fileio/output.h"
 
 namespace rd::desk {
 
@@ -40,9 +37,11 @@ std::chrono::microseconds refreshPeriod(GlContext& context) {
 
 }  // namespace
 
-int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, const RunnerOptions& runner,
-              const RunnerCommands& table, std::ostream& out, std::ostream& err) {
-    if (SDL_Init(SDL_INIT_EVENTS) != 0) return -1;
+int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, std::uint32_t seed,
+              std::ostream& err) {
+    // The program's own handlers end a run on SIGINT and SIGTERM (fileio/interrupt.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
@@ -53,6 +52,8 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         SDL_Quit();
         return -1;
     }
+    // Smaller than this, a 4:3 layout's text and buttons are too small to use.
+    SDL_SetWindowMinimumSize(context->window(), 640, 400);
     auto renderer = std::make_unique<Renderer>();
     if (!renderer->text().ok()) {
         err << "revduel: " << renderer->text().error() << '\n';
@@ -60,16 +61,20 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
     }
     renderer->setObserver(&desktop.observer());
 
-    std::ofstream record;
-    if (!options.record.empty()) {
-        record.open(options.record);
-        if (!record) {
-            err << "revduel: cannot write " << options.record << '\n';
-            return 1;
-        }
-        record << "# revduel recording: replay with revduel --headless --script " << options.record << "\n";
-        record << "seed " << runner.seed << "\n";
-    }
+    // A frame's lines gather here and go to the file whole, at the frame's end:
+    // a run that dies leaves a recording that replays up to it.
+    fileio::OutputFile* record = options.record;
+    std::ostringstream lines;
+    auto flushLines = [&] {
+        if (!record) return;
+        record->write(lines.str());
+        record->flush();
+        lines.str("");
+    };
+    if (record)
+        lines << "# revduel recording: replay with revduel --headless --script " << options.recordName
+              << '\n';
+    std::string ending = "quit";
 
     EventScript scripted;
     if (!options.events.empty()) {
@@ -88,14 +93,18 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
     AudioDevice audio;
 
     InputMap input;
-    std::string lines = "load boot\n";
+    InputRecorder to(engine, record ? &lines : nullptr);
+    to.begin(seed, "boot");
     int screenW = 0, screenH = 0;
     long frameNo = 0;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool paused = false;
-    int status = 0;
     for (bool running = true; running;) {
+        if (options.stop && options.stop()) {
+            ending = options.stopReason ? options.stopReason() : "stopped";
+            break;
+        }
         scripted.push(frameNo);
         SDL_Event e;
         int w = 0, h = 0, pw = 0, ph = 0;
@@ -106,19 +115,18 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         InputMap::screenFor(pw, ph, sw, sh);
         if (sw != screenW || sh != screenH) {
             screenW = sw, screenH = sh;
-            lines += "screen " + std::to_string(sw) + " " + std::to_string(sh) + "\n";
+            to.screen(static_cast<float>(sw), static_cast<float>(sh));
         }
         while (SDL_PollEvent(&e)) {
             const bool wasPaused = paused;
             paused = pausedAfter(e, paused);
-            // The game hears of it as a line, so that a replay pauses where the window did.
-            if (paused != wasPaused) lines += paused ? "background on\n" : "background off\n";
+            // The game hears of it through the recorder, so that a replay pauses where the window did.
+            if (paused != wasPaused) to.background(paused);
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
             } else if (e.type != SDL_WINDOWEVENT) {
-                const InputMap::Result r = input.translate(engine, e, pw, ph, lines);
-                if (r == InputMap::Result::Quit) running = false;
+                input.translate(e, pw, ph, to);
             }
         }
         if (!running) break;
@@ -130,23 +138,13 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
             continue;
         }
         const auto now = Clock::now();
-        // A long stall (a debugger, a slow disk) gives the game at most the
-        // frame loop's cap, so the cars carry on instead of jumping.
-        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0,
-                                     static_cast<double>(FrameLoop::kDefaultMaxFrame));
+        // The frame loop caps a long stall (a debugger, a slow disk), so the cars
+        // carry on instead of jumping.
+        to.frame(std::chrono::duration<double>(now - last).count());
         last = now;
-        char frame[48];
-        std::snprintf(frame, sizeof frame, "frame %.9g\n", static_cast<double>(static_cast<float>(dt)));
-        lines += frame;
-        std::istringstream script(lines);
-        if (record) record << lines;
-        const int rc = runScript(engine, script, "window", out, err, runner, table);
-        lines.clear();
+        flushLines();
         ++frameNo;
-        if (rc != 0) {
-            status = rc;
-            break;
-        }
+        if (engine.quitRequested()) break;
 
         renderer->draw(engine, w, h);
         context->present();
@@ -157,13 +155,14 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, c
         // and then the game would run at whatever pace drawing allows.
         std::this_thread::sleep_until(now + refreshPeriod(*context));
     }
-    if (record) record << "# quit\n";
+    to.note(ending);
+    flushLines();
     audio.close();
     engine.setAudioOutput(nullptr);
     renderer.reset();  // its GL objects go before the context
     context.reset();
     SDL_Quit();
-    return status;
+    return 0;
 }
 
 }  // namespace rd::desk

@@ -215,13 +215,20 @@ void Renderer::drawShowroom(Frame& f) {
     const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
     f.eye = {0, 3.3f, -13.5f};
     const Vec3 target{0, 0.2f, 0};
-    const float fovY = 40 * kPi / 180;
+    // The cars keep their size against the garage's widgets: on a screen whose
+    // canvas is scaled down to keep its width (a square one, an upright
+    // phone) the view widens by as much.
+    float fovY = 40 * kPi / 180;
+    if (const ObjectRef ui = engine.find("Canvas"))
+        if (const auto canvas = ui->getComponent<Canvas>()) {
+            const float byHeight = engine.screen().height() / canvas->referenceResolution().y;
+            const float shrink = byHeight / std::max(canvas->scale(), 1e-6f);
+            if (shrink > 1) fovY = 2 * std::atan(std::tan(fovY / 2) * shrink);
+        }
     f.viewProjection = Mat4::perspective(fovY, aspect, 0.3f, 200) * lookAlong(f.eye, target - f.eye);
     // Each car turns on the floor under its stage of the menu's layout.
     Vec3 spots[2] = {{-3.7f, 0, 0}, {3.7f, 0, 0}};
     const char* stages[2] = {"Canvas/PlayerStage", "Canvas/OpponentStage"};
-    // Whose car is whose, over each stage: the two banks look alike otherwise.
-    const char* headings[2] = {"YOUR CAR", "OPPONENT"};
     const float toPixels = static_cast<float>(f.height) / std::max(engine.screen().height(), 1.0f);
     for (int i = 0; i < 2; ++i)
         if (const ObjectRef stage = engine.find(stages[i]))
@@ -231,7 +238,6 @@ void Renderer::drawShowroom(Frame& f) {
                 const float px = (ref.x + ref.w / 2) * s, py = (ref.y + ref.h * 0.62f) * s;
                 spots[i] = onFloor(f.eye, target, fovY, aspect, px / static_cast<float>(f.width) * 2 - 1,
                                    1 - py / static_cast<float>(f.height) * 2);
-                labels_.push_back({px, ref.y * s, headings[i], {0.62f, 0.66f, 0.76f, 1}});
             }
     const Vec3 left = spots[0], right = spots[1];
     const std::uint64_t floorKey = pointsKey({left, right});
@@ -266,14 +272,8 @@ void Renderer::drawShowroom(Frame& f) {
         if (!holder) continue;
         eachActive<CarModel>(*holder, [&](const SceneObject& car, const CarModel& model) {
             const Mat4 placement = Mat4::translate(at) * Mat4::yaw(turn);
+            // Its name and figures are the garage's own widgets.
             drawCar(f, car, model, placement, 0.25f * std::sin(spin * 1.3f), 0);
-            float x = 0, y = 0;
-            if (f.toScreen(at + Vec3{0, 0, -3.4f}, x, y)) {
-                char text[48];
-                std::snprintf(text, sizeof text, "#%d  %.*s", model.index,
-                              static_cast<int>(model.bodyStyle.size()), model.bodyStyle.data());
-                labels_.push_back({x, y + 6 * f.ui, text, {1, 1, 1, 1}});
-            }
         });
     }
 }

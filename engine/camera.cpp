@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "platform/components.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -23,7 +24,7 @@ Mat4 Camera::view() const {
 }
 
 Mat4 Camera::projection(float aspect) const {
-    const float f = 1 / std::tan(fieldOfView * std::numbers::pi_v<float> / 360);
+    const float f = 1 / fmath::tan(fieldOfView * std::numbers::pi_v<float> / 360);
     const float n = nearPlane, fa = farPlane;
     Mat4 p;
     p.at(0, 0) = f / (aspect > 0 ? aspect : 1);

@@ -255,6 +255,38 @@ void Engine::compact(CallList& list, int Behaviour::*slot) {
     list.used = 0;
 }
 
+void Engine::queuePadButton(PadButton button, bool down) {
+    queueEvent([this, button, down] {
+        if (!gamepad_.connected()) return;
+        gamepad_.setHeld(button, down);
+        for (const PadBinding& b : kPadBindings) {
+            if (b.button != button) continue;
+            if (b.held) keyboard_.setPadHeld(b.key, down);
+            else if (down) keyboard_.press(b.key);
+        }
+        if (!down) return;
+        switch (button) {
+            case PadButton::Up:
+                pointers_.moveFocus({0, -1});
+                break;
+            case PadButton::Down:
+                pointers_.moveFocus({0, 1});
+                break;
+            case PadButton::Left:
+                pointers_.moveFocus({-1, 0});
+                break;
+            case PadButton::Right:
+                pointers_.moveFocus({1, 0});
+                break;
+            case PadButton::South:
+                pointers_.pressFocus();
+                break;
+            default:
+                break;
+        }
+    });
+}
+
 void Engine::frame(float unscaledDelta) {
     if (unscaledDelta < 0) unscaledDelta = 0;
     time_.frame_ += 1;

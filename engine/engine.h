@@ -26,6 +26,7 @@
 #include "engine/pointers.h"
 #include "platform/audio.h"
 #include "platform/components.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/routines.h"
@@ -72,6 +73,9 @@ public:
     void loadScene(int buildIndex) override;
     const std::string& activeSceneName() const override { return activeName_; }
     int activeSceneBuildIndex() const override { return activeIndex_; }
+    void quit() override { quitRequested_ = true; }
+    /// Whether the game asked to end (the front end closes its window).
+    bool quitRequested() const { return quitRequested_; }
     /// A new root object of the scene being built or running.
     ObjectRef createRoot(std::string name);
     /// The hidden object whose children are the scene's root objects.
@@ -91,8 +95,20 @@ public:
         queueEvent([this, event] { pointers_.dispatch(event); });
     }
 
+    /// A game controller's button went down or up, for the next frame's event
+    /// step: the key bound to it follows it (kPadBindings) and, going down, the
+    /// d-pad moves the widgets' focus and South presses the focused widget.
+    void queuePadButton(PadButton button, bool down);
+    /// A game controller plugged in or pulled out; pulled out, whatever it held is let go.
+    void setPadConnected(bool connected) {
+        gamepad_.setConnected(connected);
+        if (!connected) keyboard_.releasePadKeys();
+    }
+
     Time& time() { return time_; }
     Keyboard& keyboard() { return keyboard_; }
+    /// The game controller: connection and axes are set at once, like held keys.
+    Gamepad& gamepad() { return gamepad_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
     /// Changes whenever a component is added or destroyed (objects included):
@@ -197,6 +213,7 @@ private:
 
     Time time_;
     Keyboard keyboard_;
+    Gamepad gamepad_;
     Random random_;
     Assets assets_;
     ErrorLog errors_;
@@ -208,6 +225,7 @@ private:
     int activeIndex_ = -1;
     std::unique_ptr<SceneObject> root_;
     bool building_ = false;
+    bool quitRequested_ = false;
 
     std::vector<Ref<Behaviour>> startQueue_;
     /// The behaviours that get a per-frame (or after-frame) call, one group per

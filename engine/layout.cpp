@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -18,7 +19,30 @@ void Screen::setSize(float width, float height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
+    clampInsets();
     layoutChanged();
+}
+
+void Screen::setSafeArea(Insets insets) {
+    insets_ = insets;
+    clampInsets();
+    layoutChanged();
+}
+
+void Screen::clampInsets() {
+    // Never negative, and never covering the whole screen: opposite insets
+    // that would meet are scaled back to leave a pixel.
+    auto fit = [](float& a, float& b, float room) {
+        a = std::max(a, 0.0f);
+        b = std::max(b, 0.0f);
+        if (a + b > room - 1) {
+            const float k = std::max(room - 1, 0.0f) / (a + b);
+            a *= k;
+            b *= k;
+        }
+    };
+    fit(insets_.left, insets_.right, width_);
+    fit(insets_.top, insets_.bottom, height_);
 }
 
 void Canvas::setReferenceResolution(Vec2 size) {
@@ -32,6 +56,11 @@ void Canvas::setScaleRule(ScaleRule rule, float match) {
     engine().screen().layoutChanged();
 }
 
+void Canvas::setMinimumSize(Vec2 size) {
+    minimum_ = {std::max(size.x, 0.0f), std::max(size.y, 0.0f)};
+    engine().screen().layoutChanged();
+}
+
 void Canvas::setSortOrder(int order) {
     sortOrder_ = order;
     engine().screen().layoutChanged();
@@ -39,25 +68,38 @@ void Canvas::setSortOrder(int order) {
 
 float Canvas::scale() const {
     const Screen& s = engine().screen();
-    const float byWidth = s.width() / reference_.x;
-    const float byHeight = s.height() / reference_.y;
+    const float w = s.safeWidth(), h = s.safeHeight();
+    const float byWidth = w / reference_.x;
+    const float byHeight = h / reference_.y;
+    float k = byHeight;
     switch (rule_) {
         case ScaleRule::MatchWidth:
-            return byWidth;
+            k = byWidth;
+            break;
         case ScaleRule::MatchHeight:
-            return byHeight;
+            break;
         case ScaleRule::Blend:
+            // Geometric, so that halfway between a screen twice as wide and one
+            // twice as tall is the reference scale.
+            k = fmath::pow(byWidth, 1 - match_) * fmath::pow(byHeight, match_);
             break;
     }
-    // Geometric, so that halfway between a screen twice as wide and one twice
-    // as tall is the reference scale.
-    return std::pow(byWidth, 1 - match_) * std::pow(byHeight, match_);
+    if (minimum_.x > 0) k = std::min(k, w / minimum_.x);
+    if (minimum_.y > 0) k = std::min(k, h / minimum_.y);
+    return k;
 }
 
 Rect Canvas::rect() const {
     const Screen& s = engine().screen();
     const float k = scale();
     return {0, 0, s.width() / k, s.height() / k};
+}
+
+Rect Canvas::safeRect() const {
+    const Screen& s = engine().screen();
+    const float k = scale();
+    const Insets& in = s.safeArea();
+    return {in.left / k, in.top / k, s.safeWidth() / k, s.safeHeight() / k};
 }
 
 void WidgetRect::setLayout(const RectLayout& layout) {
@@ -76,7 +118,7 @@ void WidgetRect::refresh() const {
             break;
         }
         if (const auto c = o->getComponent<Canvas>()) {
-            parent = c->rect();
+            parent = c->safeRect();
             canvas_ = c.get();
             break;
         }

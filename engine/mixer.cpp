@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/fmath.h"
+
 namespace rd {
 
 namespace {
@@ -22,7 +24,9 @@ constexpr float kTeleportSpeed = 150;
 constexpr double kVelocitySeconds = 0.1;
 
 /// How far a smoothed velocity goes towards this frame's in `seconds`.
-float velocityFollow(double seconds) { return static_cast<float>(1 - std::exp(-seconds / kVelocitySeconds)); }
+float velocityFollow(double seconds) {
+    return static_cast<float>(1 - fmath::exp(-seconds / kVelocitySeconds));
+}
 constexpr float kPanWidth = 0.75f;
 /// A fading voice the device has not reported silent is freed after this long
 /// anyway (a paused or closed device reports nothing).
@@ -365,8 +369,8 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
             const Vec3 u = rel * (1 / d);
             const float pan = std::clamp(dot(u, listenerRight_), -1.0f, 1.0f) * kPanWidth;
             const float theta = (pan + 1) * std::numbers::pi_v<float> / 4;
-            panL = std::numbers::sqrt2_v<float> * std::cos(theta);
-            panR = std::numbers::sqrt2_v<float> * std::sin(theta);
+            panL = std::numbers::sqrt2_v<float> * fmath::cos(theta);
+            panR = std::numbers::sqrt2_v<float> * fmath::sin(theta);
             const double k = static_cast<double>(dopplerFactor_) * std::max(0.0f, s.dopplerLevel);
             if (k > 0) {
                 // Positive: the source moves away / the listener moves towards it.
@@ -405,7 +409,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
     // The coefficients follow the cut-off alone: worked out again only when it moves.
     if (v.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {
         const float fc = std::clamp(cutoff, 10.0f, 0.45f * static_cast<float>(rate_));
-        const float g = std::tan(std::numbers::pi_v<float> * fc / static_cast<float>(rate_));
+        const float g = fmath::tan(std::numbers::pi_v<float> * fc / static_cast<float>(rate_));
         const float k = std::numbers::sqrt2_v<float>;
         v.a1 = 1 / (1 + g * (g + k));
         v.a2 = g * v.a1;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/fmath.h"
+
 // The four-wide steps use the compilers' portable vector types, which become
 // SSE on x86 and NEON on ARM; elsewhere a plain loop does the same sums.
 #if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
@@ -718,7 +720,7 @@ void setMixLanes(int lanes) {
 MixerDevice::MixerDevice(int rate)
     : rate_(rate),
       dcPole_(1 - 2 * std::numbers::pi_v<float> * kDcBlockHz / static_cast<float>(rate)),
-      dcSettle_(std::exp(-1.0f / kDcSettleFrames)) {}
+      dcSettle_(fmath::exp(-1.0f / kDcSettleFrames)) {}
 
 void MixerDevice::render(float* out, int frames) {
     int done = 0;
@@ -1145,8 +1147,8 @@ void MixerDevice::limit(float* out, int frames, float level) {
     // Peak-following gain: quick to pull down, held while peaks keep coming
     // (so a loud periodic sound is not let through again each cycle), slow to
     // let go; the soft clip catches what the attack lets through.
-    const float attack = 1 - std::exp(-1.0f / (0.0005f * static_cast<float>(rate_)));
-    const float release = 1 - std::exp(-1.0f / (0.15f * static_cast<float>(rate_)));
+    const float attack = 1 - fmath::exp(-1.0f / (0.0005f * static_cast<float>(rate_)));
+    const float release = 1 - fmath::exp(-1.0f / (0.15f * static_cast<float>(rate_)));
     const int hold = rate_ / 80;
     float g = limiterGain_;
     float peak = peak_;

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "platform/components.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -125,7 +126,7 @@ float Transform::yaw() const {
     const Basis& r = rotation();
     const bool vertical = std::fabs(r.forward.y) > 0.9999f;
     const Vec3 ahead = vertical ? r.up * (r.forward.y < 0 ? 1.0f : -1.0f) : r.forward;
-    return std::atan2(ahead.x, ahead.z);
+    return fmath::atan2(ahead.x, ahead.z);
 }
 
 void SceneObject::setActive(bool active) { engine_->objectActivated(*this, active); }
@@ -210,6 +211,7 @@ void Behaviour::startRoutine(Routine routine) { engine().startRoutine(*this, std
 Time& Behaviour::time() const { return engine().time(); }
 SceneManager& Behaviour::scenes() const { return engine(); }
 Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
+Gamepad& Behaviour::gamepad() const { return engine().gamepad(); }
 Random& Behaviour::random() const { return engine().random(); }
 Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }
 Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const {

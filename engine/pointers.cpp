@@ -1,6 +1,7 @@
 #include "engine/pointers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 
@@ -259,6 +260,48 @@ PointerEvents::Hit PointerEvents::dispatch(const PointerEvent& e) {
         }
     }
     return {};
+}
+
+Vec2 PointerEvents::centreOf(const Target& t) { return t.rect->rect().centre() * t.scale; }
+
+void PointerEvents::moveFocus(Vec2 direction) {
+    refresh();
+    const Selectable* from = focused().get();
+    const Target* current = nullptr;
+    for (const Target& t : order_)
+        if (t.widget == from) current = &t;
+    const Target* best = nullptr;
+    float bestScore = 0;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        if (!hittable(*it->widget) || &*it == current) continue;
+        const Vec2 at = centreOf(*it);
+        float score = 0;
+        if (current) {
+            const Vec2 d = at - centreOf(*current);
+            const float along = d.x * direction.x + d.y * direction.y;
+            if (along <= 0) continue;
+            // Across the direction counts double: the next button in a row beats a nearer one below it.
+            const float across = std::abs(d.x * direction.y - d.y * direction.x);
+            score = along + 2 * across;
+        } else {
+            score = at.x + at.y;
+        }
+        if (!best || score < bestScore) {
+            best = &*it;
+            bestScore = score;
+        }
+    }
+    if (!best) return;
+    dispatch({kFocusPointer, PointerPhase::Move, centreOf(*best), true});
+}
+
+bool PointerEvents::pressFocus() {
+    const Pointer* p = find(kFocusPointer);
+    if (!p || !p->over) return false;
+    const Vec2 at = p->position;
+    dispatch({kFocusPointer, PointerPhase::Down, at, true});
+    dispatch({kFocusPointer, PointerPhase::Up, at, true});
+    return true;
 }
 
 }  // namespace rd

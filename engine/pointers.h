@@ -57,6 +57,19 @@ public:
     /// The dropdown whose list a click opened, if any.
     Ref<Dropdown> openDropdown() const { return open_; }
 
+    /// Game-controller navigation. The focus is a hovering pointer of its own
+    /// (kFocusPointer) resting at the centre of the focused widget, so the
+    /// widget looks and behaves as under a mouse. A move goes to the nearest
+    /// target whose centre lies in `direction` (screen space, y down) from the
+    /// focused one, or, without a focus, to the topmost target nearest the top
+    /// left; it stays put when nothing lies that way.
+    void moveFocus(Vec2 direction);
+    /// Presses and releases the focused widget where the focus rests: a click
+    /// when it is still on top there. False when nothing has the focus.
+    bool pressFocus();
+    Ref<Selectable> focused() const { return under(kFocusPointer); }
+    static constexpr int kFocusPointer = -2000000;
+
     /// Widgets that can be hit, topmost first, as of the last event (for tests
     /// and for a front end that draws focus).
     std::vector<Ref<Selectable>> targets();
@@ -97,6 +110,8 @@ private:
     bool othersOver(const Pointer& p, const Selectable* w) const;
     bool othersPressing(const Pointer& p, const Selectable* w) const;
     Vec2 inCanvas(const Selectable& w, Vec2 screen) const;
+    /// A target's centre on the screen.
+    static Vec2 centreOf(const Target& t);
 
     Engine& engine_;
     std::vector<Selectable*> live_;

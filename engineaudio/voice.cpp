@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 
 namespace rd {
 
@@ -30,7 +31,7 @@ void followClip(AudioSource& source, const ClipRef& clip) {
 
 /// The share of a change that a first-order smoother with time constant `tau`
 /// lets through in `dt`.
-float follow(float dt, float tau) { return tau > 0 ? 1 - std::exp(-dt / tau) : 1.0f; }
+float follow(float dt, float tau) { return tau > 0 ? 1 - fmath::exp(-dt / tau) : 1.0f; }
 
 float triangle(float x) { return 1 - std::fabs(2 * (x - std::floor(x)) - 1); }
 
@@ -41,11 +42,11 @@ float layerGain(const std::vector<EngineSoundLayer>& layers, std::size_t i, floa
     float g = 1;
     if (i > 0) {
         const float lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
-        g *= hi > lo ? std::sin(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm >= lo ? 1.0f : 0.0f);
+        g *= hi > lo ? fmath::sin(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm >= lo ? 1.0f : 0.0f);
     }
     if (i + 1 < layers.size()) {
         const float lo = layers[i + 1].minRPM, hi = layers[i].maxRPM;
-        g *= hi > lo ? std::cos(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm < hi ? 1.0f : 0.0f);
+        g *= hi > lo ? fmath::cos(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm < hi ? 1.0f : 0.0f);
     }
     return g;
 }
@@ -205,7 +206,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
     const float load = clamp01(es.engineLoad);
-    const float onShare = std::sin(kHalfPi * load), offShare = std::cos(kHalfPi * load);
+    const float onShare = fmath::sin(kHalfPi * load), offShare = fmath::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
 
     for (std::size_t i = 0; i < layers_.size(); ++i) {
@@ -256,7 +257,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (wind_) {
         followClip(*wind_, windClip);
         const float speed = es.maxRoadSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.maxRoadSpeed) : 0;
-        drive(es, wind_, master * es.windVolume * std::pow(speed, 1.5f), 0.75f + 0.5f * speed,
+        drive(es, wind_, master * es.windVolume * fmath::pow(speed, 1.5f), 0.75f + 0.5f * speed,
               windOn && speed > 0);
     }
 

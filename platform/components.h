@@ -22,6 +22,7 @@ namespace rd {
 class Time;
 class SceneManager;
 class Keyboard;
+class Gamepad;
 class Random;
 class Camera;
 class AudioListener;
@@ -61,6 +62,7 @@ protected:
     Time& time() const;
     SceneManager& scenes() const;
     Keyboard& keyboard() const;
+    Gamepad& gamepad() const;
     Random& random() const;
     /// The main camera of the loaded scene, or unset.
     Ref<Camera> mainCamera() const;

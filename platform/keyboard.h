@@ -18,7 +18,8 @@ class Keyboard {
 public:
     /// True in the one frame after the key went down.
     bool wasPressedThisFrame(Key k) const { return pressed_[idx(k)]; }
-    bool isHeld(Key k) const { return held_[idx(k)]; }
+    /// Held on the keyboard, or through a game controller's button bound to it.
+    bool isHeld(Key k) const { return held_[idx(k)] || padHeld_[idx(k)]; }
 
     /// Input side (window, runner, tests): a press counts in the next frame.
     void press(Key k) { pending_[idx(k)] = true; }
@@ -27,6 +28,17 @@ public:
         pending_[idx(k)] = true;
     }
     void release(Key k) { held_[idx(k)] = false; }
+    /// A game controller's button bound to `k` went down or up (platform/gamepad.h):
+    /// held apart from the keyboard, so that letting one go keeps the other.
+    void setPadHeld(Key k, bool held) {
+        if (held && !isHeld(k)) pending_[idx(k)] = true;
+        padHeld_[idx(k)] = held;
+    }
+
+    /// The game controller went away: every key it held is let go.
+    void releasePadKeys() {
+        for (bool& held : padHeld_) held = false;
+    }
 
     /// Called by the engine at the start of each frame.
     void beginFrame() {
@@ -42,6 +54,7 @@ private:
     bool pressed_[kCount]{};
     bool pending_[kCount]{};
     bool held_[kCount]{};
+    bool padHeld_[kCount]{};
 };
 
 }  // namespace rd

@@ -8,6 +8,8 @@
 // the top left with y growing downwards.
 #include <cmath>
 
+#include "platform/fmath.h"
+
 namespace rd {
 
 struct Vec2 {
@@ -68,11 +70,11 @@ struct Basis {
 };
 
 inline Basis Basis::from(Orientation o) {
-    const float cy = std::cos(o.yaw), sy = std::sin(o.yaw);
+    const float cy = fmath::cos(o.yaw), sy = fmath::sin(o.yaw);
     if (o.pitch == 0 && o.roll == 0) return {{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
-    const float cp = std::cos(o.pitch), sp = std::sin(o.pitch);
+    const float cp = fmath::cos(o.pitch), sp = fmath::sin(o.pitch);
     if (o.roll == 0) return {{cy, 0, -sy}, {sy * sp, cp, cy * sp}, {sy * cp, -sp, cy * cp}};
-    const float cr = std::cos(o.roll), sr = std::sin(o.roll);
+    const float cr = fmath::cos(o.roll), sr = fmath::sin(o.roll);
     const Basis yaw{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
     const Basis pitch{{1, 0, 0}, {0, cp, sp}, {0, -sp, cp}};
     const Basis roll{{cr, -sr, 0}, {sr, cr, 0}, {0, 0, 1}};
@@ -84,8 +86,8 @@ inline Basis Basis::from(Orientation o) {
 inline Orientation lookAlong(Vec3 direction, float yawIfVertical = 0) {
     const float flat = std::sqrt(direction.x * direction.x + direction.z * direction.z);
     Orientation o;
-    o.yaw = flat > 0 ? std::atan2(direction.x, direction.z) : yawIfVertical;
-    o.pitch = std::atan2(-direction.y, flat);
+    o.yaw = flat > 0 ? fmath::atan2(direction.x, direction.z) : yawIfVertical;
+    o.pitch = fmath::atan2(-direction.y, flat);
     return o;
 }
 

@@ -13,6 +13,9 @@ public:
     /// Name and build index of the loaded scene ("" and -1 before the first load).
     virtual const std::string& activeSceneName() const = 0;
     virtual int activeSceneBuildIndex() const = 0;
+    /// Asks the program to end once this frame is over: a window closes, a
+    /// headless run (whose script decides when it ends) carries on.
+    virtual void quit() = 0;
 
 protected:
     ~SceneManager() = default;

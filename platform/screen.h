@@ -10,6 +10,10 @@
 // the size is added to the anchored span. Coordinates are reference pixels
 // with the origin at the top left and y growing downwards.
 //
+// A phone's notch and rounded corners leave a safe area inside the screen: a
+// canvas lays its widgets out in that area, so nothing sits under an inset,
+// and scales so that the area is never smaller than its minimum size.
+//
 // Rectangles are cached. Any change to a layout, a canvas or the screen size
 // marks every rectangle stale; the next read recomputes the ones read.
 #include <cstdint>
@@ -18,6 +22,13 @@
 #include "platform/maths.h"
 
 namespace rd {
+
+/// How far a screen's edges are covered (a notch, rounded corners, a system
+/// bar), pixels from each edge.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+};
 
 /// The device surface the front end draws on, in pixels. Headless, it is
 /// 1920 x 1080, the game's reference resolution, so screen pixels and reference
@@ -30,6 +41,13 @@ public:
     /// A new pixel size (a window resized, a phone rotated). Sizes below one
     /// pixel are taken as one.
     void setSize(float width, float height);
+    /// The covered edges. Insets are kept at least 0 and leave at least one
+    /// pixel of safe area each way.
+    const Insets& safeArea() const { return insets_; }
+    void setSafeArea(Insets insets);
+    /// The part of the screen nothing covers, pixels.
+    float safeWidth() const { return width_ - insets_.left - insets_.right; }
+    float safeHeight() const { return height_ - insets_.top - insets_.bottom; }
     /// Changes with every layout-relevant change in the engine: a cache key.
     std::uint64_t layoutGeneration() const { return generation_; }
     /// Marks every cached rectangle stale.
@@ -38,7 +56,9 @@ public:
 private:
     float width_ = 1920;
     float height_ = 1080;
+    Insets insets_;
     std::uint64_t generation_ = 1;
+    void clampInsets();
 };
 
 /// How a canvas turns the screen's size into its scale.
@@ -62,14 +82,22 @@ public:
     ScaleRule scaleRule() const { return rule_; }
     float match() const { return match_; }
     int sortOrder() const { return sortOrder_; }
+    /// The least the safe area may measure in reference pixels: on a screen
+    /// narrower (or shorter) than the rule allows for, the whole layout is
+    /// scaled down until this fits. {0, 0}: no minimum.
+    Vec2 minimumSize() const { return minimum_; }
+    void setMinimumSize(Vec2 size);
     void setReferenceResolution(Vec2 size);
     void setScaleRule(ScaleRule rule, float match = 0.5f);
     void setSortOrder(int order);
 
-    /// Screen pixels per reference pixel.
+    /// Screen pixels per reference pixel, from the safe area's size.
     float scale() const;
     /// The whole screen in this canvas's reference pixels: {0, 0, screen / scale}.
     Rect rect() const;
+    /// The safe area in this canvas's reference pixels: where the widgets
+    /// directly on the canvas are laid out.
+    Rect safeRect() const;
     /// A screen pixel position in this canvas's reference pixels, and back.
     Vec2 fromScreen(Vec2 pixels) const { return pixels * (1 / scale()); }
     Vec2 toScreen(Vec2 reference) const { return reference * scale(); }
@@ -79,10 +107,12 @@ private:
     ScaleRule rule_ = ScaleRule::MatchHeight;
     float match_ = 0.5f;
     int sortOrder_ = 0;
+    Vec2 minimum_;
 };
 
 /// Where a widget sits: anchors, pivot, position and size, relative to its
-/// parent's rectangle. The defaults are a 100 x 100 box centred in the parent.
+/// parent's rectangle (for a widget right on a canvas, the canvas's safe area). The defaults are a 100 x 100
+/// box centred in the parent.
 struct RectLayout {
     /// Fractions of the parent's rectangle, 0..1 from its top left. Equal
     /// minimum and maximum anchor to a point; different ones stretch with it.

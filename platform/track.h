@@ -34,6 +34,34 @@ struct TrackSample {
 std::vector<TrackSample> trackCentreLine(const std::vector<Vec3>& points,
                                          int subdivisions = kTrackSubdivisions);
 
+/// What a car met in one physics step on the track, for whatever answers a
+/// contact (a sound, a shake of the camera, sparks). Reading contacts changes
+/// nothing of how the cars move.
+struct TrackContact {
+    enum class With { Wall, Car };
+    With with = With::Wall;
+    /// The impulse that stopped the speed into the contact, N·s: 0 for a touch
+    /// that closed no speed (a car resting against a wall, two cars pushed apart).
+    float impulse = 0;
+    /// Where the car was touched, in the world, on the ground.
+    Vec3 point;
+    /// Unit vector on the ground, the way the contact pushed the car.
+    Vec3 normal;
+    /// How fast the car slid along what it touched at the point, m/s.
+    float slidingSpeed = 0;
+    /// The car's mass, kg: the impulse over it is the speed the contact took, m/s.
+    float mass = 1;
+};
+
+/// What is under a car's wheels.
+enum class Surface {
+    Tarmac,
+    /// The kerb or sand verge beyond the tarmac's edge: it drives like the tarmac and rattles.
+    Verge,
+    /// Between the verge and the wall: heavy rolling.
+    Grass
+};
+
 /// Where a point lies across the track.
 struct TrackPlace {
     /// Metres from the centre line, positive to the right of the direction of travel.
@@ -101,6 +129,19 @@ public:
     /// Physics steps so far in which a wall stopped a car, and in which two cars touched.
     int wallContacts() const { return wallContacts_; }
     int carContacts() const { return carContacts_; }
+    /// Every contact of the frame the track last stepped its cars in, in the
+    /// order they happened, each with the car it happened to (two for two cars
+    /// that touched, one each). `VehicleController::contacts()` has a car's own.
+    struct CarContact {
+        const VehicleController* car = nullptr;
+        TrackContact contact;
+    };
+    const std::vector<CarContact>& contacts() const { return contacts_; }
+    /// The frame (`Time::frameCount`) those contacts are of.
+    long contactsFrame() const { return steppedFrame_; }
+    /// The cars on the track, in the order they joined; a destroyed one tests unset.
+    int carCount() const { return static_cast<int>(cars_.size()); }
+    const Ref<VehicleController>& carAt(int i) const { return cars_[static_cast<std::size_t>(i)].car; }
     void describe(Fields& f) const override;
 
 private:
@@ -148,7 +189,11 @@ private:
     // and their runs to the next sample, segment i at [i + 1] (the first and
     // last repeated either side, so that any segment's neighbours lie in a row).
     std::vector<float> segAX_, segAZ_, segDX_, segDZ_, segLength2_;
+    /// Notes a contact of `car`, for its controller and the track's list.
+    void report(VehicleController& car, const TrackContact& contact);
+
     std::vector<Entry> cars_;
+    std::vector<CarContact> contacts_;
     // The cars stepped in this frame, and those a step's car touched: kept to reuse their storage.
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;

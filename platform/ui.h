@@ -175,10 +175,34 @@ private:
     bool expanded_ = false;
 };
 
+/// The game's few text sizes. A label takes one of them; a text too long
+/// for its widget is a layout to change, not a label to shrink.
+enum class TextStyle { Title, Heading, Button, Body, Small };
+
+/// The height of a style's letters, in the reference pixels of its canvas.
+constexpr float textHeight(TextStyle style) {
+    switch (style) {
+        case TextStyle::Title:
+            return 120;
+        case TextStyle::Heading:
+            return 44;
+        case TextStyle::Button:
+            return 34;
+        case TextStyle::Body:
+            return 28;
+        case TextStyle::Small:
+            return 22;
+    }
+    return 28;
+}
+
 class TextLabel : public Behaviour {
     RD_COMPONENT(TextLabel)
 public:
     std::string text;
+    TextStyle style = TextStyle::Body;
+    /// Where the text sits across its widget: 0 left, 0.5 centred, 1 right.
+    float align = 0;
     void describe(Fields& f) const override;
 };
 

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/curves.h"
+#include "platform/gamepad.h"
 #include "platform/heldcontrol.h"
 #include "platform/keyboard.h"
 #include "platform/track.h"
+#include "platform/ui.h"
 
 namespace rd {
 
@@ -43,6 +46,7 @@ struct DriverInputs {
 };
 
 class VehicleController;
+class CameraShake;
 
 /// Where a controller reads its driver's inputs from. A disabled or missing
 /// source leaves the car coasting with no pedal pressed.
@@ -51,11 +55,23 @@ public:
     virtual DriverInputs read(const VehicleController& car) = 0;
 };
 
-/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost)
+/// The player: held keys (Up, Down, Left, Right, Space hand brake, Shift boost),
+/// a game controller's stick and triggers (platform/gamepad.h)
 /// and the on-screen driving controls. Every control is optional.
+///
+/// A key or a finger on a steering button is all or nothing, so the steering
+/// it asks for ramps: towards full lock at `steerRate` at rest, more slowly
+/// as the car speeds up (half as fast at `steerRateHalfSpeed`), and back to
+/// the centre at `steerReturnRate` once let go (or on its way to the other side).
 class PlayerInput : public ControlSource {
     RD_COMPONENT(PlayerInput)
 public:
+    /// Full lock per second the steering moves by.
+    float steerRate = 5;
+    /// m/s at which steering in goes at half `steerRate`.
+    float steerRateHalfSpeed = 30;
+    float steerReturnRate = 7;
+
     Ref<HeldControl> gasButton;
     Ref<HeldControl> brakeButton;
     Ref<HeldControl> leftButton;
@@ -69,6 +85,7 @@ public:
 
 private:
     DriverInputs last_;
+    float steer_ = 0;  // the ramped steering, -1..1
 };
 
 /// Steers round a closed track: the children of `waypoints`, in order, the last
@@ -204,6 +221,17 @@ public:
     /// Velocity over the ground in the parent's frame, m/s: the wheels' speed
     /// along the heading plus any slide a contact left.
     Vec3 velocity() const;
+    /// How hard the tyres were worked in the last physics step against what
+    /// they grip: the most of the cornering, the drive and the braking asked
+    /// over what the grip gives, and any slide a contact left (a slide of
+    /// 4 m/s counts 1). Below about 0.9 the tyres hold; above 1 they slide.
+    float tyreSlip() const { return slip_; }
+    /// What the wheels are on, as of the track's last look (tarmac off a track).
+    Surface surface() const { return surface_; }
+    /// The contacts the track reported for this car in the frame it last
+    /// stepped it in (`contactsFrame`): read after the frame's per-frame pass.
+    const std::vector<TrackContact>& contacts() const { return contacts_; }
+    long contactsFrame() const { return contactsFrame_; }
 
     // --- smooth drawing -----------------------------------------------------
     // The physics steps at `fixedStep` of game time while a front end draws at
@@ -256,6 +284,10 @@ private:
     Vec3 slide_;                  // m/s over the ground besides the heading's, from contacts
     float spin_ = 0;              // rad/s of yaw besides the steering's, from contacts
     float groundResistance_ = 0;  // rolling resistance the ground under the car adds (grass), coefficient
+    float slip_ = 0;
+    Surface surface_ = Surface::Tarmac;
+    std::vector<TrackContact> contacts_;
+    long contactsFrame_ = -1;
     float rpm_ = 800;
     float load_ = 0;
     float steerAngle_ = 0;
@@ -321,10 +353,97 @@ private:
     Ref<VehicleController> car_;
     // The camera object's listener, as of a version of the scene's components.
     Ref<AudioListener> ear_;
+    Ref<CameraShake> shake_;
     std::uint64_t earVersion_ = 0;
     bool placed_ = false;  // the camera has been put at a preset
     int placedPreset_ = 0;
     float drawnBack_ = 1;  // the factor the offset is drawn back by, following the car's speed
+};
+
+/// A shake of the view a contact gives: on the main camera's object, kicked by
+/// the driving camera from the followed car's contacts, read by whatever draws
+/// the view (it moves the picture, not the camera or its listener). The kick
+/// is the speed the contact took from the car.
+class CameraShake : public Component {
+    RD_COMPONENT(CameraShake)
+public:
+    /// Metres of shake per m/s a contact took, and the most it ever shakes.
+    float metresPerSpeed = 0.012f;
+    float mostMetres = 0.3f;
+    /// Seconds of game time for the shake to fall to a third.
+    float decaySeconds = 0.22f;
+
+    /// A contact that took `speed` m/s from the car: the shake grows to it if it was less.
+    void kick(float speed);
+    /// Moves the shake on by `seconds` of game time, `now` the game time.
+    void advance(float seconds, double now);
+    /// How far the view is moved, in the camera's frame (x right, y up), metres.
+    Vec3 offset() const { return offset_; }
+    /// The shake's size now, metres.
+    float amplitude() const { return amplitude_; }
+    void describe(Fields& f) const override;
+
+private:
+    float amplitude_ = 0;
+    Vec3 offset_;
+};
+
+/// The colours that tell the two cars apart wherever they are shown: the
+/// opponent's marker over its roof, and the two cars on the race's map.
+inline constexpr Color kPlayerCarMarkerColor{0.98f, 0.82f, 0.12f, 1};
+inline constexpr Color kOpponentCarMarkerColor{0.1f, 0.78f, 1.0f, 1};
+
+/// Marks a car so that it is told apart in every view: an arrow in `color`
+/// hovering over its roof, pointing down at it, with `label` above it.
+class CarMarker : public Component {
+    RD_COMPONENT(CarMarker)
+public:
+    Color color = kOpponentCarMarkerColor;
+    std::string label = "RIVAL";
+    /// The arrow's tip over the ground, metres, and its size.
+    float height = 2.3f;
+    float size = 0.7f;
+    void describe(Fields& f) const override;
+};
+
+/// Sparks where a car meets a wall or another car: on the track object, made
+/// from the track's contacts after every frame, thrown along the slide and up,
+/// falling and dying in game time. For drawing: each spark's place, velocity
+/// and how much of its life is left.
+class Sparks : public Behaviour {
+    RD_COMPONENT(Sparks)
+public:
+    struct Spark {
+        Vec3 position;
+        Vec3 velocity;
+        float life = 0;  // seconds left
+        float lifetime = 0;
+    };
+    /// Sparks per N·s of impulse per tonne (so per m/s the contact took), and
+    /// per m/s of scraping each physics step; no more than `mostSparks` at once.
+    float sparksPerSpeed = 1.2f;
+    float sparksPerScrape = 0.06f;
+    int mostSparks = 400;
+    float lifetime = 0.45f;
+
+    const std::vector<Spark>& sparks() const { return sparks_; }
+    /// Sparks made so far.
+    long made() const { return made_; }
+    void describe(Fields& f) const override;
+
+protected:
+    void onStart() override;
+    void onAfterFrame() override;
+
+private:
+    void emit(const TrackContact& c, float count);
+    float hash();
+    Ref<RaceTrack> track_;
+    std::vector<Spark> sparks_;
+    long seenFrame_ = -1;
+    long made_ = 0;
+    float carry_ = 0;
+    std::uint32_t seed_ = 0x51ab3u;
 };
 
 /// The car's own engine sound: a plain hum on the child "EngineSource", pitched
@@ -341,6 +460,70 @@ protected:
 private:
     Ref<VehicleController> vehicle_;
     Ref<AudioSource> engineSource_;
+};
+
+/// The sounds of a car meeting the track and the air: an impact on a contact,
+/// louder and heavier with the speed the contact took; a scrape while it slides
+/// along a wall or another car, by the sliding speed; tyre squeal when the
+/// tyres slide (`tyreSlip`); the rattle of the verge and the rumble of the
+/// grass under the wheels; and wind by road speed. Sits on a direct child of
+/// the car object and plays on sources of children of its own ("Impact",
+/// "Scrape", "Squeal", "Verge", "Grass", "Wind"), made at start, all placed
+/// (the impact and the scrape where the contact is) and sent to
+/// `outputGroup`. Heard from the camera's seat in this car, they come through
+/// the cabin: darker, by `cabinCutoff`.
+class VehicleNoises : public Behaviour {
+    RD_COMPONENT(VehicleNoises)
+public:
+    /// Impacts from the lightest to the heaviest: a harder contact picks a later one.
+    Array<ClipRef> impactClips;
+    ClipRef scrapeClip, squealClip, vergeClip, grassClip, windClip;
+    MixerGroupRef outputGroup;
+    float minDistance = 7;
+    float maxDistance = 300;
+    /// m/s a contact takes for an impact at full volume, and below which it makes none.
+    float fullImpactSpeed = 25;
+    float quietestImpactSpeed = 0.6f;
+    /// Decibels the quietest impact is under the loudest.
+    float impactRangeDb = 30;
+    float impactVolume = 1;
+    /// Sliding speed for the full scrape, m/s.
+    float fullScrapeSpeed = 20;
+    float scrapeVolume = 0.7f;
+    /// Tyre slip where the squeal starts and where it is full.
+    float squealFrom = 0.92f;
+    float squealFull = 1.5f;
+    float squealVolume = 0.45f;
+    /// Road speed for the full rattle and rumble, m/s.
+    float fullGroundSpeed = 25;
+    float vergeVolume = 0.5f;
+    float grassVolume = 0.55f;
+    /// Road speed for the full wind, m/s.
+    float fullWindSpeed = 70;
+    float windVolume = 0.5f;
+    float cabinCutoff = 2200;
+
+    /// The volumes set in the last frame, for tests and `print`.
+    struct Levels {
+        float impact = 0, scrape = 0, squeal = 0, verge = 0, grass = 0, wind = 0;
+    };
+    const Levels& levels() const { return levels_; }
+    /// Impacts played so far.
+    int impacts() const { return impacts_; }
+    void describe(Fields& f) const override;
+
+protected:
+    void onStart() override;
+    void onAfterFrame() override;
+
+private:
+    Ref<AudioSource> addLoop(const char* name, const ClipRef& clip, float offset);
+    Ref<VehicleController> vehicle_;
+    Ref<VehicleCamera> camera_;
+    Ref<AudioSource> impact_, scrape_, squeal_, verge_, grass_, wind_;
+    Levels levels_;
+    float impactHeld_ = 0;  // the last impact's volume, falling: a new one must be louder to cut it off
+    int impacts_ = 0;
 };
 
 }  // namespace rd

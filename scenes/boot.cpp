@@ -3,6 +3,7 @@
 //   Canvas         Canvas
 //     Title        TextLabel
 //     PlayButton   LevelManager "m"
+//   Keys           KeyShortcut (Esc quits)
 //
 // On screen (reference 1920 x 1080, landscape):
 //   +--------------------------------------+
@@ -33,6 +34,7 @@ void buildBootScene(Engine& engine) {
     place(*title, RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
     auto play = addLevelButton(*canvas, "PlayButton", "m");
     place(*play, RectLayout::at({0.5f, 0.62f}, edge::centre, {}, {520, 170}));
+    addKeyShortcut(engine, Key::Escape, {}, "", true);
 }
 
 }  // namespace rd

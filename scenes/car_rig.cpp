@@ -8,10 +8,13 @@
 #include "carsound/MufflerCrackleRandom.h"
 #include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
+#include "platform/driver.h"
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
+#include "sounddesign/clips.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
@@ -32,6 +35,8 @@ constexpr float kGridZ = -kStraight / 2 + 12;
 constexpr float kLaneOffset = 3;
 // How far the chase camera sits from the car it follows, metres.
 constexpr float kChaseDistance = 7;
+// What a cabin's walls leave of a car outside: its interior sound, heard from another car.
+constexpr float kThroughTheWalls = 0.5f;
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -39,16 +44,9 @@ std::string twoDigits(int n) {
     return s;
 }
 
-/// Each car of a bank drives a little differently.
-void tuneCar(VehicleController& vc, int index) {
-    vc.engineSettings.idleRPM = 750.0f + static_cast<float>(index % 4) * 50.0f;
-    vc.engineSettings.maxRPM = 6500.0f + static_cast<float>((index * 7) % 5) * 500.0f;
-    vc.engineSettings.peakTorque = 300.0f + static_cast<float>(index % 7) * 15.0f;
-    vc.chassis.mass = 1200.0f + static_cast<float>(index % 5) * 60.0f;
-}
-
+/// `cabin`: the camera can sit in this car, so its interior is heard from inside.
 Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* name, int packIndex,
-                                bool interior) {
+                                bool interior, bool cabin) {
     const ObjectRef o = pack.createChild(name);
     const Ref<EngineSound> sound = o->addComponent<EngineSound>();
     // Saved disabled: the switcher and the pack's bridge enable the sounds they
@@ -58,10 +56,18 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
     sound->packName = std::string(kEnginePackNames[static_cast<std::size_t>(packIndex)]);
     sound->interior = interior;
     sound->outputMixerGroup = MixerGroupRef(&engineSoundGroup(engine));
-    if (interior) sound->spatialBlend = 0.3f;
-    // Heard from the chase camera (about 7 m behind and above) the engine is at
-    // full level, as it is from the cockpit: the distance law starts beyond it.
-    else sound->minDistance = kChaseDistance;
+    // From the driver's seat the cabin's sound is mostly around the head. Every
+    // bridge picks its interior in the cockpit view, but the camera sits only
+    // in a player's car: any other car's interior is a car outside, placed
+    // fully where it is and heard through the cabin's walls.
+    if (interior && cabin) {
+        sound->spatialBlend = 0.3f;
+    } else {
+        // Heard from the chase camera (about 7 m behind and above) the engine is at
+        // full level, as it is from the cockpit: the distance law starts beyond it.
+        sound->minDistance = kChaseDistance;
+        if (interior) sound->masterVolume = kThroughTheWalls;
+    }
 
     // An electric motor has no exhaust to pop.
     if (!findEnginePack(sound->packName)->hasExhaust) return sound;
@@ -77,11 +83,11 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
 
 /// One pack: its bridge, the exterior sound, then the interior sound.
 Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const std::string& name,
-                                     int packIndex) {
+                                     int packIndex, bool cabin) {
     const ObjectRef pack = parent.createChild(name);
     const Ref<VehicleSoundBridge> bridge = pack->addComponent<VehicleSoundBridge>();
-    addEngineSound(engine, *pack, "Exterior", packIndex, false);
-    addEngineSound(engine, *pack, "Interior", packIndex, true);
+    addEngineSound(engine, *pack, "Exterior", packIndex, false, cabin);
+    addEngineSound(engine, *pack, "Interior", packIndex, true, cabin);
     return bridge;
 }
 
@@ -118,6 +124,7 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
     track->addComponent<RaceTrack>()->waypoints = waypoints;
+    track->addComponent<Sparks>();
     int n = 0;
     auto waypoint = [&](float x, float z) {
         waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z});
@@ -128,13 +135,13 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
         waypoint(kTurnRadius, -kStraight / 2 + kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi * static_cast<float>(i) / kTurnWaypoints;
-        waypoint(kTurnRadius * std::cos(a), kStraight / 2 + kTurnRadius * std::sin(a));
+        waypoint(kTurnRadius * fmath::cos(a), kStraight / 2 + kTurnRadius * fmath::sin(a));
     }
     for (int i = 0; i < straightPoints; ++i)
         waypoint(-kTurnRadius, kStraight / 2 - kWaypointSpacing * static_cast<float>(i));
     for (int i = 0; i < kTurnWaypoints; ++i) {
         const float a = pi + pi * static_cast<float>(i) / kTurnWaypoints;
-        waypoint(kTurnRadius * std::cos(a), -kStraight / 2 + kTurnRadius * std::sin(a));
+        waypoint(kTurnRadius * fmath::cos(a), -kStraight / 2 + kTurnRadius * fmath::sin(a));
     }
 
     const ObjectRef camera = engine.createRoot("MainCamera");
@@ -144,6 +151,7 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     // Every view hears the cars from no farther than the chase view does.
     view->hearingDistance = kChaseDistance;
     camera->addComponent<AudioListener>();
+    camera->addComponent<CameraShake>();
     return view;
 }
 
@@ -152,9 +160,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     car.transform().setLocal({kTurnRadius + (playerCar ? -kLaneOffset : kLaneOffset), 0, kGridZ}, {});
 
     const Ref<VehicleController> vc = car.addComponent<VehicleController>();
-    tuneCar(*vc, index);
-    if (const Ref<CarModel> model = car.getComponent<CarModel>())
-        vc->chassis.length = bodyLength(model->bodyStyle);
+    applyCarSpec(*vc, index);
     if (const ObjectRef track = engine.find("Track")) vc->track = track->getComponent<RaceTrack>();
     if (playerCar) {
         const Ref<PlayerInput> input = car.addComponent<PlayerInput>();
@@ -166,9 +172,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
-        const Ref<TrackDriver> driver = car.addComponent<TrackDriver>();
-        driver->waypoints = engine.find("Track/Waypoints");
-        vc->setControlSource(driver);
+        vc->setControlSource(car.addComponent<RacingDriver>());
     }
 
     const ObjectRef effects = car.createChild("SoundEffects");
@@ -180,14 +184,26 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     hum->spatialBlend = 1;
     hum->outputGroup = MixerGroupRef(&effectsGroup(engine));
 
+    const Ref<VehicleNoises> noises = car.createChild("Noises")->addComponent<VehicleNoises>();
+    for (int i = 0; i < synth::kImpactClipCount; ++i)
+        noises->impactClips.push_back(engine.assets().clip("impact/" + std::to_string(i)));
+    noises->scrapeClip = engine.assets().clip("scrape");
+    noises->squealClip = engine.assets().clip("squeal");
+    noises->vergeClip = engine.assets().clip("gravel");
+    noises->grassClip = engine.assets().clip("grass");
+    noises->windClip = engine.assets().clip("wind/0");
+    noises->outputGroup = MixerGroupRef(&effectsGroup(engine));
+    noises->minDistance = kChaseDistance;
+    if (!playerCar) car.addComponent<CarMarker>();
+
     const ObjectRef sounds = car.createChild("EngineSounds");
     if (playerCar) {
         const Ref<DemoGameControllerVehicle> switcher = sounds->addComponent<DemoGameControllerVehicle>();
         for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p)
-            addSoundPack(engine, *sounds, "Pack" + std::to_string(p), p);
+            addSoundPack(engine, *sounds, "Pack" + std::to_string(p), p, true);
         addSoundPanel(car, switcher);
     } else {
-        addSoundPack(engine, *sounds, "Pack", opponentPack(index));
+        addSoundPack(engine, *sounds, "Pack", opponentPack(index), false);
     }
 }
 

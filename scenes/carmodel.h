@@ -1,7 +1,7 @@
 #pragma once
-// What a car of the line-up looks like: its number, body style and paint. Every
-// one of the 61 indices gets a combination of its own, so the cars can be told
-// apart on screen and in `print`.
+// The line-up's car models: what each of the 61 cars is called, how it looks
+// and how it is built to drive. Every index gets a combination of its own, so
+// the cars can be told apart on screen, in `print` and on the road.
 #include <string_view>
 
 #include "platform/objects.h"
@@ -9,19 +9,42 @@
 
 namespace rd {
 
+class VehicleController;
+
 /// Bumper to bumper, metres, of a body style (4.2 for one it does not know):
 /// the length drawn and the length that meets walls and other cars.
 float bodyLength(std::string_view bodyStyle);
+
+/// One row of the line-up: a model's name, body and the figures it is built
+/// with. The driving figures are the ones the garage measures from.
+struct CarSpec {
+    std::string_view name;
+    std::string_view bodyStyle;
+    float peakTorque;  // N·m
+    float maxRPM;
+    float mass;  // kg
+    float grip;  // tyre friction
+    float finalDrive;
+    float dragArea;  // drag coefficient x frontal area, m²
+    bool sixSpeed;   // six forward gears, or five
+};
+
+/// Car k of the line-up, k in 1..61 (clamped).
+const CarSpec& carSpec(int k);
+/// Builds `vc`'s engine, gearbox and chassis as car k's model, its length
+/// from the body style.
+void applyCarSpec(VehicleController& vc, int k);
 
 class CarModel : public Component {
     RD_COMPONENT(CarModel)
 public:
     /// 1..61, the same numbering as the selection store.
     int index = 1;
+    std::string_view name;
     std::string_view bodyStyle;
     Color color;
 
-    /// Index k's body style and paint.
+    /// Index k's model, body style and paint.
     void setIndex(int k);
     void describe(Fields& f) const override;
 };

@@ -13,6 +13,7 @@
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
+// and the root Keys: KeyShortcut M (mute); Esc is the race's pause (race_hud.cpp).
 //
 // On screen (reference 1920 x 1080, matched by height: a 4:3 screen is 1440
 // wide, a 20:9 one 2400; the corners keep their distances):
@@ -59,6 +60,7 @@ ObjectRef addSpeedSwitch(SceneObject& canvas) {
     return holder;
 }
 
+/// The navigation's holder.
 ObjectRef addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
     place(*holder, pinned(edge::topLeft, {24, 24}, {290, 100}));
@@ -78,7 +80,7 @@ ObjectRef addNavigation(SceneObject& canvas) {
     return holder;
 }
 
-void addMusicPlayer(Engine& engine, SceneObject& canvas) {
+Ref<Button> addMusicPlayer(Engine& engine, SceneObject& canvas) {
     auto holder = canvas.createChild("Music");
     place(*holder, pinned(edge::topRight, {-24, 24}, {580, 100}));
     auto music = addSoundtrack(engine, *holder);
@@ -90,6 +92,7 @@ void addMusicPlayer(Engine& engine, SceneObject& canvas) {
     place(music->muteButton->object(), box({110, 0}, {100, 100}));
     place(music->nextButton->object(), box({220, 0}, {100, 100}));
     place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
+    return music->muteButton;
 }
 
 DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
@@ -128,8 +131,9 @@ RaceControls addRaceControls(Engine& engine, SceneObject& canvas) {
     c.panels = canvas.createChild("Panels");
     place(*c.panels, RectLayout::fill());
     c.speed = addSpeedSwitch(canvas);
+    // Back (Esc) is the race's pause (race_hud.cpp), not a key of the navigation.
     c.navigation = addNavigation(canvas);
-    addMusicPlayer(engine, canvas);
+    addKeyShortcut(engine, Key::M, {addMusicPlayer(engine, canvas)});
     c.controls = addDrivingControls(canvas, c.driving);
     return c;
 }

@@ -1,7 +1,10 @@
 #include "scenes/scenes.h"
 
+#include <utility>
+
 #include "engine/engine.h"
 #include "platform/engineaudio.h"
+#include "scenes/ui_parts.h"
 #include "sounddesign/library.h"
 
 namespace rd {
@@ -20,10 +23,17 @@ void useGameSounds(Engine& engine) {
 
 void registerGameScenes(Engine& engine) {
     useGameSounds(engine);
-    engine.addScene("boot", buildBootScene);
-    engine.addScene("m", buildMenuScene);
-    engine.addScene("race", buildRaceScene);
-    engine.addScene("soundlab", buildSoundLabScene);
+    // Every scene ends with its ad layer, so that it is the last root: an
+    // advert is above the scene in hierarchy order as well as by sort order.
+    const std::pair<const char*, void (*)(Engine&)> scenes[] = {{"boot", buildBootScene},
+                                                                {"m", buildMenuScene},
+                                                                {"race", buildRaceScene},
+                                                                {"soundlab", buildSoundLabScene}};
+    for (const auto& [name, build] : scenes)
+        engine.addScene(name, [build](Engine& e) {
+            build(e);
+            addAdLayer(e);
+        });
 }
 
 MixerGroup& musicGroup(Engine& engine) { return engine.assets().mixerGroup("Music"); }

@@ -13,6 +13,7 @@
 //     AccelerationSpeed/AccelSlider  the simulator's rate factor
 //     GasPedalButton                 Button, CarSimulator
 //     BackButton                     LevelManager "m"
+//   Keys                             KeyShortcut (Esc: the back button)
 //   Every control of a row carries its caption as a child "Label".
 //
 // On screen: a panel of labelled rows, the pedal in the bottom-left corner
@@ -228,7 +229,9 @@ void buildSoundLabScene(Engine& engine) {
     pedalButton->onPointerUpEvent.addListener([simulator] { simulator->OnPointerUpRaceButton(); });
     panel->gasPedalButton = pedal;
 
-    place(*addLevelButton(*canvas, "BackButton", "m"), pinned(edge::topLeft, {24, 24}, {180, 84}));
+    const ObjectRef back = addLevelButton(*canvas, "BackButton", "m");
+    place(*back, pinned(edge::topLeft, {24, 24}, {180, 84}));
+    addKeyShortcut(engine, Key::Escape, {back->getComponent<Button>()}, "m");
 }
 
 }  // namespace rd

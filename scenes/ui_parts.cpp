@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "ads/layer.h"
 #include "engine/engine.h"
+#include "racecontrols/KeyShortcut.h"
 #include "racecontrols/LevelManager.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "scenes/carmodel.h"
@@ -16,6 +18,9 @@ Ref<Canvas> addCanvas(SceneObject& object, int sortOrder) {
     canvas->setReferenceResolution({1920, 1080});
     canvas->setScaleRule(ScaleRule::MatchHeight);
     canvas->setSortOrder(sortOrder);
+    // Narrower than 4:3 (a square window, a phone held upright) the whole
+    // layout scales down rather than lose its sides.
+    canvas->setMinimumSize({kMinimumWidth, 1080});
     return canvas;
 }
 
@@ -29,9 +34,21 @@ Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout) {
 Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width) {
     auto caption = control.createChild("Label");
     // Along the control's left edge, as tall as the control, a small gap away.
-    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-16, 0}, {width, 0}});
+    place(*caption, RectLayout{{0, 0}, {0, 1}, {1, 0.5f}, {-2 * kUnit, 0}, {width, 0}});
     auto label = caption->addComponent<TextLabel>();
     label->text = std::move(text);
+    label->align = 1;
+    return label;
+}
+
+Ref<TextLabel> addText(SceneObject& parent, std::string name, std::string text, TextStyle style,
+                       const RectLayout& layout, float align) {
+    auto o = parent.createChild(std::move(name));
+    place(*o, layout);
+    auto label = o->addComponent<TextLabel>();
+    label->text = std::move(text);
+    label->style = style;
+    label->align = align;
     return label;
 }
 
@@ -53,6 +70,29 @@ ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scen
     level->gidilecekLevel = std::move(scene);
     button->onClick.addListener([level] { level->LevelGit(); });
     return ObjectRef(&button->object());
+}
+
+void addKeyShortcut(Engine& engine, Key key, std::vector<Ref<Button>> buttons, std::string scene,
+                    bool quits) {
+    ObjectRef keys = engine.find("Keys");
+    if (!keys) keys = engine.createRoot("Keys");
+    auto shortcut = keys->addComponent<KeyShortcut>();
+    shortcut->key = key;
+    shortcut->buttons = std::move(buttons);
+    shortcut->scene = std::move(scene);
+    shortcut->quits = quits;
+}
+
+void addAdLayer(Engine& engine) {
+    auto layer = engine.createRoot("AdLayer");
+    addCanvas(*layer, AdLayer::kSortOrder);
+    auto ad = layer->addComponent<AdLayer>();
+    auto advert = addButton(*layer, "Advert");
+    place(advert->object(), RectLayout::fill());
+    ad->advert = ObjectRef(&advert->object());
+    ad->skipButton = addButton(advert->object(), "SkipButton");
+    place(ad->skipButton->object(), pinned(edge::topRight, {-45, 42}, {240, 84}));
+    advert->object().setActive(false);
 }
 
 Ref<Button> addMuteButton(SceneObject& parent) {

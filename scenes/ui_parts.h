@@ -1,7 +1,9 @@
 #pragma once
 // Small pieces that several of the game's scenes are built from.
 #include <string>
+#include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/objects.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
@@ -11,9 +13,16 @@ namespace rd {
 class Engine;
 class SoundtrackManager;
 
+/// The spacing unit of every layout, reference pixels: gaps and margins are
+/// multiples of it.
+inline constexpr float kUnit = 8;
+/// The narrowest a game canvas gets, reference pixels: a 4:3 screen's width.
+inline constexpr float kMinimumWidth = 1440;
+
 /// The game's canvas on `object`: a 1920 x 1080 landscape reference, matched by
 /// height, so a wider phone shows more at the sides and the thumb zones at the
-/// bottom corners keep their size.
+/// bottom corners keep their size; never narrower than kMinimumWidth nor
+/// shorter than 1080.
 Ref<Canvas> addCanvas(SceneObject& object, int sortOrder = 0);
 /// Gives `object` its screen rectangle.
 Ref<WidgetRect> place(SceneObject& object, const RectLayout& layout);
@@ -32,6 +41,9 @@ inline RectLayout box(Vec2 topLeft, Vec2 size) {
 }
 /// A caption "Label" to the left of a control, filling the control's height.
 Ref<TextLabel> addCaption(SceneObject& control, std::string text, float width = 240);
+/// A child `name` of `parent` at `layout` showing `text` in `style`.
+Ref<TextLabel> addText(SceneObject& parent, std::string name, std::string text, TextStyle style,
+                       const RectLayout& layout, float align = 0.5f);
 
 /// A child "CarNN" (two digits) of `parent` carrying the CarModel of index k.
 ObjectRef addCarObject(SceneObject& parent, int k);
@@ -41,6 +53,15 @@ Ref<Button> addButton(SceneObject& parent, std::string name);
 ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scene);
 /// "MuteButton": a button with the Image that shows the mute state.
 Ref<Button> addMuteButton(SceneObject& parent);
+/// What `key` does in this scene (racecontrols/KeyShortcut.h): clicks the
+/// first live of `buttons`, else loads `scene`, else quits when `quits`. The
+/// shortcuts live on the scene's root object "Keys".
+void addKeyShortcut(Engine& engine, Key key, std::vector<Ref<Button>> buttons, std::string scene = "",
+                    bool quits = false);
+/// The root "AdLayer": the advert on screen and its skip button as widgets of
+/// a canvas above the scene's (ads/layer.h). Every scene has one, as an
+/// advert shows over whichever scene an ad break leads to.
+void addAdLayer(Engine& engine);
 /// A SoundtrackManager on `holder` with the game's playlist, playing through an
 /// audio source of the music group.
 Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder);

@@ -17,6 +17,7 @@ allowed() {
         engineaudio) echo "platform engine sounddesign engineaudio" ;;
         selection | racecontrols | carsound) echo "platform $1" ;;
         scenes) echo "$core" ;;
+        fileio) echo "fileio" ;;  # below app/ and desktop/, beside the core
         *) echo "*" ;;  # app/, desktop/, tests/, bench/: anything
     esac
 }

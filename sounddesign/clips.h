@@ -30,6 +30,17 @@ std::vector<float> reverseBeep(int variant, bool cabin);
 /// A car's plain built-in engine hum, looped.
 std::vector<float> hum();
 
+/// Variants of the impact, from a light knock to a heavy crash.
+inline constexpr int kImpactClipCount = 4;
+/// A contact, `variant` 0 (the lightest) .. kImpactClipCount - 1.
+std::vector<float> impact(int variant);
+/// Seamless loops: metal scraping along a wall, a squealing tyre, the verge's
+/// gravel and the grass under the wheels.
+std::vector<float> scrape();
+std::vector<float> squeal();
+std::vector<float> gravel();
+std::vector<float> grass();
+
 struct Track {
     int rate;
     std::vector<float> interleaved;  // stereo

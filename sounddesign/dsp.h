@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/fmath.h"
+
 namespace rd::synth {
 
 inline constexpr int kRate = 48000;
@@ -53,7 +55,7 @@ public:
 private:
     static Biquad make(int kind, float hz, float q, float gainDb, int rate) {
         const float w = kTau * std::fmin(hz, 0.45f * static_cast<float>(rate)) / static_cast<float>(rate);
-        const float c = std::cos(w), alpha = std::sin(w) / (2 * q);
+        const float c = fmath::cos(w), alpha = fmath::sin(w) / (2 * q);
         float b0, b1, b2, a0, a1, a2;
         switch (kind) {
             case 0:
@@ -67,7 +69,7 @@ private:
                 b0 = alpha, b1 = 0, b2 = -alpha, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
                 break;
             default: {
-                const float a = std::pow(10.0f, gainDb / 40);
+                const float a = fmath::pow(10.0f, gainDb / 40);
                 b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c,
                 a2 = 1 - alpha / a;
             }
@@ -83,7 +85,7 @@ private:
 class OnePole {
 public:
     OnePole() = default;
-    OnePole(float hz, int rate = kRate) : k_(1 - std::exp(-kTau * hz / static_cast<float>(rate))) {}
+    OnePole(float hz, int rate = kRate) : k_(1 - fmath::exp(-kTau * hz / static_cast<float>(rate))) {}
     float operator()(float x) { return y_ += k_ * (x - y_); }
 
 private:
@@ -144,7 +146,7 @@ public:
             const float ph = phases(h);
             for (int i = 0; i < kSize; ++i)
                 table_[static_cast<std::size_t>(i)] +=
-                    a * std::sin(kTau * static_cast<float>(h * i) / kSize + ph);
+                    a * fmath::sin(kTau * static_cast<float>(h * i) / kSize + ph);
         }
         float peak = 0;
         for (float v : table_) peak = std::fmax(peak, std::fabs(v));

@@ -2,6 +2,7 @@
 // the reversing beep and the built-in engine hum.
 #include <cmath>
 
+#include "platform/fmath.h"
 #include "sounddesign/clips.h"
 #include "sounddesign/dsp.h"
 
@@ -36,9 +37,9 @@ std::vector<float> click() {
     Biquad band = Biquad::bandPass(3500, 1.2f);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
-        s[i] = 0.6f * band(r.next()) * std::exp(-t / 0.0007f) +
-               0.35f * std::sin(kTau * 1800 * t) * std::exp(-t / 0.005f) +
-               0.2f * std::sin(kTau * 900 * t) * std::exp(-t / 0.009f);
+        s[i] = 0.6f * band(r.next()) * fmath::exp(-t / 0.0007f) +
+               0.35f * fmath::sin(kTau * 1800 * t) * fmath::exp(-t / 0.005f) +
+               0.2f * fmath::sin(kTau * 900 * t) * fmath::exp(-t / 0.009f);
     }
     scalePeak(s, 0.6f);
     return s;
@@ -63,10 +64,10 @@ std::vector<float> crackle(int variant) {
             const float t = static_cast<float>(i - start) / kRate;
             if (t > 0.25f) break;
             const float attack = std::fmin(1.0f, t / 0.0003f);
-            float y = 0.7f * std::sin(kTau * thumpHz * t) * std::exp(-t / thumpDecay);
-            y += 1.2f * air(band(r.next())) * std::exp(-t / bangDecay);
+            float y = 0.7f * fmath::sin(kTau * thumpHz * t) * fmath::exp(-t / thumpDecay);
+            y += 1.2f * air(band(r.next())) * fmath::exp(-t / bangDecay);
             // Crackling afterwards: sparse ticks thinning out.
-            if (r.range(0, 1) < 0.02f * std::exp(-t / 0.04f)) y += r.next() * 0.8f;
+            if (r.range(0, 1) < 0.02f * fmath::exp(-t / 0.04f)) y += r.next() * 0.8f;
             s[i] += amp * attack * y;
         }
     }
@@ -98,9 +99,9 @@ std::vector<float> wind(int variant, bool cabin) {
     auto s = settledLoop(n, [&](int i) {
         const float x = noise[static_cast<std::size_t>(i)];
         const float u = static_cast<float>(i) / static_cast<float>(n);
-        float gust = 1 + sh.gustDepth * (0.6f * std::sin(kTau * static_cast<float>(gust1) * u + phase1) +
-                                         0.4f * std::sin(kTau * static_cast<float>(gust2) * u + phase2));
-        if (sh.flutterHz > 0) gust *= 0.75f + 0.25f * std::sin(kTau * static_cast<float>(flutter) * u);
+        float gust = 1 + sh.gustDepth * (0.6f * fmath::sin(kTau * static_cast<float>(gust1) * u + phase1) +
+                                         0.4f * fmath::sin(kTau * static_cast<float>(gust2) * u + phase2));
+        if (sh.flutterHz > 0) gust *= 0.75f + 0.25f * fmath::sin(kTau * static_cast<float>(flutter) * u);
         return cabinLow2(cabinLow(gust * (a(x) + sh.mix2 * b(x))));
     });
     normalise(s, cabin ? 0.09f : 0.14f);
@@ -152,7 +153,7 @@ std::vector<float> reverseBeep(int variant, bool cabin) {
                 const float edge = std::fmin(1.0f, std::fmin(t, c.on - t) / 0.005f);
                 // A soft square: odd harmonics falling away.
                 const float ph = kTau * hz * t;
-                y = edge * (std::sin(ph) + 0.3f * std::sin(3 * ph) + 0.12f * std::sin(5 * ph));
+                y = edge * (fmath::sin(ph) + 0.3f * fmath::sin(3 * ph) + 0.12f * fmath::sin(5 * ph));
             }
             const float out = cabinLow(y);
             if (pass == 1) s[i] = out;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/fmath.h"
 #include "sounddesign/dsp.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
@@ -159,7 +160,7 @@ std::vector<float> layerBounds(const Character& ch) {
     std::vector<float> b;
     for (int i = 0; i <= kLayerCount; ++i) {
         const float u = static_cast<float>(i) / kLayerCount;
-        const float linear = lo + (hi - lo) * u, geometric = lo * std::pow(hi / lo, u);
+        const float linear = lo + (hi - lo) * u, geometric = lo * fmath::pow(hi / lo, u);
         b.push_back(kGeometricShare * geometric + (1 - kGeometricShare) * linear);
     }
     return b;
@@ -198,7 +199,7 @@ void addPulse(std::vector<float>& x, double at, float width, float amp) {
     for (int i = 0; i < w; ++i) {
         const float u = (static_cast<float>(i) - frac) / static_cast<float>(w);
         if (u < 0) continue;
-        const float s = std::sin(kPi * u);
+        const float s = fmath::sin(kPi * u);
         const float v = s * s * (1 - 0.6f * u);
         x[static_cast<std::size_t>(((start + i) % n + n) % n)] += amp * v;
     }
@@ -225,7 +226,7 @@ void addBurst(std::vector<float>& x, double at, float length, float amp, std::ui
     const int len = static_cast<int>(length * 3);
     for (int i = 0; i < len; ++i)
         x[static_cast<std::size_t>(((start + i) % n + n) % n)] +=
-            sign * amp * frozenNoise(key, i) * std::exp(-static_cast<float>(i) / length);
+            sign * amp * frozenNoise(key, i) * fmath::exp(-static_cast<float>(i) / length);
 }
 
 void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& r) {
@@ -234,7 +235,7 @@ void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& 
     const int len = static_cast<int>(length * 3);
     for (int i = 0; i < len; ++i)
         x[static_cast<std::size_t>(((start + i) % n + n) % n)] +=
-            amp * r.next() * std::exp(-static_cast<float>(i) / length);
+            amp * r.next() * fmath::exp(-static_cast<float>(i) / length);
 }
 
 std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
@@ -325,7 +326,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const double intakeAt = at + cycle / 2;
             const int window = static_cast<int>(cycle / 4);
             for (int i = 0; i < window; ++i) {
-                const float s = std::sin(kPi * static_cast<float>(i) / static_cast<float>(window));
+                const float s = fmath::sin(kPi * static_cast<float>(i) / static_cast<float>(window));
                 intakeEnv[static_cast<std::size_t>(((static_cast<long>(std::floor(intakeAt)) + i) % n + n) %
                                                    n)] += s * s * amp * (off ? 0.35f : 1.0f);
             }
@@ -461,9 +462,9 @@ std::vector<float> blowOff(bool cabin, std::uint32_t seed) {
            cabinLow = lowPass(cabin ? 1600.0f : 9000.0f);
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / kEngineRate;
-        const float env = std::fmin(1.0f, t / 0.008f) * std::exp(-t / 0.16f);
+        const float env = std::fmin(1.0f, t / 0.008f) * fmath::exp(-t / 0.16f);
         const float x = r.next();
-        s[static_cast<std::size_t>(i)] = cabinLow(env * (body(x) + 0.6f * top(x) * std::exp(-t / 0.07f)));
+        s[static_cast<std::size_t>(i)] = cabinLow(env * (body(x) + 0.6f * top(x) * fmath::exp(-t / 0.07f)));
     }
     // The tail reaches silence exactly: a one-shot that ends on a level clicks.
     for (int i = 0; i < n / 10; ++i)

@@ -46,6 +46,11 @@ std::vector<ClipBatch> baseBatches() {
     b.push_back(mono("hum", synth::hum));
     b.push_back(mono("click", synth::click));
     b.push_back(monoFamily("crackle", kCrackleClipCount, [](int i) { return synth::crackle(i); }));
+    b.push_back(monoFamily("impact", synth::kImpactClipCount, [](int i) { return synth::impact(i); }));
+    b.push_back(mono("scrape", synth::scrape));
+    b.push_back(mono("squeal", synth::squeal));
+    b.push_back(mono("gravel", synth::gravel));
+    b.push_back(mono("grass", synth::grass));
     b.push_back(monoFamily("beep", 8, [](int i) { return synth::reverseBeep(i % 4, i >= 4); }));
     b.push_back(monoFamily("wind", 12, [](int i) { return synth::wind(i % 6, i >= 6); }));
     b.push_back(monoFamily("reverse", 12, [](int i) { return synth::reverseWhine(i % 6, i >= 6); }));

@@ -11,6 +11,9 @@
 //   "wind/0" .. "wind/11"   wind noise loops, exterior variants 0..5, interior 6..11
 //   "reverse/0" .. "reverse/11"  reverse-gear whine loops, the same halves
 //   "beep/0" .. "beep/7"    reversing-beep loops, exterior 0..3, interior 4..7
+//   "impact/0" .. "impact/3"  contacts, from a light knock to a heavy crash
+//   "scrape", "squeal", "gravel", "grass"  loops: along a wall, a sliding tyre,
+//                           the verge and the grass under the wheels
 //   "engine/<pack>/..."     the engine packs, kEnginePackNames; their layers and
 //                           the speeds they were made at: sounddesign/enginepacks.h
 #include <array>

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/fmath.h"
 #include "sounddesign/clips.h"
 #include "sounddesign/dsp.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kMusicRate = 32000;
 
-float midiHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
+float midiHz(int note) { return 440.0f * fmath::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
 
 const Wavetable& sawTable() {
     static const Wavetable& t = *new Wavetable(12, [](int h) { return 1.0f / static_cast<float>(h); });
@@ -52,7 +53,8 @@ public:
         }
         const std::vector<float>& v = it->second;
         const auto a = static_cast<std::size_t>(start * kMusicRate);
-        const float gl = level * std::cos((pan + 1) * kPi / 4), gr = level * std::sin((pan + 1) * kPi / 4);
+        const float gl = level * fmath::cos((pan + 1) * kPi / 4),
+                    gr = level * fmath::sin((pan + 1) * kPi / 4);
         const float send = level * echoSend;
         for (std::size_t i = 0; i < n && a + i < left_.size(); ++i) {
             left_[a + i] += gl * v[i];
@@ -88,7 +90,7 @@ private:
 /// exp(-t / tau), one sample at a time.
 class Decay {
 public:
-    explicit Decay(float tau) : k_(std::exp(-1.0f / (tau * kMusicRate))) {}
+    explicit Decay(float tau) : k_(fmath::exp(-1.0f / (tau * kMusicRate))) {}
     float operator()() {
         const float v = v_;
         v_ *= k_;
@@ -109,7 +111,7 @@ void pad(Mixdown& m, int note, double start, double length, float level, float p
     const float hz = midiHz(note);
     const auto& saw = sawTable();
     OnePole tone(1100, kMusicRate);
-    const float detune = std::pow(2.0f, 7.0f / 1200.0f);
+    const float detune = fmath::pow(2.0f, 7.0f / 1200.0f);
     m.note(100 + static_cast<std::uint64_t>(note), start, length + 0.6, level, pan, 0.0f, [&, hz](float t) {
         const float y = saw(static_cast<double>(hz * t)) + saw(static_cast<double>(hz * detune * t) + 0.37);
         return 0.5f * envelope(t, static_cast<float>(length) + 0.6f, 0.35f, 0.6f) * tone(y);
@@ -243,7 +245,7 @@ std::vector<float> nightTrack() {
             pad(m, ch.tones[static_cast<std::size_t>(k)], bar0, 6 * beat, 0.14f, -0.45f + 0.3f * k);
         for (int s = 0; s < 18; ++s) {  // eighth-note triplets, rising
             const int tone = ch.tones[static_cast<std::size_t>(s % 3 + (s / 9))] + 12;
-            pluck(m, tone, bar0 + s * beat / 3, 0.11f, std::sin(static_cast<float>(s)) * 0.6f);
+            pluck(m, tone, bar0 + s * beat / 3, 0.11f, fmath::sin(static_cast<float>(s)) * 0.6f);
         }
         for (int b = 0; b < 6; b += 2) bass(m, ch.root, bar0 + b * beat, 2 * beat, 0.28f);
         for (int b = 0; b < 6; ++b) {

@@ -40,10 +40,17 @@ void VehicleCamera::onAfterFrame() {
     const std::uint64_t version = engine().componentsVersion();
     if (version != earVersion_ || !ear_) {
         ear_ = object().getComponent<AudioListener>();
+        shake_ = object().getComponent<CameraShake>();
         earVersion_ = version;
     }
     const Ref<AudioListener>& ear = ear_;
     if (cut && ear) ear->jump();
+    if (shake_) {
+        // The followed car's contacts of this frame shake the picture.
+        if (car_ && car_->contactsFrame() == time().frameCount())
+            for (const TrackContact& c : car_->contacts()) shake_->kick(c.impulse / std::max(c.mass, 1.0f));
+        shake_->advance(time().deltaTime(), time().time());
+    }
     VehiclePose drawn{target->worldPosition(), target->worldYaw()};
     if (car_) drawn = car_->interpolatedPose();
     // The view draws back with the car's speed, easing in over half a second or

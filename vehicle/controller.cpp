@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/engine.h"
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -172,6 +173,8 @@ void VehicleController::step(float dt) {
         torque -= es.engineBrakingTorque * (rpm_ - idle) / (maxRPM - idle);
 
     float force = 0;
+    const float grips = ch.grip * ch.mass * kGravity;
+    float driveAsked = 0;
     if (engaged) {
         // A slipping converter multiplies torque, up to twice at stall.
         const float multiply =
@@ -179,7 +182,8 @@ void VehicleController::step(float dt) {
         const float direction = reverse ? -1.0f : 1.0f;
         force = direction * torque * multiply * gearRatio(gear_) * gearbox.finalDrive * gearbox.efficiency /
                 ch.wheelRadius;
-        const float traction = ch.grip * ch.mass * kGravity;
+        const float traction = grips;
+        driveAsked = std::fabs(force);
         force = std::clamp(force, -traction, traction);
     }
 
@@ -197,10 +201,21 @@ void VehicleController::step(float dt) {
     const float wanted = in.steer * lock;
     const float turn = ch.steerRate * dt;
     steerAngle_ += std::clamp(wanted - steerAngle_, -turn, turn);
-    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * std::tan(steerAngle_);
+    float yawRate = speed_ / std::max(ch.wheelBase, 0.1f) * fmath::tan(steerAngle_);
     const float lateral = std::fabs(yawRate * speed_);
     const float maxLateral = ch.grip * kGravity;
     if (lateral > maxLateral) yawRate *= maxLateral / lateral;
+    // How hard the tyres work (read for sound and sight only): braking counts
+    // on a moving car, the hand brake on the rear pair alone.
+    if (grips > 0) {
+        const bool moving = std::fabs(speed_) > 1;
+        const float braking =
+            moving ? (brake * ch.brakeForce + (in.handBrake ? 2 * ch.handBrakeForce : 0.0f)) / grips : 0.0f;
+        slip_ = std::max(
+            {maxLateral > 0 ? lateral / maxLateral : 0.0f, driveAsked / grips, braking, slide_.length() / 4});
+    } else {
+        slip_ = 0;
+    }
 
     Transform& t = transform();
     Orientation heading = t.localOrientation();
@@ -235,8 +250,8 @@ void VehicleController::step(float dt) {
 Vec3 VehicleController::headingOf(float yaw) const {
     if (std::bit_cast<std::uint32_t>(yaw) != std::bit_cast<std::uint32_t>(trigYaw_)) {
         trigYaw_ = yaw;
-        sinYaw_ = std::sin(yaw);
-        cosYaw_ = std::cos(yaw);
+        sinYaw_ = fmath::sin(yaw);
+        cosYaw_ = fmath::cos(yaw);
     }
     return {sinYaw_, 0, cosYaw_};
 }

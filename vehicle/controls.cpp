@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/fmath.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -21,20 +22,33 @@ float wrapAngle(float a) {
     return a - pi;
 }
 
-float headingTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
+float headingTowards(Vec3 from, Vec3 to) { return fmath::atan2(to.x - from.x, to.z - from.z); }
 
 /// The same bits: a zero's sign counts, for what an angle is measured from.
 bool same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
-DriverInputs PlayerInput::read(const VehicleController&) {
+DriverInputs PlayerInput::read(const VehicleController& car) {
     const Keyboard& k = keyboard();
     DriverInputs in;
-    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : 0.0f;
-    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : 0.0f;
+    const Gamepad& pad = gamepad();
+    in.throttle = k.isHeld(Key::Up) || pressed(gasButton) ? 1.0f : pad.axis(PadAxis::Throttle);
+    in.brake = k.isHeld(Key::Down) || pressed(brakeButton) ? 1.0f : pad.axis(PadAxis::Brake);
     const bool right = k.isHeld(Key::Right) || pressed(rightButton);
     const bool left = k.isHeld(Key::Left) || pressed(leftButton);
-    in.steer = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    // Asked once a physics step: the ramp moves by one step's worth.
+    const float wanted = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    const float dt = std::max(car.fixedStep, 0.0f);
+    const bool returning = wanted == 0 || wanted * steer_ < 0;
+    const float speed = car.velocity().length();
+    const float rate =
+        returning ? steerReturnRate : steerRate / (1 + speed / std::max(steerRateHalfSpeed, 0.1f));
+    const float target = returning ? 0.0f : wanted;
+    const float move = std::max(rate, 0.0f) * dt;
+    steer_ = steer_ < target ? std::min(target, steer_ + move) : std::max(target, steer_ - move);
+    // The stick steers in proportion, as far as it is pushed: it is a ramp of its own.
+    const float stick = pad.axis(PadAxis::Steer);
+    in.steer = std::fabs(stick) > std::fabs(steer_) ? stick : steer_;
     in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
     in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->isPointerOver());
     last_ = in;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fmath.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
@@ -237,6 +238,11 @@ void RaceTrack::stepCars() {
     steppedFrame_ = clock.frameCount();
     const float delta = clock.deltaTime();
     std::erase_if(cars_, [](const Entry& e) { return !e.car; });
+    contacts_.clear();
+    for (Entry& e : cars_) {
+        e.car->contacts_.clear();
+        e.car->contactsFrame_ = steppedFrame_;
+    }
     live_.clear();
     steps_.clear();
     longestStep_ = 0;
@@ -372,7 +378,11 @@ bool RaceTrack::keepInside(Entry& e) {
     Vec3 at = t.localPosition();
     const TrackPlace middle = locate(at, e.segment);
     e.segment = middle.segment;
-    car.groundResistance_ = std::fabs(middle.offset) > halfWidth + vergeWidth ? grassResistance : 0.0f;
+    const float across = std::fabs(middle.offset);
+    car.groundResistance_ = across > halfWidth + vergeWidth ? grassResistance : 0.0f;
+    car.surface_ = across > halfWidth + vergeWidth ? Surface::Grass
+                   : across > halfWidth            ? Surface::Verge
+                                                   : Surface::Tarmac;
     // Well inside, no corner can be beyond a wall.
     e.clearance = limit - (std::fabs(middle.offset) + carHalfLength + carHalfWidth);
     if (e.clearance >= 0) return false;
@@ -409,7 +419,16 @@ bool RaceTrack::keepInside(Entry& e) {
     // A point at offset r of a car turning at w moves at w * (r.z, -r.x) besides the car's velocity.
     const Vec3 atContact = v + Vec3{contact.z, 0, -contact.x} * car.spin_;
     const float into = dot(atContact, normal);  // below 0 towards the wall
-    if (!(into < 0)) return true;
+    const Vec3 touched = at + contact;
+    if (!(into < 0)) {
+        report(car, {TrackContact::With::Wall,
+                     0,
+                     {touched.x, 0, touched.z},
+                     normal,
+                     (atContact - normal * into).length(),
+                     mass});
+        return true;
+    }
     const float bounce = std::min(barrierBounce, maxBarrierBounce / -into);
     const float lever = contact.z * normal.x - contact.x * normal.z;
     const float push = -(1 + bounce) * into / (1 / mass + lever * lever / moment);
@@ -425,9 +444,10 @@ bool RaceTrack::keepInside(Entry& e) {
     // moves into it: six times, here, against the wall's push back on the
     // corner that leads.)
     if (dot(contact, forward) > 0 && car.speed_ > 0)
-        car.spin_ += 6 * -into * std::tan(car.steerAngle_) / std::max(car.chassis.wheelBase, 0.1f);
+        car.spin_ += 6 * -into * fmath::tan(car.steerAngle_) / std::max(car.chassis.wheelBase, 0.1f);
     car.setVelocity(after);
     car.spin_ += lever * push / moment;
+    report(car, {TrackContact::With::Wall, push, {touched.x, 0, touched.z}, normal, alongSpeed, mass});
     return true;
 }
 
@@ -478,10 +498,14 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
     const Vec3 va{ea.vx, 0, ea.vz};
     const Vec3 relative = vb - va;
     const float closing = dot(relative, n);  // below 0 while they close
+    // Where they touch: between the capsules' nearest points, after the push apart.
+    const Vec3 touched = (ca + cb) * 0.5f + (moveA + moveB) * 0.5f;
+    float normalImpulse = 0, slid = (relative - n * closing).length();
     if (closing < 0) {
         const float inverseMass = 1 / ma + 1 / mb;
         const float j = -(1 + carBounce) * closing / inverseMass;
         Vec3 impulse = n * j;  // on b; a takes the opposite
+        normalImpulse = j;
         const Vec3 sliding = relative - n * closing;
         const float slidingSpeed = sliding.length();
         if (slidingSpeed > 1e-4f) {
@@ -493,7 +517,15 @@ bool RaceTrack::meet(Entry& ea, Entry& eb, double aheadOfB) {
         refreshVelocity(ea);
         refreshVelocity(eb);
     }
+    const Vec3 at{touched.x, 0, touched.z};
+    report(a, {TrackContact::With::Car, normalImpulse, at, n * -1.0f, slid, ma});
+    report(b, {TrackContact::With::Car, normalImpulse, at, n, slid, mb});
     return true;
+}
+
+void RaceTrack::report(VehicleController& car, const TrackContact& contact) {
+    car.contacts_.push_back(contact);
+    contacts_.push_back({&car, contact});
 }
 
 void RaceTrack::describe(Fields& f) const {

@@ -31,6 +31,10 @@ TEST(ProgramArgs, ValuesFollowTheirOptionEitherAsTheNextWordOrAfterAnEqualsSign)
     EXPECT_TRUE(parse({"-h"}).args.help);
     EXPECT_TRUE(parse({"--help"}).args.help);
     EXPECT_TRUE(parse({"--version"}).args.version);
+    const Parsed safe = parse({"--safe-area", "88,0,40,24"});
+    EXPECT_EQ(safe.problem, "");
+    EXPECT_EQ(std::vector<int>(safe.args.safeArea, safe.args.safeArea + 4),
+              (std::vector<int>{88, 0, 40, 24}));
 }
 
 TEST(ProgramArgs, AWrongArgumentNamesItself) {
@@ -60,6 +64,9 @@ TEST(ProgramArgs, AWrongArgumentNamesItself) {
         {{"--monkey", "1", "--script", "x.rds"}, "--monkey and --script exclude each other"},
         {{"--minutes", "3"}, "--minutes needs --monkey"},
         {{"--monkey-log", "m.rds"}, "--monkey-log needs --monkey"},
+        {{"--safe-area", "1,2,3"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
+        {{"--safe-area", "1,2,3,4,5"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
+        {{"--safe-area", "1,-2,3,4"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.argv).problem, c.problem) << c.argv[0];
     const Parsed monkey = parse({"--monkey", "7", "--minutes", "0.5", "--monkey-log", "m.rds"});
@@ -70,10 +77,12 @@ TEST(ProgramArgs, AWrongArgumentNamesItself) {
 }
 
 TEST(ProgramArgs, HelpListsEveryOptionAndEveryRunnerCommand) {
-    const std::string help = programHelp();
+    RunnerCommands table = gameRunnerCommands();
+    table.push_back({"front end word", "ARG", "a command a front end adds", 1, 1, {}});
+    const std::string help = programHelp(table);
     EXPECT_EQ(help.rfind(programUsage(), 0), 0u);
     for (const ProgramOption& o : programOptions()) EXPECT_NE(help.find(o.name), std::string::npos) << o.name;
-    for (const RunnerCommand& c : gameRunnerCommands())
+    for (const RunnerCommand& c : table)
         EXPECT_NE(help.find("  " + c.usage() + "  "), std::string::npos) << c.usage();
 }
 

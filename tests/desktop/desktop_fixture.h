@@ -13,9 +13,8 @@
 #include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
-#include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
-#include "selection/GameStatsSc.h"
+#include "tests/support/fresh_launch.h"
 
 namespace rd::desk::test {
 
@@ -51,11 +50,7 @@ protected:
 
     DesktopGame() : desktop_(engine_, kWidth, kHeight) {
         // The process-wide values start as a new launch has them.
-        GameStatsSc::car.fill(false);
-        GameStatsSc::ccar.fill(false);
-        GameStatsSc::car[1] = true;
-        GameStatsSc::ccar[1] = true;
-        AdBreakController::reklamSayisi = 0;
+        rdtest::freshLaunch();
         registerGameScenes(engine_);
         table_ = gameRunnerCommands();
         desktop_.addRunnerCommands(table_);

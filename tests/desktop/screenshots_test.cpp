@@ -2,6 +2,7 @@
 // the scene's own layout or its camera.
 #include <SDL2/SDL.h>
 
+#include "app/recorder.h"
 #include "desktop/input.h"
 #include "desktop/overlay.h"
 #include "platform/vehicle.h"
@@ -40,17 +41,21 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
     e.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&e);
     InputMap input;
-    std::string lines;
-    while (SDL_PollEvent(&e)) input.translate(engine_, e, kWidth, kHeight, lines);
-    EXPECT_NE(lines.find("mouse down"), std::string::npos) << lines;
-    run(lines + "frames 5\n");
+    std::ostringstream lines;
+    InputRecorder to(engine_, &lines);
+    while (SDL_PollEvent(&e)) input.translate(e, kWidth, kHeight, to);
+    EXPECT_NE(lines.str().find("mouse down"), std::string::npos) << lines.str();
+    run("frames 5\n");
     EXPECT_NE(run("print store\n").find("player=2"), std::string::npos);
 
     shoot();
     EXPECT_GT(countHue(player, car2), 800);
     EXPECT_LT(countHue(player, car1), 400);
     EXPECT_GT(countHue(opponent, car1), 800);
-    EXPECT_TRUE(drew("#2  saloon"));
+    // The card under the stage follows the pick: the second car's name, body and figures.
+    EXPECT_TRUE(drew("Regent"));
+    EXPECT_TRUE(drew("saloon"));
+    EXPECT_TRUE(drew("Hornet R")) << "the opponent's card keeps its car";
 }
 
 TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
@@ -169,14 +174,24 @@ TEST_F(Screenshots, AnAdvertCoversTheGameWithACountdownAndSkip) {
     EXPECT_TRUE(drew("ADVERT"));
     EXPECT_TRUE(drew("ends in 3"));
     EXPECT_FALSE(drew("GAS"));  // nothing of the race shows through
-    const PixelBox skip = [] {
-        const PixelRect r = advertSkipButton(kWidth, kHeight);
-        return PixelBox{r.x, r.y, r.w, r.h};
-    }();
+    const PixelBox skip = boxOf("AdLayer/Advert/SkipButton");
     EXPECT_FALSE(textsIn(skip).empty());
     run("frames 60\n");
     shoot();
     EXPECT_TRUE(drew("ends in 2"));
+
+    // The skip is a widget: a click of the mouse where it is drawn ends the advert,
+    // and the touch reaches nothing below it.
+    InputRecorder to(engine_);
+    const PointerEvent down{0, PointerPhase::Down, {skip.x + skip.w / 2, skip.y + skip.h / 2}, true};
+    const float toScreen = engine_.screen().height() / kHeight;
+    to.pointer({0, PointerPhase::Down, down.position * toScreen, true});
+    to.pointer({0, PointerPhase::Up, down.position * toScreen, true});
+    run("frames 2\n");
+    const std::string ads = run("print ads\n");
+    EXPECT_NE(ads.find("onScreen=-"), std::string::npos) << ads;
+    shoot();
+    EXPECT_FALSE(drew("ADVERT"));
 }
 
 }  // namespace

@@ -81,6 +81,77 @@ TEST(Layout, TheCanvasScalesTheReferenceToTheScreenByItsRule) {
     }
 }
 
+TEST(Layout, WidgetsKeepToTheSafeAreaAndANarrowScreenScalesDownToTheMinimum) {
+    struct Case {
+        const char* what;
+        Vec2 screen;
+        Insets insets;
+        Vec2 minimum;
+        float scale;
+        Rect corner;  // a 100 x 50 box pinned to the top left, reference pixels
+        Rect far;     // and one pinned to the bottom right
+    };
+    const Case cases[] = {
+        {"no insets, no minimum", {1920, 1080}, {}, {}, 1, {0, 0, 100, 50}, {1820, 1030, 100, 50}},
+        {"a notch at the left, a bar at the bottom",
+         {2400, 1080},
+         {120, 0, 0, 60},
+         {},
+         1020.0f / 1080,
+         {120 / (1020.0f / 1080), 0, 100, 50},
+         {2400 / (1020.0f / 1080) - 100, 1030, 100, 50}},
+        {"a square screen keeps a 4:3 width",
+         {1080, 1080},
+         {},
+         {1440, 1080},
+         0.75f,
+         {0, 0, 100, 50},
+         {1340, 1390, 100, 50}},
+        {"upright",
+         {1080, 1920},
+         {0, 80, 0, 0},
+         {1440, 1080},
+         0.75f,
+         {0, 80 / 0.75f, 100, 50},
+         {1340, 1920 / 0.75f - 50, 100, 50}},
+        {"insets that would meet leave a pixel", {100, 100}, {80, 0, 80, 0}, {}, 100 / 1080.0f, {}, {}},
+    };
+    for (const Case& c : cases) {
+        rdtest::SceneFixture f;
+        Ref<Canvas> canvas;
+        Ref<WidgetRect> corner, far;
+        f.engine.addScene("s", [&](Engine& e) {
+            auto ui = e.createRoot("UI");
+            canvas = ui->addComponent<Canvas>();
+            canvas->setMinimumSize(c.minimum);
+            corner = ui->createChild("Corner")->addComponent<WidgetRect>();
+            corner->setLayout(RectLayout::at({0, 0}, {0, 0}, {}, {100, 50}));
+            far = ui->createChild("Far")->addComponent<WidgetRect>();
+            far->setLayout(RectLayout::at({1, 1}, {1, 1}, {}, {100, 50}));
+        });
+        f.load("s");
+        f.engine.screen().setSize(c.screen.x, c.screen.y);
+        f.engine.screen().setSafeArea(c.insets);
+        const Screen& s = f.engine.screen();
+        EXPECT_GE(s.safeWidth(), 1) << c.what;
+        EXPECT_NEAR(canvas->scale(), c.scale, 1e-4) << c.what;
+        if (c.corner.w == 0) continue;
+        for (const auto& [rect, expected] : {std::pair{corner, c.corner}, std::pair{far, c.far}}) {
+            const Rect r = rect->rect();
+            EXPECT_NEAR(r.x, expected.x, 0.05f) << c.what;
+            EXPECT_NEAR(r.y, expected.y, 0.05f) << c.what;
+            EXPECT_EQ(r.w, expected.w) << c.what;
+        }
+        // Nothing of the two under an inset: inside the safe area in screen pixels.
+        const Rect safe = canvas->safeRect();
+        for (const auto& rect : {corner, far}) {
+            const Rect r = rect->rect();
+            EXPECT_GE(r.x, safe.x - 0.01f) << c.what;
+            EXPECT_LE(r.y + r.h, safe.y + safe.h + 0.01f) << c.what;
+        }
+    }
+}
+
 TEST(Layout, RectanglesAreRecomputedOnlyAfterAChange) {
     rdtest::SceneFixture f;
     Ref<WidgetRect> panel, button;

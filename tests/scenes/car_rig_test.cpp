@@ -5,6 +5,7 @@
 #include "carsound/DemoGameControllerVehicle.h"
 #include "carsound/MufflerCrackleRandom.h"
 #include "engine/engine.h"
+#include "platform/driver.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "scenes/scenes.h"
@@ -83,7 +84,9 @@ TEST(CarRig, EveryCarCarriesItsControllerDriverHumAndSoundRig) {
         EXPECT_TRUE(rig.at<Dropdown>(car + "/SoundPanel/Offload"));
 
         const std::string opponent = "OpponentStart/Opponents/Car0" + std::to_string(k);
-        EXPECT_TRUE(rig.at<TrackDriver>(opponent)->waypoints);
+        const Ref<RacingDriver> driver = rig.at<RacingDriver>(opponent);
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(rig.at<VehicleController>(opponent)->controlSource().get(), driver.get());
         EXPECT_TRUE(rig.at<VehicleSoundBridge>(opponent + "/EngineSounds/Pack"));
         EXPECT_FALSE(rig.at<DemoGameControllerVehicle>(opponent + "/EngineSounds"));
         EXPECT_FALSE(rig.engine.find(opponent + "/SoundPanel"));

@@ -143,6 +143,11 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                 Game g;
                 g.race(opponent);
                 g.e.find(kCar)->getComponent<VehicleController>()->gearbox.forwardRatios = {0.9f};
+                // The opponent too: its gear changes are steps of their own, wherever they fall.
+                if (opponent)
+                    g.e.find("OpponentStart/Opponents/Car01")
+                        ->getComponent<VehicleController>()
+                        ->gearbox.forwardRatios = {0.9f};
                 const Ref<VehicleCamera> camera = g.e.find("MainCamera")->getComponent<VehicleCamera>();
                 g.pickPack(pack);
                 if (pulling) g.e.keyboard().hold(Key::Up);

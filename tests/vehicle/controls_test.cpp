@@ -54,7 +54,9 @@ TEST(PlayerInput, ReadsHeldKeysAndTheOnScreenButtons) {
         const DriverInputs got = input->read(*car);
         EXPECT_EQ(got.throttle, want.throttle);
         EXPECT_EQ(got.brake, want.brake);
-        EXPECT_EQ(got.steer, want.steer);
+        // Steering ramps (below): a read moves it towards the side held.
+        EXPECT_EQ(got.steer > 0, want.steer > 0);
+        EXPECT_EQ(got.steer < 0, want.steer < 0);
         EXPECT_EQ(got.handBrake, want.handBrake);
         EXPECT_EQ(got.boost, want.boost);
     };
@@ -77,6 +79,55 @@ TEST(PlayerInput, ReadsHeldKeysAndTheOnScreenButtons) {
     e.keyboard().hold(Key::Left);
     e.keyboard().hold(Key::Right);
     expectRead({});  // both ways at once cancel out
+}
+
+TEST(PlayerInput, SteeringRampsInAndOutAndMoreSlowlyAtSpeed) {
+    rd::Engine e;
+    Ref<PlayerInput> input;
+    Ref<VehicleController> car;
+    Ref<CustomButton> right;
+    e.addScene("t", [&](Engine& en) {
+        const ObjectRef o = en.createRoot("Car");
+        car = o->addComponent<VehicleController>();
+        input = o->addComponent<PlayerInput>();
+        right = en.createRoot("Right")->addComponent<CustomButton>();
+        input->rightButton = right;
+    });
+    e.loadScene("t");
+    e.frame(0.01f);
+    e.keyboard().hold(Key::Right);
+    // Reads (physics steps) until the steering reaches `to`, at most 500.
+    auto readsTo = [&](float to) {
+        for (int n = 1; n <= 500; ++n) {
+            const float s = input->read(*car).steer;
+            if (s == to) return n;
+        }
+        return 501;
+    };
+    const int inAtRest = readsTo(1);
+    // Neither a jump nor a crawl: a quarter of a second or so at 0.01 s a step.
+    EXPECT_GT(inAtRest, 10);
+    EXPECT_LT(inAtRest, 40);
+    e.keyboard().release(Key::Right);
+    e.keyboard().hold(Key::Left);
+    const int outAtRest = readsTo(0);
+    EXPECT_GT(outAtRest, 5);
+    EXPECT_LT(outAtRest, inAtRest) << "back to the centre faster than it turned in";
+    EXPECT_GT(readsTo(-1), 10) << "through the centre to the other lock, ramping again";
+    e.keyboard().release(Key::Left);
+    EXPECT_LT(input->read(*car).steer, 0) << "let go, it ramps back rather than snapping";
+    readsTo(0);
+    EXPECT_EQ(input->read(*car).steer, 0);
+
+    // A finger held on the button ramps the same way; at speed it turns in more slowly.
+    right->onPointerDown();
+    EXPECT_EQ(readsTo(1), inAtRest);
+    right->onPointerUp();
+    readsTo(0);
+    car->placeAt({}, 40);
+    right->onPointerDown();
+    EXPECT_GT(readsTo(1), 2 * inAtRest);
+    EXPECT_EQ(e.errors().count, 0);
 }
 
 /// Distance from a point to the closed polyline through the waypoints, in the plane.

@@ -181,16 +181,83 @@ TEST(RaceTrack, ACarDrivenSquareIntoTheWallSteersAwayAlongIt) {
 TEST(RaceTrack, TheGrassBeyondTheVergesSlowsACarAndTheVergeDoesNot) {
     // Coasting for two seconds from 30 m/s along the straight, at each distance from the centre line.
     float resistance = 0;
-    auto lost = [&](float across) {
+    auto lost = [&](float across, Surface under) {
         Track t(1);
         resistance = t.track->grassResistance;
         t.car(0).placeAt({{80 + across, 0, -100}, 0}, 30);
         t.run(2, 1.0f / 60, [] {});
+        EXPECT_EQ(t.car(0).surface(), under) << across;
         return 30 - t.car(0).velocity().length();
     };
-    const float tarmac = lost(0), verge = lost(kTrackHalfWidth + kVergeWidth - 0.2f), grass = lost(-11);
+    const float tarmac = lost(0, Surface::Tarmac),
+                verge = lost(kTrackHalfWidth + kVergeWidth - 0.2f, Surface::Verge),
+                grass = lost(-11, Surface::Grass);
     EXPECT_FLOAT_EQ(verge, tarmac);
     EXPECT_NEAR(grass - tarmac, resistance * 9.81f * 2, 0.2f) << "the grass's rolling resistance";
+}
+
+TEST(RaceTrack, AWallContactIsReportedWithItsImpulseWhereItHitAndWhichWayItPushed) {
+    // Into the outer wall at 30 degrees, harder each time: the first hit's impulse grows with it.
+    const float wall = kTrackHalfWidth + kBarrierGap;
+    float last = 0;
+    for (const float speed : {10.0f, 20.0f, 40.0f}) {
+        SCOPED_TRACE(speed);
+        Track t(1);
+        t.car(0).placeAt({{80 + wall - 3, 0, -60}, 30 * kPi / 180}, speed);
+        TrackContact first;
+        int frames = 0, seen = 0;
+        t.run(1, 1.0f / 60, [&] {
+            const VehicleController& car = t.car(0);
+            ASSERT_EQ(car.contactsFrame(), t.engine.time().frameCount());
+            ASSERT_EQ(t.track->contacts().size(), car.contacts().size())
+                << "one car: the track's are its own";
+            for (const RaceTrack::CarContact& c : t.track->contacts()) EXPECT_EQ(c.car, &car);
+            for (const TrackContact& c : car.contacts()) {
+                EXPECT_EQ(c.with, TrackContact::With::Wall);
+                EXPECT_NEAR(c.point.x, 80 + wall, 0.3f) << "on the wall's face";
+                EXPECT_NEAR(c.normal.x, -1, 0.01f) << "pushed back in";
+                if (seen++ == 0) first = c;
+            }
+            frames += car.contacts().empty() ? 0 : 1;
+        });
+        ASSERT_GT(seen, 0);
+        // The speed into the wall stopped and a little bounced back.
+        const float into = speed * 0.5f;
+        EXPECT_GT(first.impulse / first.mass, into * 0.8f);
+        EXPECT_LT(first.impulse / first.mass, into * 1.6f);
+        EXPECT_GT(first.slidingSpeed, speed * 0.7f) << "along the wall";
+        EXPECT_GT(first.impulse, last);
+        last = first.impulse;
+        // Each frame holds only its own: no frame is ever reported twice.
+        EXPECT_LT(frames, 60);
+    }
+}
+
+TEST(RaceTrack, TwoCarsThatMeetEachHearOfTheSameContactFromTheOtherSide) {
+    Track t(2);
+    t.car(0).placeAt({{80, 0, -20}, 0}, 30);
+    t.car(1).placeAt({{80, 0, 20}, kPi}, 20);
+    bool met = false;
+    t.run(2, 1.0f / 60, [&] {
+        if (met || t.car(0).contacts().empty()) return;
+        met = true;
+        ASSERT_FALSE(t.car(1).contacts().empty());
+        const TrackContact &a = t.car(0).contacts().front(), &b = t.car(1).contacts().front();
+        EXPECT_EQ(a.with, TrackContact::With::Car);
+        EXPECT_EQ(b.with, TrackContact::With::Car);
+        EXPECT_GT(a.impulse, 0);
+        EXPECT_FLOAT_EQ(a.impulse, b.impulse);
+        EXPECT_FLOAT_EQ(a.normal.z, -b.normal.z);
+        EXPECT_LT(a.normal.z, -0.9f) << "the car coming up the straight is pushed back down it";
+        const float za = t.car(0).currentPose().position.z, zb = t.car(1).currentPose().position.z;
+        EXPECT_GT(a.point.z, za);
+        EXPECT_LT(a.point.z, zb) << "between the two";
+        EXPECT_EQ(t.track->contacts().size(), t.car(0).contacts().size() + t.car(1).contacts().size());
+    });
+    EXPECT_TRUE(met);
+    // Apart again, a frame reports nothing.
+    EXPECT_TRUE(t.car(0).contacts().empty());
+    EXPECT_TRUE(t.track->contacts().empty());
 }
 
 // --- two cars ----------------------------------------------------------------

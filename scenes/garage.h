@@ -1,0 +1,56 @@
+#pragma once
+// The garage's own behaviours: the card that tells the player about the car on
+// show, and the hold-to-repeat of the arrows that step through the line-up.
+#include <array>
+
+#include "platform/components.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+
+namespace rd {
+
+/// Shows the name, body style and measured figures of the one active car
+/// under `bank`, and follows it whenever another car comes on show.
+class CarCard : public Behaviour {
+    RD_COMPONENT(CarCard)
+public:
+    /// The showroom bank whose active child is the car on show.
+    ObjectRef bank;
+    Ref<TextLabel> name, body;
+    /// 0-100 km/h, top speed, power, weight: the number and the bar's fill.
+    std::array<Ref<TextLabel>, 4> values;
+    std::array<Ref<WidgetRect>, 4> bars;
+    /// The car shown, 0 before the first.
+    int shown() const { return shown_; }
+
+protected:
+    void onFrame() override;
+
+private:
+    int shown_ = 0;
+};
+
+/// Holding a button down repeats its click: the first after `delay` seconds,
+/// then ever faster, down to one a frame. Real time, so slow motion does not
+/// slow it.
+class HoldRepeat : public Behaviour {
+    RD_COMPONENT(HoldRepeat)
+public:
+    Ref<Button> button;
+    float delay = 0.4f;
+    /// The first repeat's interval, each next one `speedUp` times the last.
+    float firstInterval = 0.12f;
+    float speedUp = 0.8f;
+    /// Clicks raised by holding since the button went down.
+    int repeats() const { return repeats_; }
+
+protected:
+    void onFrame() override;
+
+private:
+    float held_ = 0, next_ = 0, interval_ = 0;
+    int repeats_ = 0;
+    bool wasDown_ = false;
+};
+
+}  // namespace rd
