@@ -107,9 +107,18 @@ private:
     void prepare(const VehicleController& car, RaceTrack& track);
     /// Where the car is on the line: the nearest point, walked to from the last.
     int findPlace(float x, float z);
-    /// How the cars around change the aim and the speed: the offset to steer at and a speed not to exceed.
+    /// What the cars around leave this one: the band across the track it may
+    /// take, where to pass, the speed not to exceed.
+    struct Traffic {
+        float lowest = 0, highest = 0;
+        bool passing = false;
+        float passCentre = 0;
+        float speedCap = 1e9f;
+    };
+    /// The traffic round a car at (x, z) going at `speed`, its line `plannedCentre` metres off the centre
+    /// line.
     void watchTraffic(const VehicleController& car, RaceTrack& track, float x, float z, float speed,
-                      float& aimOffset, float& speedCap);
+                      float plannedCentre, Traffic& traffic);
     DriverInputs race(const VehicleController& car, RaceTrack& track, float dt);
     DriverInputs reverse(const VehicleController& car, float dt);
 

@@ -29,7 +29,9 @@ constexpr float kFollowGap = 2.5f;
 /// Metres from the tarmac's edge a pass may go to.
 constexpr float kPassEdge = 0.3f;
 /// Metres a second the aim moves across the track, out to pass or back to the line.
-constexpr float kAimRate = 3.0f;
+constexpr float kAimRate = 6.0f;
+/// The throttle held on the grid while the car waits on its brakes.
+constexpr float kGridRevs = 0.45f;
 /// Other cars farther than this are not looked at, metres.
 constexpr float kWatchRange = 80;
 
@@ -144,6 +146,17 @@ DriverInputs RacingDriver::read(const VehicleController& car) {
     prepare(car, *track);
     if (line_.points.size() < 8) return {};
     const float dt = car.fixedStep > 0 ? car.fixedStep : 0.01f;
+    if (car.holdOnBrakes) {
+        // On the grid, held for the start: revving, ready to launch, not stuck.
+        mode_ = Mode::Holding;
+        stuckTime_ = 0;
+        throttle_ = kGridRevs;
+        brake_ = 0;
+        DriverInputs in;
+        in.throttle = throttle_;
+        return in;
+    }
+    if (mode_ == Mode::Holding) mode_ = Mode::Racing;
     if (mode_ == Mode::Reversing) return reverse(car, dt);
     return race(car, *track, dt);
 }
@@ -176,16 +189,6 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
                                                    0.4f * fmath::sin(twoPi * along / 61.0f + 1.7f * phase))
                              : 0.0f;
 
-    // The cars around: the room to leave them, the side to pass on, the speed not to run into them.
-    float aimCentre = p.offset + wander;
-    float speedCap = 1e9f;
-    watchTraffic(car, track, x, z, speed, aimCentre, speedCap);
-    const float edge = track.halfWidth - ch.width / 2 - kPassEdge;
-    aimCentre = std::clamp(aimCentre, -edge, edge);
-    const float wantedShift = aimCentre - p.offset;
-    const float shiftStep = kAimRate * dt;
-    passOffset_ += std::clamp(wantedShift - passOffset_, -shiftStep, shiftStep);
-
     // Steering: for a point ahead on the line (pure pursuit), the arc through
     // it sets the wheels' angle; the look-ahead grows with speed.
     const float lookAhead = std::clamp(5.0f + 0.3f * std::fabs(speed), 6.0f, 28.0f);
@@ -194,6 +197,22 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const float f = ahead - static_cast<float>(j);
     const RacingLine::Point& a = points[static_cast<std::size_t>(((i + j) % n + n) % n)];
     const RacingLine::Point& b = points[static_cast<std::size_t>(((i + j + 1) % n + n) % n)];
+
+    // The cars around: the room to leave them, the side to pass on, the speed
+    // not to run into them. The aim there moves across at a driver's pace.
+    const float edge = track.halfWidth - ch.width / 2 - kPassEdge;
+    Traffic traffic;
+    traffic.lowest = -edge;
+    traffic.highest = edge;
+    watchTraffic(car, track, x, z, speed, p.offset + wander, traffic);
+    const float lineAhead = a.offset + (b.offset - a.offset) * f;
+    float aimCentre = traffic.passing ? traffic.passCentre : lineAhead + wander;
+    aimCentre = traffic.lowest > traffic.highest ? (traffic.lowest + traffic.highest) / 2
+                                                 : std::clamp(aimCentre, traffic.lowest, traffic.highest);
+    aimCentre = std::clamp(aimCentre, -edge, edge);
+    const float shiftStep = kAimRate * dt;
+    passOffset_ += std::clamp(aimCentre - lineAhead - passOffset_, -shiftStep, shiftStep);
+
     const float gx = a.x + (b.x - a.x) * f + (a.rightX + (b.rightX - a.rightX) * f) * passOffset_;
     const float gz = a.z + (b.z - a.z) * f + (a.rightZ + (b.rightZ - a.rightZ) * f) * passOffset_;
     const float dx = gx - x, dz = gz - z;
@@ -234,7 +253,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
             target = std::min(target, std::sqrt(corner * corner + 2 * braking * metres));
         }
     }
-    target = std::min(target, speedCap);
+    target = std::min(target, traffic.speedCap);
 
     float wantThrottle = 0, wantBrake = 0;
     const float error = target - speed;
@@ -268,7 +287,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
 }
 
 void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, float x, float z, float speed,
-                                float& aimCentre, float& speedCap) {
+                                float plannedCentre, Traffic& traffic) {
     const std::vector<RacingLine::Point>& points = line_.points;
     const RacingLine::Point& p = points[static_cast<std::size_t>(place_)];
     const RacingLine::Point& q =
@@ -277,10 +296,6 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
     const float tx = (q.x - p.x) / run, tz = (q.z - p.z) / run;
     const float ownCentre = p.offset + (x - p.x) * p.rightX + (z - p.z) * p.rightZ;
     const ChassisSettings& ch = car.chassis;
-    const float edge = track.halfWidth - ch.width / 2 - kPassEdge;
-    float lowest = -edge, highest = edge;
-    bool passing = false;
-    const float plannedCentre = aimCentre;
     for (int k = 0; k < track.carCount(); ++k) {
         const VehicleController* other = track.carAt(k).get();
         if (!other || other == &car || !other->isActiveAndEnabled()) continue;
@@ -297,8 +312,11 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
 
         if (std::fabs(lengthwise) < lengths + 1.0f) {
             // Side by side: whichever is ahead, the line does not squeeze the other.
-            if (across > 0) highest = std::min(highest, otherCentre - widths - kSideRoom);
-            else lowest = std::max(lowest, otherCentre + widths + kSideRoom);
+            if (across > 0) traffic.highest = std::min(traffic.highest, otherCentre - widths - kSideRoom);
+            else traffic.lowest = std::max(traffic.lowest, otherCentre + widths + kSideRoom);
+            // Too close across with the other a nose ahead: this one lifts and tucks in behind.
+            if (lengthwise > 0 && std::fabs(across) < widths + 0.4f)
+                traffic.speedCap = std::min(traffic.speedCap, otherSpeed - 1.0f);
         }
         const float closing = speed - otherSpeed;
         const float range = lengths + 12 + std::max(closing, 0.0f) * 3;
@@ -315,20 +333,19 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
         if (sideToPass == 0 && std::max(roomLeft, roomRight) >= needed)
             sideToPass = roomRight > roomLeft ? 1.0f : -1.0f;
         if (sideToPass != 0) {
-            passing = true;
+            traffic.passing = true;
             passSide_ = sideToPass;
-            aimCentre = otherCentre + sideToPass * (widths + kSideRoom);
+            traffic.passCentre = otherCentre + sideToPass * (widths + kSideRoom);
         }
         // Until it is clear across, no faster than stopping short of it allows.
         if (std::fabs(across) < widths + 0.2f) {
             const float gap = std::max(0.0f, lengthwise - lengths - kFollowGap);
             const float braking = 0.6f * decelerationAt(ch, band_.brakeShare, 0);
-            speedCap = std::min(speedCap, std::max(otherSpeed, 0.0f) + std::sqrt(2 * braking * gap));
+            traffic.speedCap =
+                std::min(traffic.speedCap, std::max(otherSpeed, 0.0f) + std::sqrt(2 * braking * gap));
         }
     }
-    if (!passing) passSide_ = 0;
-    if (lowest > highest) aimCentre = (lowest + highest) / 2;
-    else aimCentre = std::clamp(aimCentre, lowest, highest);
+    if (!traffic.passing) passSide_ = 0;
 }
 
 DriverInputs RacingDriver::reverse(const VehicleController& car, float dt) {

@@ -131,6 +131,61 @@ TEST(RacingDriver, EachDifficultyLapsInItsBandOfTheReferenceLap) {
     EXPECT_GT(flyingLap(centre.lapTimes(0, 3, 150)), best * 1.05f);
 }
 
+TEST(RacingDriver, CatchesASlowerCarWithoutRunningIntoItAndPassesIt) {
+    // The slower car ahead on the first straight, on its racing line too, but
+    // with a third of the engine; the faster one starts 40 m behind it.
+    Circuit c({{84, -100}, {84, -140}}, {Difficulty::Normal, Difficulty::Normal});
+    c.cars[0]->engineSettings.peakTorque /= 3;
+    float aheadAtStart = 0, passedAt = -1;
+    for (int frame = 0; frame < 60 * 60 && passedAt < 0; ++frame) {
+        c.e.frame(kDt);
+        c.track_(0);
+        c.track_(1);
+        const float lead = c.progress[0].distance + 40 - c.progress[1].distance;
+        if (frame == 0) aheadAtStart = lead;
+        if (lead < -10) passedAt = static_cast<float>(frame) * kDt;
+    }
+    EXPECT_GT(aheadAtStart, 30);
+    EXPECT_GT(passedAt, 0) << "it got by";
+    EXPECT_EQ(c.track->carContacts(), 0) << "without touching it";
+    EXPECT_EQ(c.track->wallContacts(), 0);
+}
+
+TEST(RacingDriver, TwoSideBySideFromTheGridLeaveEachOtherRoom) {
+    // The race's grid: two of the same car and driver, three metres either side of the centre line.
+    for (const Difficulty level : {Difficulty::Easy, Difficulty::Normal, Difficulty::Hard}) {
+        Circuit c({{77, -138}, {83, -138}}, {level, level});
+        const std::vector<float> laps = c.lapTimes(0, 2, 120);
+        EXPECT_EQ(laps.size(), 2u) << difficultyName(level);
+        EXPECT_EQ(c.track->carContacts(), 0) << difficultyName(level);
+        EXPECT_EQ(c.track->wallContacts(), 0) << difficultyName(level);
+    }
+}
+
+TEST(RacingDriver, BacksOutOfAWallItFacesAndRacesOn) {
+    // On the grass against the outer wall of the first straight, nose to it.
+    Circuit c({{92.4f, -60}});
+    c.cars[0]->placeAt({{92.4f, 0, -60}, std::numbers::pi_v<float> / 2});
+    const std::vector<float> laps = c.lapTimes(0, 2, 120);
+    EXPECT_GE(c.drivers[0]->reversals(), 1);
+    EXPECT_EQ(laps.size(), 2u) << "it races on";
+    EXPECT_EQ(c.drivers[0]->mode(), RacingDriver::Mode::Racing);
+}
+
+TEST(RacingDriver, HeldOnItsBrakesItRevsAndWaitsThenLaunches) {
+    Circuit c;
+    c.cars[0]->holdOnBrakes = true;
+    for (int i = 0; i < 60 * 5; ++i) c.e.frame(kDt);
+    EXPECT_EQ(c.drivers[0]->mode(), RacingDriver::Mode::Holding);
+    EXPECT_EQ(c.drivers[0]->reversals(), 0) << "waiting is not being stuck";
+    EXPECT_LT(c.cars[0]->speedPerHour(), 1);
+    EXPECT_GT(c.cars[0]->engineRPM(), c.cars[0]->engineSettings.idleRPM + 1000) << "revving";
+    c.cars[0]->holdOnBrakes = false;
+    for (int i = 0; i < 60 * 3; ++i) c.e.frame(kDt);
+    EXPECT_EQ(c.drivers[0]->mode(), RacingDriver::Mode::Racing);
+    EXPECT_GT(c.cars[0]->speedPerHour(), 60);
+}
+
 TEST(RacingLine, KeepsInsideTheUsableWidthAndUsesAllOfIt) {
     std::vector<Vec3> stadium;
     for (int i = 0; i < 40; ++i) {
