@@ -147,16 +147,18 @@ void buildMenuScene(Engine& engine) {
     auto raceOptions = options->addComponent<RaceOptionsMenu>();
     auto option = [&](const char* name, float centre, float width, std::function<void()> step) {
         auto button = addButton(*options, name);
-        place(button->object(), RectLayout::at(edge::bottom, edge::bottom, {centre, -kEdge}, {width, kRaceH}));
+        place(button->object(),
+              RectLayout::at(edge::bottom, edge::bottom, {centre, -kEdge}, {width, kRaceH}));
         button->onClick.addListener(std::move(step));
         auto label = button->object().createChild("Label")->addComponent<TextLabel>();
         label->style = TextStyle::Button;
         label->align = 0.5f;
         return label;
     };
-    raceOptions->lapsText = option("LapsButton", -(220 + 3 * kUnit + 150), 300, [raceOptions] { raceOptions->NextLaps(); });
-    raceOptions->difficultyText =
-        option("DifficultyButton", 220 + 3 * kUnit + 180, 360, [raceOptions] { raceOptions->NextDifficulty(); });
+    raceOptions->lapsText =
+        option("LapsButton", -(220 + 3 * kUnit + 150), 300, [raceOptions] { raceOptions->NextLaps(); });
+    raceOptions->difficultyText = option("DifficultyButton", 220 + 3 * kUnit + 180, 360,
+                                         [raceOptions] { raceOptions->NextDifficulty(); });
 
     auto musicUi = canvas->createChild("MusicControls");
     place(*musicUi, pinned(edge::topRight, {-kEdge, kEdge}, {3 * kBarH + 4 * kUnit, kBarH}));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/fmath.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 
@@ -107,7 +108,7 @@ void Race::arrive(RaceCar& e, float dt) {
     e.arrival_ = std::min(1.0f, e.arrival_ + dt / rollInTime);
     // Easing out: it comes in at a walking pace and stops on its mark.
     const float left = (1 - e.arrival_) * (1 - e.arrival_);
-    const Vec3 forward{std::sin(e.slot_.yaw), 0, std::cos(e.slot_.yaw)};
+    const Vec3 forward{fmath::sin(e.slot_.yaw), 0, fmath::cos(e.slot_.yaw)};
     const float speed = 2 * (1 - e.arrival_) * rollInDistance / rollInTime;
     e.car->placeAt({e.slot_.position - forward * (rollInDistance * left), e.slot_.yaw}, speed);
 }
@@ -202,7 +203,7 @@ void Race::follow(RaceCar& e, double now, float dt, bool isPlayer) {
     // The wrong way: nose and motion against the track.
     const Vec3 v = car.velocity();
     const float yaw = car.currentPose().yaw;
-    const Vec3 nose{std::sin(yaw), 0, std::cos(yaw)};
+    const Vec3 nose{fmath::sin(yaw), 0, fmath::cos(yaw)};
     if (dot(v, tangent) < -kWrongWaySpeed && dot(nose, tangent) < 0) e.wrongSeconds_ += dt;
     else if (dot(v, tangent) > 0) e.wrongSeconds_ = 0;
     e.wrongWay = !e.finished() && e.wrongSeconds_ > wrongWaySeconds;
@@ -271,7 +272,7 @@ VehiclePose Race::poseAlong(float along) {
     const Vec3 run = b.p - a.p;
     const float length = run.length();
     const Vec3 dir = length > 0 ? run * (1 / length) : Vec3{0, 0, 1};
-    return {a.p + dir * std::min(along - a.along, length), std::atan2(dir.x, dir.z)};
+    return {a.p + dir * std::min(along - a.along, length), fmath::atan2(dir.x, dir.z)};
 }
 
 bool Race::resetCar(VehicleController& car) {
@@ -283,7 +284,7 @@ bool Race::resetCar(VehicleController& car) {
     VehiclePose pose = poseAlong(along);
     const RaceCar& other = e == &player_ ? opponent_ : player_;
     if (other.car && (other.car->currentPose().position - pose.position).length() < kResetClear) {
-        const Vec3 left{-std::cos(pose.yaw), 0, std::sin(pose.yaw)};
+        const Vec3 left{-fmath::cos(pose.yaw), 0, fmath::sin(pose.yaw)};
         pose.position = pose.position + left * kResetAside;
     }
     car.placeAt(pose, 0);
