@@ -47,6 +47,8 @@ public:
 private:
     // world.cpp
     void drawRace(Frame& f);
+    /// The opponent's marker over its roof and the sparks of contacts (world.cpp).
+    void drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject);
     void drawShowroom(Frame& f);
     void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer,
                  float roll);
@@ -62,6 +64,9 @@ private:
 
     MeshProgram meshes_;
     Mesh shadow_;
+    // The opponent's marker (painted by its colour), and the sparks of this frame.
+    Mesh marker_;
+    Mesh sparks_;
     Batch2D batch_;
     TextCache text_;
     struct WorldPart {

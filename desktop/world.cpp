@@ -114,6 +114,9 @@ void Renderer::drawRace(Frame& f) {
     Vec3 eye{80, 2.2f, -150};
     if (camera) {
         view = Mat4(camera->view());
+        // A contact shakes the picture, not the camera (nor the listener on it).
+        if (const Ref<CameraShake> shake = cameraObject->getComponent<CameraShake>())
+            view = Mat4::translate(shake->offset() * -1.0f) * view;
         projection = Mat4(camera->projection(aspect));
         eye = cameraObject->transform().position();
     } else {
@@ -192,7 +195,58 @@ void Renderer::drawRace(Frame& f) {
         shadow_.draw();
         drawCar(f, car, model, placement, vc->steerAngle(), vc->wheelRoll());
     });
+    drawMarkersAndSparks(f, trackObject);
     glDisable(GL_CULL_FACE);
+}
+
+void Renderer::drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject) {
+    Engine& engine = f.engine;
+    // The marker: an arrow's head pointing down at the roof, seen from any side and from above.
+    if (marker_.vertexCount() == 0) {
+        MeshBuilder m;
+        const Color white{1, 1, 1, 1};
+        const Vec3 tip{0, 0, 0};
+        const Vec3 c[4] = {
+            {-0.5f, 1.1f, -0.5f}, {0.5f, 1.1f, -0.5f}, {0.5f, 1.1f, 0.5f}, {-0.5f, 1.1f, 0.5f}};
+        for (int i = 0; i < 4; ++i) m.triangle(tip, c[i], c[(i + 1) % 4], white, 1, true);
+        m.quad(c[0], c[1], c[2], c[3], white, 1, true);
+        m.bothSides(0);
+        marker_ = Mesh(m.vertices);
+    }
+    eachActive<CarMarker>(engine.sceneRoot(), [&](const SceneObject& car, const CarMarker& marker) {
+        const auto vc = car.getComponent<VehicleController>();
+        const VehiclePose pose =
+            vc ? vc->interpolatedPose() : VehiclePose{car.worldPosition(), car.worldYaw()};
+        // A slow bob and turn: it catches the eye without hiding the car.
+        const float t = static_cast<float>(engine.time().time());
+        const Vec3 at = pose.position + Vec3{0, marker.height + 0.12f * std::sin(t * 3), 0};
+        meshes_.setModel(Mat4::translate(at) * Mat4::yaw(pose.yaw + t * 1.5f) *
+                             Mat4::scale(marker.size, marker.size, marker.size),
+                         marker.color);
+        marker_.draw();
+        float x = 0, y = 0;
+        if (!marker.label.empty() && f.toScreen(at + Vec3{0, 1.1f * marker.size + 0.35f, 0}, x, y))
+            labels_.push_back({x, y - 30 * f.ui, marker.label, marker.color});
+    });
+
+    const Ref<Sparks> sparks = trackObject ? trackObject->getComponent<Sparks>() : Ref<Sparks>();
+    if (!sparks || sparks->sparks().empty()) return;
+    // Each spark a short bright streak along its flight, turned to face the eye.
+    MeshBuilder m;
+    for (const Sparks::Spark& s : sparks->sparks()) {
+        const float heat = s.lifetime > 0 ? std::clamp(s.life / s.lifetime, 0.0f, 1.0f) : 0.0f;
+        const Color c{1, 0.55f + 0.4f * heat, 0.15f + 0.5f * heat * heat, 1};
+        const Vec3 tail = s.position - s.velocity * 0.04f;
+        const Vec3 along = s.position - tail;
+        Vec3 side = crossV(along, f.eye - s.position);
+        const float l = side.length();
+        side = l > 1e-5f ? side * (0.035f / l) : Vec3{0.035f, 0, 0};
+        m.quad(tail - side, tail + side, s.position + side, s.position - side, c, 0, true);
+    }
+    m.bothSides(0);
+    sparks_ = Mesh(m.vertices);
+    meshes_.setModel(Mat4{}, Color{});
+    sparks_.draw();
 }
 
 namespace {

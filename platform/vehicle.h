@@ -402,7 +402,7 @@ public:
     std::string label = "RIVAL";
     /// The arrow's tip over the ground, metres, and its size.
     float height = 2.3f;
-    float size = 0.7f;
+    float size = 0.9f;
     void describe(Fields& f) const override;
 };
 
@@ -422,7 +422,7 @@ public:
     /// Sparks per N·s of impulse per tonne (so per m/s the contact took), and
     /// per m/s of scraping each physics step; no more than `mostSparks` at once.
     float sparksPerSpeed = 1.2f;
-    float sparksPerScrape = 0.06f;
+    float sparksPerScrape = 0.12f;
     int mostSparks = 400;
     float lifetime = 0.45f;
 

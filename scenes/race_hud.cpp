@@ -53,20 +53,17 @@ namespace {
 /// line: 6 m ahead of the grid slots (car_rig.cpp puts them 12 m in).
 constexpr float kStartLine = 18;
 
-Ref<TextLabel> addText(SceneObject& parent, std::string name, const RectLayout& layout,
-                       std::string text = "") {
-    const ObjectRef o = parent.createChild(std::move(name));
-    place(*o, layout);
-    const Ref<TextLabel> label = o->addComponent<TextLabel>();
-    label->text = std::move(text);
-    return label;
+/// A label the race writes, in `style`, left-aligned unless `align` says otherwise.
+Ref<TextLabel> addLabel(SceneObject& parent, std::string name, const RectLayout& layout,
+                        TextStyle style = TextStyle::Body, std::string text = "", float align = 0) {
+    return addText(parent, std::move(name), std::move(text), style, layout, align);
 }
 
 ObjectRef addPanel(SceneObject& parent, std::string name, Vec2 size, const char* title) {
     const ObjectRef panel = parent.createChild(std::move(name));
     place(*panel, pinned(edge::centre, {0, 0}, size));
     panel->addComponent<Image>()->color = {0.04f, 0.05f, 0.08f, 0.9f};
-    addText(*panel, "Title", pinned(edge::top, {0, 30}, {size.x - 60, 90}), title);
+    addLabel(*panel, "Title", pinned(edge::top, {0, 30}, {size.x - 60, 90}), TextStyle::Title, title, 0.5f);
     panel->setActive(false);
     return panel;
 }
@@ -76,12 +73,12 @@ void addStanding(RaceHud& hud, SceneObject& parent) {
     const ObjectRef standing = parent.createChild("Standing");
     place(*standing, pinned(edge::topLeft, {24, 136}, {320, 266}));
     standing->addComponent<Image>()->color = {0.02f, 0.03f, 0.05f, 0.6f};
-    hud.positionText = addText(*standing, "PositionText", box({10, 6}, {110, 84}));
-    hud.lapText = addText(*standing, "LapText", box({126, 8}, {190, 44}));
-    hud.gapText = addText(*standing, "GapText", box({126, 50}, {190, 40}));
-    hud.timeText = addText(*standing, "TimeText", box({10, 96}, {300, 60}));
-    hud.currentLapText = addText(*standing, "CurrentLapText", box({10, 160}, {300, 48}));
-    hud.bestLapText = addText(*standing, "BestLapText", box({10, 212}, {300, 48}));
+    hud.positionText = addLabel(*standing, "PositionText", box({10, 6}, {110, 84}), TextStyle::Heading);
+    hud.lapText = addLabel(*standing, "LapText", box({126, 8}, {190, 44}));
+    hud.gapText = addLabel(*standing, "GapText", box({126, 50}, {190, 40}));
+    hud.timeText = addLabel(*standing, "TimeText", box({10, 96}, {300, 60}), TextStyle::Heading);
+    hud.currentLapText = addLabel(*standing, "CurrentLapText", box({10, 160}, {300, 48}));
+    hud.bestLapText = addLabel(*standing, "BestLapText", box({10, 212}, {300, 48}));
 }
 
 void addStartLights(RaceHud& hud, SceneObject& parent) {
@@ -97,7 +94,8 @@ void addStartLights(RaceHud& hud, SceneObject& parent) {
     hud.lightsPanel = lights;
     lights->setActive(false);
     // In the lights' place once they are out; tall enough to read as a heading.
-    const Ref<TextLabel> go = addText(parent, "GoSign", pinned(edge::top, {0, 240}, {600, 160}), "GO!");
+    const Ref<TextLabel> go =
+        addLabel(parent, "GoSign", pinned(edge::top, {0, 240}, {600, 160}), TextStyle::Title, "GO!", 0.5f);
     hud.goSign = ObjectRef(&go->object());
     go->object().setActive(false);
 }
@@ -127,11 +125,12 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     map->addComponent<Image>()->color = {0.02f, 0.03f, 0.05f, 0.6f};
     map->addComponent<TrackMap>()->race = race;
     addStartLights(*hud, *hudObject);
-    hud->messageText = addText(*hudObject, "Message", pinned(edge::top, {0, 400}, {900, 60}));
+    hud->messageText = addLabel(*hudObject, "Message", pinned(edge::top, {0, 400}, {1000, 60}),
+                                TextStyle::Heading, "", 0.5f);
     const ObjectRef wrongWay = hudObject->createChild("WrongWay");
     place(*wrongWay, pinned(edge::centre, {0, -60}, {600, 130}));
     wrongWay->addComponent<Image>()->color = {0.85f, 0.08f, 0.06f, 0.9f};
-    addText(*wrongWay, "Sign", RectLayout::fill(), "WRONG WAY");
+    addLabel(*wrongWay, "Sign", RectLayout::fill(), TextStyle::Title, "WRONG WAY", 0.5f);
     wrongWay->setActive(false);
     hud->wrongWaySign = wrongWay;
     const Ref<Button> reset = addButton(*hudObject, "ResetButton");
@@ -141,7 +140,8 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     hud->resetButton = ObjectRef(&reset->object());
 
     hud->resultTitle = resultsPanel->find("Title")->getComponent<TextLabel>();
-    hud->resultText = addText(*resultsPanel, "Results", pinned(edge::top, {0, 140}, {900, 270}));
+    hud->resultText = addLabel(*resultsPanel, "Results", pinned(edge::top, {0, 150}, {900, 200}),
+                               TextStyle::Body, "", 0.5f);
 
     const Ref<RacePause> pause = hudObject->addComponent<RacePause>();
     pause->race = race;
@@ -174,14 +174,15 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     place(*panel, pinned(edge::centre, {0, -40}, {980, 400}));
     panel->addComponent<Image>()->color = {0.02f, 0.03f, 0.05f, 0.85f};
     help->panel = panel;
-    addText(*panel, "Title", pinned(edge::top, {0, 16}, {900, 60}), "Controls");
+    addLabel(*panel, "Title", pinned(edge::top, {0, 16}, {900, 60}), TextStyle::Heading, "Controls", 0.5f);
     const char* lines[] = {"Arrows or WASD  drive        Space  hand brake        Shift  boost",
                            "C  camera        N  engine sound        M  music on/off",
                            "Esc or P  pause        R  back on the track when stuck",
                            "or touch the on-screen pedals and buttons"};
     for (int i = 0; i < 4; ++i)
-        addText(*panel, "Line" + std::to_string(i + 1),
-                pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {900, 52}), lines[i]);
+        addLabel(*panel, "Line" + std::to_string(i + 1),
+                 pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {900, 52}), TextStyle::Body,
+                 lines[i], 0.5f);
     const Ref<Button> close = panel->addComponent<Button>();
     close->onClick.addListener([help] { help->Close(); });
 }

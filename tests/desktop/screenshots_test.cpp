@@ -79,7 +79,8 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
         const VehiclePose pose = car->getComponent<VehicleController>()->interpolatedPose();
         int px = 0, py = 0;
         ASSERT_TRUE(toPixels(pose.position, px, py)) << "in the picture";
-        EXPECT_GT(countHue({px - 12.0f, py - 12.0f, 24, 24}, car->getComponent<CarModel>()->color), 60);
+        // Over most of the car's body: the opponent's marker may stand over its middle.
+        EXPECT_GT(countHue({px - 16.0f, py - 30.0f, 32, 60}, car->getComponent<CarModel>()->color), 60);
         // Tarmac a car's length ahead and to either side: it is on the track.
         const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, right{forward.z, 0, -forward.x};
         for (const Vec3 d : {forward * 7, right * 2.5f, right * -2.5f}) {
@@ -104,6 +105,48 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
     EXPECT_LT(noseY, tailY) << "the nose up the picture";
     EXPECT_GT(tailY - noseY, kHeight / 7);
     EXPECT_LT(tailY, kHeight * 0.78f) << "clear of the speed panel at the foot of the picture";
+}
+
+TEST_F(Screenshots, TheOpponentCarriesItsMarkerInEveryViewAndThePlayerNone) {
+    // A second race of the run (no controls overlay); the opponent alive beside the
+    // player on the grid, then pulling away ahead of it at go for the cockpit's view.
+    struct View {
+        const char* preset;
+        int keys;
+        double seconds;
+    };
+    for (const View v : {View{"chase", 0, 2.2}, View{"topdown", 1, 2.2}, View{"cockpit", 2, 7.0}}) {
+        SCOPED_TRACE(v.preset);
+        std::string script = "load race\nframes 5\nload race\nseconds " + std::to_string(v.seconds) + "\n";
+        for (int k = 0; k < v.keys; ++k) script += "key C\nframes 1\n";
+        run(script + "frames 1\n");
+        ASSERT_NE(run("print MainCamera\n").find(std::string("preset=") + v.preset), std::string::npos);
+        shoot();
+        const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
+        const float aspect = static_cast<float>(kWidth) / kHeight;
+        auto toPixels = [&](Vec3 world, float& x, float& y) {
+            const Vec3 p = camera->project(world, aspect);
+            x = (p.x * 0.5f + 0.5f) * kWidth;
+            y = (0.5f - p.y * 0.5f) * kHeight;
+            return p.z > 0 && x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+        };
+        const ObjectRef rival = engine_.find("OpponentStart/Opponents/Car01");
+        const CarMarker& marker = *rival->getComponent<CarMarker>();
+        const Vec3 over{0, marker.height + 0.55f * marker.size, 0};
+        float x = 0, y = 0;
+        ASSERT_TRUE(
+            toPixels(rival->getComponent<VehicleController>()->interpolatedPose().position + over, x, y))
+            << "the opponent's marker is in the picture";
+        EXPECT_GT(countHue({x - 20, y - 20, 40, 40}, marker.color), 40) << "at " << x << "," << y;
+        EXPECT_TRUE(drew(marker.label));
+        // The player's own car carries none (in the cockpit it is the dashboard).
+        if (std::string(v.preset) != "cockpit") {
+            const ObjectRef own = engine_.find("PlayerCars/Car01");
+            ASSERT_TRUE(
+                toPixels(own->getComponent<VehicleController>()->interpolatedPose().position + over, x, y));
+            EXPECT_EQ(countHue({x - 30, y - 30, 60, 60}, marker.color), 0);
+        }
+    }
 }
 
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
