@@ -76,6 +76,11 @@ Ref<EngineSound> addEngineSound(Engine& engine, SceneObject& pack, const char* n
         crackle->crackleClip.push_back(engine.assets().clip("crackle/" + std::to_string(i)));
     crackle->crackleVolCurve = Curve::linear(0, 0.35f, 1, 1);
     crackle->isDelayRandom = packIndex % 2 == 1;
+    // A shift cuts the ignition for a third of a second: the crackle that it
+    // sets off has to come inside that, where the cut is heard.
+    crackle->startDelay = 0.03f;
+    crackle->minDelayValue = 0.01f;
+    crackle->maxDelayValue = 0.08f;
     crackle->masterVolume = interior ? 0.6f : 1.0f;
     if (!interior) crackle->minDistance = kChaseDistance / 2;
     return sound;
