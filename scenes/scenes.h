@@ -50,9 +50,9 @@ void prepareOpponentSound(int index);
 /// The race scene's controls and where they are.
 struct RaceControls {
     DrivingControls controls;
-    /// The holders: the panels' (empty, for the race's HUD), slow motion,
-    /// navigation and the driving buttons.
-    ObjectRef panels, speed, navigation, driving;
+    /// The holders: the panels' (empty, for the race's panels), slow motion,
+    /// navigation, the speed HUD and the driving buttons.
+    ObjectRef panels, speed, navigation, hud, driving;
 };
 /// The race scene's controls: slow motion, navigation with ad breaks,
 /// soundtrack, on-screen driving buttons.

@@ -12,8 +12,8 @@
 
 namespace rd {
 
-class RaceHud : public Behaviour {
-    RD_COMPONENT(RaceHud)
+class RaceStatus : public Behaviour {
+    RD_COMPONENT(RaceStatus)
 public:
     /// Required.
     Ref<Race> race;

@@ -1,4 +1,4 @@
-#include "racecontrols/RaceHud.h"
+#include "racecontrols/RaceStatus.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,23 +22,23 @@ std::string seconds(float s) {
 
 }  // namespace
 
-void RaceHud::set(const Ref<TextLabel>& label, const std::string& text) {
+void RaceStatus::set(const Ref<TextLabel>& label, const std::string& text) {
     if (label && label->text != text) label->text = text;
 }
 
-void RaceHud::setActive(const ObjectRef& o, bool active) {
+void RaceStatus::setActive(const ObjectRef& o, bool active) {
     if (o) o->setActive(active);
 }
 
-void RaceHud::onStart() { show(); }
+void RaceStatus::onStart() { show(); }
 
-void RaceHud::onFrame() {
+void RaceStatus::onFrame() {
     if (keyboard().wasPressedThisFrame(resetKey)) ResetCar();
 }
 
-void RaceHud::ResetCar() { race->resetPlayer(); }
+void RaceStatus::ResetCar() { race->resetPlayer(); }
 
-void RaceHud::show() {
+void RaceStatus::show() {
     const Race& r = *race;
     const RacePhase phase = r.phase();
     const RaceCar& me = r.player();
@@ -86,7 +86,7 @@ void RaceHud::show() {
     }
 }
 
-void RaceHud::describe(Fields& f) const {
+void RaceStatus::describe(Fields& f) const {
     Behaviour::describe(f);
     f.add("lights", shownLights_);
 }
