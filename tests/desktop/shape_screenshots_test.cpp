@@ -57,33 +57,42 @@ struct Shot {
     }
     Box boxOf(const std::string& path) const { return boxOf(*engine.find(path)); }
 
-    /// Every text drawn lies inside an active widget whose own label or
-    /// caption it is: the label's box, or the control it captions.
+    /// Every label's text is drawn inside its widget (its own box, or the
+    /// control it captions), and every text drawn on a control stays inside it.
     void everyTextInItsWidget(const SceneObject& root) {
-        std::vector<std::pair<std::string, Box>> owners;
-        auto collect = [&](auto&& self, const SceneObject& o) -> void {
+        const auto& drawn = desktop.screenshots().renderer()->text().drawn();
+        const float slack = 2;
+        auto box = [](const TextCache::Drawn& d) { return Box{d.x, d.y, d.w, d.h}; };
+        auto visit = [&](auto&& self, const SceneObject& o) -> void {
             if (!o.activeInHierarchy()) return;
             if (const auto label = o.getComponent<TextLabel>(); label && !label->text.empty()) {
                 const SceneObject* holder = o.getComponent<WidgetRect>() ? &o : o.parent().get();
-                if (holder && holder->getComponent<WidgetRect>())
-                    owners.push_back({label->text, boxOf(*holder)});
+                if (holder && holder->getComponent<WidgetRect>()) {
+                    const Box in = boxOf(*holder);
+                    // A text of several lines is drawn line by line.
+                    bool found = false, inside = true;
+                    for (const TextCache::Drawn& d : drawn)
+                        if (label->text.find(d.text) != std::string::npos && in.meets(box(d))) {
+                            found = true;
+                            inside = inside && in.holds(box(d), slack);
+                        }
+                    EXPECT_TRUE(found && inside) << o.path() << ": \"" << label->text << "\" "
+                                                 << (found ? "overflows" : "is not drawn");
+                }
             }
-            if (o.getComponent<Selectable>() && o.getComponent<WidgetRect>())
-                owners.push_back({"", boxOf(o)});
+            if (o.getComponent<Selectable>() && o.getComponent<WidgetRect>()) {
+                const Box in = boxOf(o);
+                for (const TextCache::Drawn& d : drawn) {
+                    const float cx = d.x + d.w / 2, cy = d.y + d.h / 2;
+                    if (cx >= in.x && cx < in.x + in.w && cy >= in.y && cy < in.y + in.h) {
+                        EXPECT_TRUE(in.holds(box(d), slack))
+                            << o.path() << ": \"" << d.text << "\" overflows";
+                    }
+                }
+            }
             for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
         };
-        collect(collect, root);
-        const float slack = 2;
-        for (const TextCache::Drawn& d : desktop.screenshots().renderer()->text().drawn()) {
-            const Box drawn{d.x, d.y, d.w, d.h};
-            bool inside = false;
-            for (const auto& [text, box] : owners)
-                if ((text.empty() || text == d.text || text.find(d.text) != std::string::npos) &&
-                    box.holds(drawn, slack))
-                    inside = true;
-            EXPECT_TRUE(inside) << "\"" << d.text << "\" at " << d.x << "," << d.y << " " << d.w << "x" << d.h
-                                << " is not inside its widget";
-        }
+        visit(visit, root);
     }
 };
 
@@ -122,7 +131,7 @@ TEST(ShapeScreenshots, TheRaceShowsItsHudClearOfTheControlsWithTheDrawerClosed) 
         SCOPED_TRACE(s.name);
         Shot shot(s.width, s.height);
         // A second race: the first one's help over the middle is gone.
-        shot.run("load race\nframes 2\nload race\nhold Up\nseconds 2\n");
+        shot.run("load race\nframes 2\nload race\nhold Up\nseconds 8\n");
         shot.shoot();
         EXPECT_FALSE(shot.engine.find("Canvas/SoundDrawer")->activeInHierarchy());
         EXPECT_FALSE(shot.engine.find("PlayerCars/Car01/SoundPanel")->activeInHierarchy());
