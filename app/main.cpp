@@ -182,7 +182,11 @@ int main(int argc, char** argv) {
             logBuffer = std::make_unique<rd::fileio::OutputBuffer>(*monkeyLog.file);
             logStream = std::make_unique<std::ostream>(logBuffer.get());
         }
-        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get()).status;
+        const rd::MonkeyReport report =
+            rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get());
+        status = report.status;
+        // A monkey that could not start has said why; its log would be an empty script.
+        if (!report.played && monkeyLog.file) monkeyLog.file->discard();
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else {
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
         std::cerr << "revduel: " << o.option << ' ' << rd::escapeForLog(o.path) << ": " << error << '\n';
         outputFailed = true;
     };
-    if (monkeyLog.file) {
+    if (monkeyLog.file && !monkeyLog.file->discarded()) {
         // The clips first: a log whose clips are missing would not replay.
         std::string error = monkeyLog.file->failed() ? monkeyLog.file->error() : clips->commit();
         if (error.empty()) error = monkeyLog.file->commit();

@@ -300,6 +300,17 @@ void Renderer::drawWidgets(Frame& f) {
     };
     for (const auto& [order, canvas] : canvases) draw(draw, *canvas);
     for (const auto& [d, r] : open) p.openList(*d, *r);
+    // A game controller's highlight: a ring round the focused widget, plain to
+    // see from across a room, as the pointer's lighter face is not.
+    if (const Ref<Selectable> focus = f.engine.pointers().focused(); focus && focus->isActiveAndEnabled())
+        if (const auto r = focus->object().getComponent<WidgetRect>()) {
+            const Box b = p.box(*r);
+            const float t = std::max(3.0f, 4 * f.ui);
+            batch_.rect(b.x - t, b.y - t, b.w + 2 * t, t, kAccent);
+            batch_.rect(b.x - t, b.y + b.h, b.w + 2 * t, t, kAccent);
+            batch_.rect(b.x - t, b.y, t, b.h, kAccent);
+            batch_.rect(b.x + b.w, b.y, t, b.h, kAccent);
+        }
 }
 
 }  // namespace rd::desk

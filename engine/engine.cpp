@@ -199,8 +199,13 @@ void Engine::addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallTyp
         CallGroup& fresh = *list.groups[static_cast<std::size_t>(index)];
         fresh.run = run;
         fresh.type = b.callType_->id;
+        fresh.order = b.callType_->order;
         fresh.holes = false;
         fresh.slots.clear();
+        // After every group of its order or a lower one: a stable place.
+        auto at = list.order.begin();
+        while (at != list.order.end() && list.groups[*at]->order <= fresh.order) ++at;
+        list.order.insert(at, static_cast<std::size_t>(index));
     }
     std::vector<std::uintptr_t>& slots = list.groups[static_cast<std::size_t>(index)]->slots;
     slot = static_cast<int>(slots.size());
@@ -219,9 +224,10 @@ void Engine::runCalls(CallList& list) {
     // Every group's size is read before any call: behaviours that come alive
     // during the pass are appended (groups for new types too) and wait for the
     // next one. By index, since the list of groups may grow meanwhile.
-    const std::size_t groups = list.used;
-    for (std::size_t g = 0; g < groups; ++g) list.groups[g]->passSize = list.groups[g]->slots.size();
-    for (std::size_t g = 0; g < groups; ++g) {
+    // The order is read once too, into storage kept from frame to frame.
+    list.passOrder = list.order;
+    for (const std::size_t g : list.passOrder) list.groups[g]->passSize = list.groups[g]->slots.size();
+    for (const std::size_t g : list.passOrder) {
         CallGroup& group = *list.groups[g];
         if (group.passSize > 0) group.run(group.slots, group.passSize);
     }
@@ -250,6 +256,7 @@ void Engine::compact(CallList& list, int Behaviour::*slot) {
     for (std::size_t g = 0; g < list.used; ++g)
         list.groupOfType[static_cast<std::size_t>(list.groups[g]->type)] = -1;
     list.used = 0;
+    list.order.clear();
 }
 
 void Engine::queuePadButton(PadButton button, bool down) {

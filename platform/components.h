@@ -28,6 +28,11 @@ class Camera;
 class AudioListener;
 class Selectable;
 
+/// The per-frame passes call behaviours type by type. A type whose per-frame
+/// call feeds another type's in the same frame states its place:
+///   static constexpr int kCallOrder = -100;   // before the default 0
+/// Lower runs first; types of the same order run in the order they first came
+/// alive. Nothing may rely on that second order: where it matters, declare it.
 class Behaviour : public Component {
 public:
     bool isEnabled() const { return enabled_; }
@@ -85,7 +90,13 @@ private:
         Run frame;       // null when the type does not override onFrame
         Run afterFrame;  // the same for onAfterFrame
         int id;          // small and dense, for the engine's look-ups by type
+        int order;       // the type's kCallOrder, 0 when it states none
     };
+    template <class T>
+    static constexpr int callOrderOf() {
+        if constexpr (requires { T::kCallOrder; }) return T::kCallOrder;
+        else return 0;
+    }
     static constexpr std::uintptr_t kWaiting = 1;
     static int newCallTypeId();
 
@@ -95,7 +106,7 @@ private:
         static const CallType type{
             std::is_same_v<decltype(&T::onFrame), Inherited> ? nullptr : &runCalls<T, false>,
             std::is_same_v<decltype(&T::onAfterFrame), Inherited> ? nullptr : &runCalls<T, true>,
-            newCallTypeId()};
+            newCallTypeId(), callOrderOf<T>()};
         return type;
     }
     /// Set by addComponent<T>, which knows the concrete type.
