@@ -10,6 +10,11 @@
 
 namespace rd::desk {
 
+DrawCounts& drawCounts() {
+    static DrawCounts counts;
+    return counts;
+}
+
 namespace {
 
 GLuint compile(GLenum kind, const char* source) {
@@ -190,6 +195,10 @@ void Mesh::draw() const {
     if (!count_) return;
     glBindVertexArray(vao_);
     glDrawElements(GL_TRIANGLES, count_, indexType_, nullptr);
+    DrawCounts& counts = drawCounts();
+    ++counts.drawCalls;
+    counts.triangles += count_ / 3;
+    ++counts.stateChanges;
 }
 
 MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
@@ -234,11 +243,13 @@ void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Color fog, float fog
     glUniform3f(eye_, eye.x, eye.y, eye.z);
     glUniform3f(fog_, fog.r, fog.g, fog.b);
     glUniform1f(fogDensity_, fogDensity);
+    drawCounts().stateChanges += 5;
 }
 
 void MeshProgram::setModel(const Mat4& model, Color paint) const {
     glUniformMatrix4fv(model_, 1, GL_FALSE, model.m);
     glUniform3f(paint_, paint.r, paint.g, paint.b);
+    drawCounts().stateChanges += 2;
 }
 
 // --- 2D ----------------------------------------------------------------------
@@ -313,6 +324,7 @@ void Batch2D::begin(int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawCounts().stateChanges += 5;
     current_ = solid_;
     vertices_.clear();
 }
@@ -333,6 +345,10 @@ void Batch2D::flush() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(V)), vertices_.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    DrawCounts& counts = drawCounts();
+    ++counts.drawCalls;
+    counts.triangles += static_cast<long long>(vertices_.size() / 3);
+    counts.stateChanges += 4;  // program, texture, vertex array, buffer
     vertices_.clear();
 }
 

@@ -13,6 +13,15 @@
 
 namespace rd::desk {
 
+/// What the drawing has asked of OpenGL so far, for the draw benchmark: draw
+/// calls, the triangles they drew, and the state they changed between them
+/// (programs, vertex arrays and textures bound, uniforms uploaded, blending
+/// and depth switched for the 2D batch). Plain counters on the one GL thread.
+struct DrawCounts {
+    long long drawCalls = 0, triangles = 0, stateChanges = 0;
+};
+DrawCounts& drawCounts();
+
 /// One vertex of a 3D mesh. `color.a` is how much of the object's paint
 /// replaces the vertex colour (1 on a car's body panels, 0 on glass and
 /// tyres). A zero normal marks a surface that glows and takes no light.

@@ -1,5 +1,6 @@
 // Runner words for sound: `print audio` lists what is playing, `print clips`
-// the clips there are, and `clip NAME FILE` puts a recording in the place of one.
+// the clips there are, `finish clips` waits for their making, and `clip NAME FILE`
+// puts a recording in the place of one.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -63,6 +64,13 @@ void addAudioCommands(RunnerCommands& table, long long clipBudget) {
                              if (!made) later += ' ' + prefix + "...";
                          }
                          if (!later.empty()) call.out << "  made when first used:" << later << '\n';
+                         return std::string();
+                     }});
+    table.push_back({"finish clips", "",
+                     "waits until every clip put in the making so far is made (one not begun by the "
+                     "background workers is made there and then)",
+                     0, 0, [](const RunnerCall&) {
+                         finishClips();
                          return std::string();
                      }});
     table.push_back(

@@ -1,6 +1,10 @@
-// Drawing a frame at 1280 x 720 on Mesa's llvmpipe (no GPU): the race from
-// each camera, the garage and the sound lab, each to glFinish so that the
-// rasterising counts; and the program's start to its first drawn frame.
+// Drawing a frame on Mesa's llvmpipe (no GPU): the race from each camera at a
+// laptop's 1280 x 720 and a phone's 2400 x 1080 (the size in the name, e.g.
+// BM_DrawRaceChase/2400x1080), the garage and the sound lab at 1280 x 720, each
+// to glFinish so that the rasterising counts; with the draw calls, triangles and
+// state changes of a frame as counters; and the program's start to its first
+// drawn frame. llvmpipe rasterises on as many threads as the machine has cores;
+// LP_NUM_THREADS=2 in the environment gives it a phone's two.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -14,6 +18,7 @@
 #include <sstream>
 
 #include "desktop/context.h"
+#include "desktop/gpu.h"
 #include "desktop/observer.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
@@ -33,12 +38,14 @@ struct Drawing {
     std::unique_ptr<desk::GlContext> context;
     std::unique_ptr<desk::Renderer> renderer;
 
-    explicit Drawing(const std::string& script) {
+    Drawing(const std::string& script, int width, int height) {
         registerGameScenes(engine);
         finishClips();  // made before anything is timed, not in the background beside it
         observer.attach(engine);
         desk::WindowOptions options;
         options.offscreen = true;
+        options.width = width;
+        options.height = height;
         std::string error;
         context = desk::GlContext::open(options, error);
         if (!context) return;
@@ -54,39 +61,67 @@ struct Drawing {
     }
 };
 
-void drawLoop(benchmark::State& state, const std::string& script) {
-    Drawing d(script);
+void drawLoop(benchmark::State& state, const std::string& script, int width = 1280, int height = 720) {
+    Drawing d(script, width, height);
     if (!d.renderer) {
         state.SkipWithError("no offscreen OpenGL ES 3.0 context");
         return;
     }
+    int drawnWidth = 0, drawnHeight = 0;
+    d.context->drawableSize(drawnWidth, drawnHeight);
+    if (drawnWidth < width || drawnHeight < height) {
+        state.SkipWithError("the offscreen window is smaller than the size asked for");
+        return;
+    }
+    const desk::DrawCounts before = desk::drawCounts();
     for (auto _ : state) {
         d.engine.frame(1.0f / 60);
-        d.renderer->draw(d.engine, 1280, 720);
+        d.renderer->draw(d.engine, width, height);
         glFinish();
     }
+    const desk::DrawCounts& after = desk::drawCounts();
+    const auto perFrame = [](long long n) {
+        return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["draws"] = perFrame(after.drawCalls - before.drawCalls);
+    state.counters["triangles"] = perFrame(after.triangles - before.triangles);
+    state.counters["states"] = perFrame(after.stateChanges - before.stateChanges);
 }
 
 // The second race of a run, so the first race's controls overlay is not in the picture.
 const std::string kRace = "load race\nframes 2\nload race\nhold Up\nseconds 2\n";
 
-/// A race frame from the chase camera, both cars on the move: world, cars, HUD and controls.
-void BM_DrawRaceChase(benchmark::State& state) { drawLoop(state, kRace); }
-/// The same race frame from the top-down camera.
-void BM_DrawRaceTopDown(benchmark::State& state) { drawLoop(state, kRace + "key C\nframes 1\n"); }
-/// The same race frame from the cockpit, the dashboard included.
-void BM_DrawRaceCockpit(benchmark::State& state) {
-    drawLoop(state, kRace + "key C\nframes 1\nkey C\nframes 1\n");
-}
+/// The race's views, each at each size: the chase camera with both cars on the
+/// move (world, cars, HUD and controls), the top-down camera, the cockpit with
+/// its dashboard.
+const bool kRaceViews = [] {
+    const struct {
+        const char* name;
+        std::string script;
+    } views[] = {
+        {"BM_DrawRaceChase", kRace},
+        {"BM_DrawRaceTopDown", kRace + "key C\nframes 1\n"},
+        {"BM_DrawRaceCockpit", kRace + "key C\nframes 1\nkey C\nframes 1\n"},
+    };
+    const struct { int width, height; } sizes[] = {{1280, 720}, {2400, 1080}};
+    for (const auto& v : views)
+        for (const auto& s : sizes)
+            benchmark::RegisterBenchmark(
+                (std::string(v.name) + '/' + std::to_string(s.width) + 'x' + std::to_string(s.height))
+                    .c_str(),
+                [script = v.script, s](benchmark::State& state) {
+                    drawLoop(state, script, s.width, s.height);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    return true;
+}();
 /// A garage frame: both showroom models turning on their floor, and the menu's widgets.
 void BM_DrawGarage(benchmark::State& state) { drawLoop(state, "load m\nframes 10\n"); }
 /// A sound-lab frame with the pedal held: the panel's rows and the live trace.
 void BM_DrawSoundLab(benchmark::State& state) {
     drawLoop(state, "load soundlab\nframes 10\ndown Canvas/GasPedalButton\nseconds 2\n");
 }
-BENCHMARK(BM_DrawRaceChase)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawRaceTopDown)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawRaceCockpit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawGarage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawSoundLab)->Unit(benchmark::kMillisecond)->UseRealTime();
 
