@@ -142,6 +142,14 @@ int main(int argc, char** argv) {
     // The clips are synthesized on worker threads, whose heaps keep the pages
     // of every scratch buffer: hand those back once they are made.
     rd::whenClipsMade([] { malloc_trim(0); });
+    // A fixed threshold for mapping big blocks of their own: left to grow, as
+    // it does by default after the first such block is freed, it puts the
+    // synthesis's megabyte buffers (a music track's) in the heaps, where the
+    // small blocks around them keep their pages resident, about 10 MB at the
+    // peak and after it. Lower, the engine loops' scratch would be mapped and
+    // unmapped by the hundred, which costs the first race frame more than
+    // the few megabytes it saves.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 #endif
     rd::Engine engine(options.seed);
     engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };

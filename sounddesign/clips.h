@@ -15,6 +15,9 @@ namespace rd::synth {
 struct ClipBatch {
     std::vector<std::string> names;
     std::function<std::vector<std::shared_ptr<const ClipSamples>>()> make;
+    /// Its scratch is many times its clips' own size (a music track's buses):
+    /// the background workers make one such batch at a time.
+    bool heavy = false;
 };
 
 /// The menu click: a short, bright tick.

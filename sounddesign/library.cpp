@@ -55,10 +55,12 @@ std::vector<ClipBatch> baseBatches() {
     b.push_back(monoFamily("wind", 12, [](int i) { return synth::wind(i % 6, i >= 6); }));
     b.push_back(monoFamily("reverse", 12, [](int i) { return synth::reverseWhine(i % 6, i >= 6); }));
     for (int i = 0; i < kMusicTrackCount; ++i)
-        b.push_back({{"music/" + std::to_string(i)}, [i] {
+        b.push_back({{"music/" + std::to_string(i)},
+                     [i] {
                          const synth::Track t = synth::music(i);
                          return Made{makeClipSamples(t.rate, 2, t.interleaved)};
-                     }});
+                     },
+                     true});
     return b;
 }
 
@@ -73,7 +75,8 @@ std::vector<ClipBatch> packBatches(const EnginePackInfo& pack) {
 /// runs it waits for it.
 class Job {
 public:
-    explicit Job(std::function<Made()> work) : work_(std::move(work)) {}
+    Job(std::function<Made()> work, bool isHeavy) : heavy(isHeavy), work_(std::move(work)) {}
+    const bool heavy;
     const Made& made() {
         std::call_once(once_, [this] {
             made_ = work_();
@@ -88,7 +91,10 @@ private:
     Made made_;
 };
 
-/// The library's worker threads: they make the batches in the order asked for.
+/// The library's worker threads: they make the batches in the order asked for,
+/// but for a heavy batch while another is being made: that one waits for it,
+/// and the next ones go first, so that the peak of memory holds one heavy
+/// batch's scratch, not one per worker.
 class Workers {
 public:
     static Workers& get() {
@@ -133,16 +139,27 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            std::deque<std::shared_ptr<Job>>::iterator next;
+            wake_.wait(lock, [this, &next] {
+                next = std::find_if(queue_.begin(), queue_.end(), [this](const std::shared_ptr<Job>& j) {
+                    return !j->heavy || !heavyRunning_;
+                });
+                return stopping_ || next != queue_.end();
+            });
             --idle_;
             if (stopping_) return;
-            const std::shared_ptr<Job> job = std::move(queue_.front());
-            queue_.pop_front();
+            const std::shared_ptr<Job> job = std::move(*next);
+            queue_.erase(next);
             ++running_;
+            if (job->heavy) heavyRunning_ = true;
             lock.unlock();
             job->made();
             lock.lock();
             --running_;
+            if (job->heavy) {
+                heavyRunning_ = false;
+                wake_.notify_all();
+            }
             if (queue_.empty() && running_ == 0 && whenIdle_) {
                 const std::function<void()> idle = whenIdle_;
                 lock.unlock();
@@ -160,6 +177,7 @@ private:
     std::function<void()> whenIdle_;
     int idle_ = 0;     // workers waiting for work
     int running_ = 0;  // batches being made by workers
+    bool heavyRunning_ = false;
     bool stopping_ = false;
 };
 
@@ -168,7 +186,7 @@ private:
 Clips inTheBackground(std::vector<ClipBatch> batches) {
     Clips clips;
     for (ClipBatch& b : batches) {
-        auto job = std::make_shared<Job>(std::move(b.make));
+        auto job = std::make_shared<Job>(std::move(b.make), b.heavy);
         for (std::size_t i = 0; i < b.names.size(); ++i)
             clips.push_back(std::make_shared<AudioClip>(b.names[i], [job, i] { return job->made()[i]; }));
         Workers::get().add(std::move(job));

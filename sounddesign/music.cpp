@@ -1,6 +1,7 @@
 // The playlist: three short tracks from a tiny sequencer. Soft pads, a plucked
 // arpeggio with a ping-pong echo, a round bass and light drums, each track in
 // its own key and tempo.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -52,37 +53,60 @@ public:
             for (std::size_t i = 0; i < n; ++i) it->second[i] = voice(static_cast<float>(i) / kMusicRate);
         }
         const std::vector<float>& v = it->second;
-        const auto a = static_cast<std::size_t>(start * kMusicRate);
-        const float gl = level * fmath::cos((pan + 1) * kPi / 4),
-                    gr = level * fmath::sin((pan + 1) * kPi / 4);
-        const float send = level * echoSend;
-        for (std::size_t i = 0; i < n && a + i < left_.size(); ++i) {
-            left_[a + i] += gl * v[i];
-            right_[a + i] += gr * v[i];
-            echo_[a + i] += send * v[i];
-        }
+        add(start, n, level, pan, echoSend, [&v](std::size_t i) { return v[i]; });
     }
 
-    /// Ping-pong echo of the send, then interleaved stereo.
+    /// A note rendered straight into the mix, for a long voice that is the
+    /// same every time it is rendered (one drawing on no shared noise): a
+    /// pad's seconds are too long to keep for the next chord that repeats it.
+    template <class Voice>
+    void longNote(double start, double length, float level, float pan, float echoSend, Voice&& voice) {
+        const auto n = static_cast<std::size_t>(length * kMusicRate);
+        add(start, n, level, pan, echoSend,
+            [&voice](std::size_t i) { return voice(static_cast<float>(i) / kMusicRate); });
+    }
+
+    /// Ping-pong echo of the send, then interleaved stereo. The echo looks
+    /// back one delay, so it runs on rings of one delay's length rather than on
+    /// whole-track buffers; the notes' cache goes first. A track's scratch is
+    /// then its three buses and the stereo result.
     std::vector<float> finish(double delaySeconds) {
-        const auto d = static_cast<std::size_t>(delaySeconds * kMusicRate);
-        std::vector<float> l(echo_.size()), r(echo_.size());
-        for (std::size_t i = 0; i < echo_.size(); ++i) {
-            const float inL = echo_[i] + (i >= d ? 0.45f * r[i - d] : 0.0f);
-            const float inR = i >= d ? 0.45f * l[i - d] : 0.0f;
-            l[i] = inL;
-            r[i] = inR;
-        }
+        cache_.clear();
+        const std::size_t d = std::max<std::size_t>(1, static_cast<std::size_t>(delaySeconds * kMusicRate));
+        // Each ring holds the last delay's l and r; a slot not yet written is
+        // the silence before the track.
+        std::vector<float> ringL(d), ringR(d);
         std::vector<float> out(2 * left_.size());
         OnePole darkL(3500, kMusicRate), darkR(3500, kMusicRate);
         for (std::size_t i = 0; i < left_.size(); ++i) {
-            out[2 * i] = left_[i] + 0.5f * darkL(i >= d ? l[i - d] : 0.0f);
-            out[2 * i + 1] = right_[i] + 0.5f * darkR(i >= d ? r[i - d] : 0.0f);
+            const std::size_t slot = i % d;
+            const float lBack = ringL[slot], rBack = ringR[slot];
+            const float inL = echo_[i] + (i >= d ? 0.45f * rBack : 0.0f);
+            const float inR = i >= d ? 0.45f * lBack : 0.0f;
+            ringL[slot] = inL;
+            ringR[slot] = inR;
+            out[2 * i] = left_[i] + 0.5f * darkL(i >= d ? lBack : 0.0f);
+            out[2 * i + 1] = right_[i] + 0.5f * darkR(i >= d ? rBack : 0.0f);
         }
         return out;
     }
 
 private:
+    /// Adds a note's samples, `sample(i)` for i in [0, n), from `start`.
+    template <class Sample>
+    void add(double start, std::size_t n, float level, float pan, float echoSend, Sample&& sample) {
+        const auto a = static_cast<std::size_t>(start * kMusicRate);
+        const float gl = level * fmath::cos((pan + 1) * kPi / 4),
+                    gr = level * fmath::sin((pan + 1) * kPi / 4);
+        const float send = level * echoSend;
+        for (std::size_t i = 0; i < n && a + i < left_.size(); ++i) {
+            const float v = sample(i);
+            left_[a + i] += gl * v;
+            right_[a + i] += gr * v;
+            echo_[a + i] += send * v;
+        }
+    }
+
     std::vector<float> left_, right_, echo_;
     std::map<std::uint64_t, std::vector<float>> cache_;
 };
@@ -112,7 +136,7 @@ void pad(Mixdown& m, int note, double start, double length, float level, float p
     const auto& saw = sawTable();
     OnePole tone(1100, kMusicRate);
     const float detune = fmath::pow(2.0f, 7.0f / 1200.0f);
-    m.note(100 + static_cast<std::uint64_t>(note), start, length + 0.6, level, pan, 0.0f, [&, hz](float t) {
+    m.longNote(start, length + 0.6, level, pan, 0.0f, [&, hz](float t) {
         const float y = saw(static_cast<double>(hz * t)) + saw(static_cast<double>(hz * detune * t) + 0.37);
         return 0.5f * envelope(t, static_cast<float>(length) + 0.6f, 0.35f, 0.6f) * tone(y);
     });
