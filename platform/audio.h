@@ -78,8 +78,14 @@ public:
     const std::string& name() const { return name_; }
     MixerGroup* parent() const { return parent_; }
     float volume = 1;
-    /// Product of the volumes from this group up to the master.
-    float effectiveVolume() const { return parent_ ? volume * parent_->effectiveVolume() : volume; }
+    /// A second factor, for a behaviour that ducks the group under another
+    /// sound without touching the volume a player set.
+    float duck = 1;
+    /// Product of the volumes and ducks from this group up to the master.
+    float effectiveVolume() const {
+        const float own = volume * duck;
+        return parent_ ? own * parent_->effectiveVolume() : own;
+    }
 
 private:
     std::string name_;
