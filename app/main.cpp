@@ -26,7 +26,9 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
+#if REVDUEL_DESKTOP
 #include "desktop/frontend.h"
+#endif
 #include "engine/engine.h"
 #include "fileio/input.h"
 #include "fileio/interrupt.h"
@@ -36,8 +38,8 @@
 
 namespace {
 
-/// What a recording's last line says about a run stopped between frames.
-std::string stopReason() {
+/// What a recording's last line says about a run stopped between frames (the window's alone).
+[[maybe_unused]] std::string stopReason() {
     const int signal = rd::fileio::interruptSignal();
     return signal ? "interrupted by " + rd::fileio::signalName(signal)
                   : "stopped: an output could not be written";
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
     }
     if (args.help) {
         rd::RunnerCommands table = rd::gameRunnerCommands();
+#if REVDUEL_DESKTOP
         rd::desk::Desktop::addDesktopCommands(table, nullptr);
+#endif
         std::cout << rd::programHelp(table);
         return 0;
     }
@@ -72,6 +76,14 @@ int main(int argc, char** argv) {
     options.stop = rd::fileio::stopRequested;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
+#if !REVDUEL_DESKTOP
+    // A build without the desktop front end has neither a window nor a renderer.
+    if (!args.screenshot.empty())
+        return refuse("--screenshot: this build draws nothing (no desktop front end)");
+    if (!args.record.empty() || !args.events.empty())
+        return refuse(std::string(args.record.empty() ? "--events" : "--record") +
+                      ": this build has no window (no desktop front end)");
+#endif
 
     // Every file named on the command line is checked before anything is
     // written, so a bad argument leaves nothing behind: what the run reads,
@@ -143,15 +155,17 @@ int main(int argc, char** argv) {
     engine.screen().setSafeArea(
         {static_cast<float>(args.safeArea[0]) * perPixel, static_cast<float>(args.safeArea[1]) * perPixel,
          static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
-    rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
+#if REVDUEL_DESKTOP
+    rd::desk::Desktop desktop(engine, args.width, args.height);
     desktop.addRunnerCommands(table);
-
     desktop.setFilePlan(&plan);
+#endif
     std::unique_ptr<rd::WavRecording> recording;
     if (wavFile.file) recording = rd::startWavRecording(engine, std::move(wavFile.file));
 
     int status = -1;
+#if REVDUEL_DESKTOP
     if (!args.headless) {
         rd::desk::DesktopOptions window;
         window.width = args.width;
@@ -168,6 +182,10 @@ int main(int argc, char** argv) {
             if (record.file) record.file->discard();
         }
     }
+#else
+    if (!args.headless)
+        std::cout << "revduel: this build has no window; running the headless demo play-through.\n";
+#endif
     if (status >= 0) {
         // The window ran the game.
     } else if (args.monkey) {
@@ -182,7 +200,11 @@ int main(int argc, char** argv) {
             logBuffer = std::make_unique<rd::fileio::OutputBuffer>(*monkeyLog.file);
             logStream = std::make_unique<std::ostream>(logBuffer.get());
         }
-        status = rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get()).status;
+        const rd::MonkeyReport report =
+            rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get());
+        status = report.status;
+        // A monkey that could not start has said why; its log would be an empty script.
+        if (!report.played && monkeyLog.file) monkeyLog.file->discard();
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else {
@@ -202,7 +224,7 @@ int main(int argc, char** argv) {
         std::cerr << "revduel: " << o.option << ' ' << rd::escapeForLog(o.path) << ": " << error << '\n';
         outputFailed = true;
     };
-    if (monkeyLog.file) {
+    if (monkeyLog.file && !monkeyLog.file->discarded()) {
         // The clips first: a log whose clips are missing would not replay.
         std::string error = monkeyLog.file->failed() ? monkeyLog.file->error() : clips->commit();
         if (error.empty()) error = monkeyLog.file->commit();
@@ -211,6 +233,7 @@ int main(int argc, char** argv) {
     }
     if (recording) report(wavFile, recording->finish());
     const int signal = rd::fileio::interruptSignal();
+#if REVDUEL_DESKTOP
     if (screenshot.file) {
         if ((status == 0 && !outputFailed) || (signal && status != 2)) {
             std::string png;
@@ -226,6 +249,7 @@ int main(int argc, char** argv) {
             screenshot.file->discard();
         }
     }
+#endif
     if (record.file) report(record, record.file->commit());
     if (outputFailed && (status == 0 || signal)) status = 1;
     if (signal) {

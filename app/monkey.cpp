@@ -586,6 +586,7 @@ MonkeyReport runMonkey(Engine& engine, const MonkeyOptions& monkey, const Runner
         err << "revduel: " << escapeForLog(problem) << '\n';
         report.status = 1;
         report.ending = "stopped: its recordings could not be written";
+        report.played = false;
         return report;
     }
     Player player(engine, monkey, runner, out, log, std::move(clips));

@@ -46,6 +46,9 @@ struct MonkeyReport {
     /// How the run ended, as the script's last line says: "done", "interrupted
     /// by SIGTERM", "stopped at a refused line", ...
     std::string ending;
+    /// False when it could not start (its recordings could not be written):
+    /// then it wrote no script.
+    bool played = true;
 };
 
 /// Plays on `engine` (with the game's scenes registered) from the boot scene.

@@ -10,6 +10,8 @@ namespace rd {
 class CarSimulator : public Behaviour {
     RD_COMPONENT(CarSimulator)
 public:
+    /// Before the sound lab's panel, which reads `rpm` in the same frame.
+    static constexpr int kCallOrder = -100;
     bool gasPedalPressing = false;
     /// RPM; the simulated speed is pinned here while the pedal is held.
     float maxRPM = 7000;

@@ -17,6 +17,9 @@ namespace rd {
 class MufflerCrackleRandom : public Behaviour {
     RD_COMPONENT(MufflerCrackleRandom)
 public:
+    /// After the sound bridge has fed the component this reads, and after the
+    /// component has taken it, in the same frame.
+    static constexpr int kCallOrder = 100;
     Ref<EngineSound> engineSound;
     float masterVolume = 1;
     bool playDuringShifting = true;

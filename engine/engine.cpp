@@ -68,6 +68,8 @@ ObjectRef Engine::find(std::string_view path) const {
 void Engine::carryOutLoad() {
     const int index = pendingLoad_;
     pendingLoad_ = -1;
+    // A new scene starts running: a pause belonged to the scene it ends.
+    time_.paused_ = false;
     unloadScene();
     activeIndex_ = index;
     activeName_ = buildList_[static_cast<std::size_t>(index)].name;
@@ -199,8 +201,14 @@ void Engine::addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallTyp
         CallGroup& fresh = *list.groups[static_cast<std::size_t>(index)];
         fresh.run = run;
         fresh.type = b.callType_->id;
+        fresh.order = b.callType_->order;
+        fresh.whilePaused = b.callType_->whilePaused;
         fresh.holes = false;
         fresh.slots.clear();
+        // After every group of its order or a lower one: a stable place.
+        auto at = list.order.begin();
+        while (at != list.order.end() && list.groups[*at]->order <= fresh.order) ++at;
+        list.order.insert(at, static_cast<std::size_t>(index));
     }
     std::vector<std::uintptr_t>& slots = list.groups[static_cast<std::size_t>(index)]->slots;
     slot = static_cast<int>(slots.size());
@@ -215,15 +223,16 @@ void Engine::dropCall(CallList& list, int& slot, const Behaviour& b) {
     slot = -1;
 }
 
-void Engine::runCalls(CallList& list) {
+void Engine::runCalls(CallList& list, bool pausedOnly) {
     // Every group's size is read before any call: behaviours that come alive
     // during the pass are appended (groups for new types too) and wait for the
     // next one. By index, since the list of groups may grow meanwhile.
-    const std::size_t groups = list.used;
-    for (std::size_t g = 0; g < groups; ++g) list.groups[g]->passSize = list.groups[g]->slots.size();
-    for (std::size_t g = 0; g < groups; ++g) {
+    // The order is read once too, into storage kept from frame to frame.
+    list.passOrder = list.order;
+    for (const std::size_t g : list.passOrder) list.groups[g]->passSize = list.groups[g]->slots.size();
+    for (const std::size_t g : list.passOrder) {
         CallGroup& group = *list.groups[g];
-        if (group.passSize > 0) group.run(group.slots, group.passSize);
+        if (group.passSize > 0 && (!pausedOnly || group.whilePaused)) group.run(group.slots, group.passSize);
     }
 }
 
@@ -250,6 +259,7 @@ void Engine::compact(CallList& list, int Behaviour::*slot) {
     for (std::size_t g = 0; g < list.used; ++g)
         list.groupOfType[static_cast<std::size_t>(list.groups[g]->type)] = -1;
     list.used = 0;
+    list.order.clear();
 }
 
 void Engine::queuePadButton(PadButton button, bool down) {
@@ -289,7 +299,10 @@ void Engine::frame(float unscaledDelta) {
     time_.frame_ += 1;
     time_.unscaledDelta_ = unscaledDelta;
     time_.unscaledTime_ += unscaledDelta;
-    time_.delta_ = unscaledDelta * time_.scale_;
+    // A pause asked for during a frame takes effect from the next, so a frame
+    // is paused or not all through.
+    const bool paused = time_.paused_;
+    time_.delta_ = paused ? 0.0f : unscaledDelta * time_.scale_;
     time_.time_ += time_.delta_;
     keyboard_.beginFrame();
 
@@ -305,9 +318,13 @@ void Engine::frame(float unscaledDelta) {
         guard(nullptr, "service", tick);
     }
 
-    runCalls(frameCalls_);
-    runRoutinePass();
-    runCalls(afterFrameCalls_);
+    if (paused) {
+        runCalls(frameCalls_, true);
+    } else {
+        runCalls(frameCalls_);
+        runRoutinePass();
+        runCalls(afterFrameCalls_);
+    }
     compact(frameCalls_, &Behaviour::frameSlot_);
     compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 

@@ -230,14 +230,17 @@ private:
     std::vector<Ref<Behaviour>> startQueue_;
     /// The behaviours that get a per-frame (or after-frame) call, one group per
     /// concrete type, so that a pass makes one indirect call per type rather than
-    /// per behaviour. Groups run in the order their type first came alive since
-    /// the list was last empty; a group's entries in the order they came alive.
+    /// per behaviour. Groups run by their type's declared order (kCallOrder), then
+    /// in the order their type first came alive since the list was last empty; a
+    /// group's entries in the order they came alive.
     /// An entry is a behaviour's address, or the address with kWaiting set while
     /// the behaviour has not started yet, or kGivenUp for a slot given up. The
     /// passes read nothing but these entries before each call.
     struct CallGroup {
         Behaviour::CallType::Run run = nullptr;
         int type = -1;             // the CallType id it is for
+        int order = 0;             // that type's declared call order
+        bool whilePaused = false;  // its type runs while the clock is paused
         std::size_t passSize = 0;  // entries when the running pass began
         bool holes = false;
         std::vector<std::uintptr_t> slots;
@@ -247,7 +250,11 @@ private:
         /// types. Each by pointer, so that a group stays put while a pass runs it.
         std::vector<std::unique_ptr<CallGroup>> groups;
         std::size_t used = 0;
-        std::vector<int> groupOfType;  // by CallType id: index in groups, or -1
+        /// The groups in use in the order a pass runs them: by their type's
+        /// declared order, then the order the types first came alive.
+        std::vector<std::size_t> order;
+        std::vector<std::size_t> passOrder;  // `order` as the running pass began
+        std::vector<int> groupOfType;        // by CallType id: index in groups, or -1
         bool holes = false;
     };
     static constexpr std::uintptr_t kWaiting = Behaviour::kWaiting;
@@ -259,7 +266,8 @@ private:
     void addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallType::Run run);
     void dropCall(CallList& list, int& slot, const Behaviour& b);
     void compact(CallList& list, int Behaviour::*slot);
-    void runCalls(CallList& list);
+    /// `pausedOnly`: only the groups of types that run while paused.
+    void runCalls(CallList& list, bool pausedOnly = false);
     CallList frameCalls_, afterFrameCalls_;
     /// A routine executing now; `dropped` when its owner went away meanwhile.
     struct ResumedRoutine {

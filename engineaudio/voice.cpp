@@ -16,9 +16,26 @@ constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
 /// The least engine speed below which an engine is heard fading out (an
 /// electric motor has no idle of its own).
 constexpr float kLeastFloorRPM = 300;
-/// How fast the rev limiter cuts in and out, and how far the RPM dips each time.
-constexpr float kBounceHz = 9;
-constexpr float kBounceDepth = 0.02f;
+/// How fast the rev limiter cuts the fuel and gives it back, the share of each
+/// round that is cut, how far the engine falls in a cut, and how quickly the
+/// heard speed follows it (the bounce is far quicker than a change of speed).
+constexpr float kBounceHz = 11;
+constexpr float kCutShare = 0.4f;
+constexpr float kBounceDrop = 420;
+constexpr float kBounceSmoothing = 0.012f;
+/// The share of the rest of a shift's drop foreseen from one frame's change
+/// at most: an engine speed that closes in on the new gear's by a constant
+/// share each frame has this much of the way still to go.
+constexpr float kMostCloseIn = 0.85f;
+/// Whether a layer that starts again lines up with the engine cycle of the one
+/// playing. Off for now: lined up, the rasp and the layers add or cancel the
+/// same way every time, and which it is differs from pack to pack.
+constexpr bool kLineUp = false;
+/// Where the on-load loops' low-pass sits at no load; at full load there is none.
+constexpr float kPartLoadCutoff = 1500;
+/// Pops on the overrun need the engine turning well above idle.
+constexpr float kPopFromRPM = 2000;
+constexpr float kPopFullRPM = 5000;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -33,23 +50,26 @@ void followClip(AudioSource& source, const ClipRef& clip) {
 /// lets through in `dt`.
 float follow(float dt, float tau) { return tau > 0 ? 1 - fmath::exp(-dt / tau) : 1.0f; }
 
-float triangle(float x) { return 1 - std::fabs(2 * (x - std::floor(x)) - 1); }
+/// How far `rpm` is through the overlap from `lo` to `hi`, on a musical scale
+/// (the same share for the same interval anywhere).
+float through(float rpm, float lo, float hi) {
+    if (!(hi > lo) || lo <= 0) return rpm >= hi ? 1.0f : 0.0f;
+    return clamp01(fmath::log(std::max(rpm, 1.0f) / lo) / fmath::log(hi / lo));
+}
 
-/// Gain of layer i at `rpm`: 1 in its own range, an equal-power crossfade where
-/// it overlaps a neighbour. The lowest layer also covers everything below it,
-/// the highest everything above.
-float layerGain(const std::vector<EngineSoundLayer>& layers, std::size_t i, float rpm) {
+/// Share of layer i at `rpm`, before the level is kept: 1 in its own range,
+/// falling linearly (on a musical scale) across an overlap as its neighbour's
+/// rises, the two adding to one. The lowest layer also covers everything below
+/// it, the highest everything above.
+float layerShare(const std::vector<EngineSoundLayer>& layers, std::size_t i, float rpm) {
     float g = 1;
-    if (i > 0) {
-        const float lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
-        g *= hi > lo ? fmath::sin(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm >= lo ? 1.0f : 0.0f);
-    }
-    if (i + 1 < layers.size()) {
-        const float lo = layers[i + 1].minRPM, hi = layers[i].maxRPM;
-        g *= hi > lo ? fmath::cos(kHalfPi * clamp01((rpm - lo) / (hi - lo))) : (rpm < hi ? 1.0f : 0.0f);
-    }
+    if (i > 0) g *= through(rpm, layers[i].minRPM, layers[i - 1].maxRPM);
+    if (i + 1 < layers.size()) g *= 1 - through(rpm, layers[i + 1].minRPM, layers[i].maxRPM);
     return g;
 }
+
+/// The engine cycles `seconds` of a layer's loop hold at its natural speed.
+double cyclesIn(double seconds, float naturalRPM) { return seconds * naturalRPM / 120.0; }
 
 }  // namespace
 
@@ -72,8 +92,33 @@ EngineSoundVoice::EngineSoundVoice(EngineSound& es)
         blowOff_->loop = false;
         blowOff_->fadeInSeconds = 0;  // a valve opens sharply
     }
+    for (const ClipRef& pop : es.popClips)
+        if (pop && pops_.size() < 2) {
+            pops_.push_back(addSource(pop));
+            pops_.back()->loop = false;
+            pops_.back()->fadeInSeconds = 0;  // a bang is sharp
+        }
+    if (es.clunkClip) {
+        clunk_ = addSource(es.clunkClip);
+        clunk_->loop = false;
+        clunk_->fadeInSeconds = 0;
+    }
+    likeOn_.assign(layers_.size(), std::nanf(""));
+    likeOff_.assign(layers_.size(), std::nanf(""));
+    // The engine's own randomness, the same for the same pack and moment.
+    for (char c : es.packName) random_ = (random_ ^ static_cast<unsigned char>(c)) * 16777619u;
+    random_ ^= static_cast<std::uint32_t>(builtFrame_) * 0x9e3779b9u + (es.interior ? 0x85ebca6bu : 0u);
+    if (random_ == 0) random_ = 1;
     wasPressing_ = es.gasPedalPressing;
+    wasShifting_ = es.isShifting;
     rebuildLimiter(es);
+}
+
+float EngineSoundVoice::random01() {
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return static_cast<float>(random_ >> 8) * (1.0f / 16777216.0f);
 }
 
 Ref<AudioSource> EngineSoundVoice::addSource(const ClipRef& clip) {
@@ -90,7 +135,8 @@ void EngineSoundVoice::tearDown() {
     holder_ = {};
     layers_.clear();
     ranges_.clear();
-    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = {};
+    pops_.clear();
+    aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = clunk_ = {};
 }
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
@@ -175,26 +221,174 @@ void EngineSoundVoice::updateTurbo(EngineSound& es, float dt, float engineMaster
     }
 }
 
+float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
+    std::vector<float>& cache = onLoad ? likeOn_ : likeOff_;
+    if (!std::isnan(cache[i])) return cache[i];
+    const Layer &lo = layers_[i], &hi = layers_[i + 1];
+    const AudioSource *a = (onLoad ? lo.on : lo.off).get(), *b = (onLoad ? hi.on : hi.off).get();
+    float like = 0;
+    if (a && b && a->clip && b->clip && lo.clips.naturalRPM > 0 && hi.clips.naturalRPM > 0) {
+        // Both at one engine speed, cycle for cycle from the loops' starts, as
+        // they play: frame j of the lower loop meets the upper one `ratio` frames in.
+        const ClipSamples &x = *a->clip->data(), &y = *b->clip->data();
+        const double ratio = static_cast<double>(lo.clips.naturalRPM) / hi.clips.naturalRPM *
+                             (x.rate > 0 ? static_cast<double>(y.rate) / x.rate : 1.0);
+        const long n = std::min<long>({x.frames, static_cast<long>(static_cast<double>(y.frames - 1) / ratio),
+                                       static_cast<long>(x.rate)});
+        double xy = 0, xx = 0, yy = 0;
+        for (long j = 0; j < n; ++j) {
+            const double at = static_cast<double>(j) * ratio;
+            const auto k = static_cast<long>(at);
+            const double f = at - static_cast<double>(k);
+            const double u = x.data[static_cast<std::size_t>(j * x.channels)] * static_cast<double>(x.scale);
+            const double v = ((1 - f) * y.data[static_cast<std::size_t>(k * y.channels)] +
+                              f * y.data[static_cast<std::size_t>((k + 1) * y.channels)]) *
+                             static_cast<double>(y.scale);
+            xy += u * v;
+            xx += u * u;
+            yy += v * v;
+        }
+        like = xx > 0 && yy > 0 ? static_cast<float>(xy / std::sqrt(xx * yy)) : 0.0f;
+    }
+    cache[i] = std::clamp(like, -0.5f, 0.95f);
+    return cache[i];
+}
+
+void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<AudioSource>& src,
+                                   float volume, float pitch, bool needed) {
+    AudioSource* s = src.get();
+    if (!s) return;
+    const bool pausing = es.optimisationMode == OptimisationMode::Pause;
+    const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
+    if (kLineUp && sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
+        // Coming back after a pause, a layer would sound out of step with the
+        // one already playing, and the two would cancel or add up by chance:
+        // it starts again where the engine cycle of a playing layer is.
+        const AudioSource* ref = nullptr;
+        float refRPM = 0;
+        for (const Layer& other : layers_)
+            for (const Ref<AudioSource>& o : {other.on, other.off})
+                if (!ref && o && o.get() != s && o->isPlaying() && other.clips.naturalRPM > 0) {
+                    ref = o.get();
+                    refRPM = other.clips.naturalRPM;
+                }
+        if (ref) {
+            const double length = s->clip->length();
+            const double cycles = cyclesIn(ref->time(), refRPM);
+            s->play();
+            if (length > 0) s->advance(std::fmod(cycles * 120.0 / naturalRPM, length));
+        }
+    }
+    drive(es, src, volume, pitch, needed);
+}
+
+float EngineSoundVoice::heardTarget(EngineSound& es, float dt, bool& cut) {
+    const float maxRPM = std::max(0.0f, es.maxRPM);
+    const bool limited = es.rpmLimiter && maxRPM > 0;
+    const float input = std::max(0.0f, es.engineRPM);
+    float target = input;
+    cut = false;
+
+    // A gear change: the engine speed closes in on the new gear's by about the
+    // same share every frame. From the last two changes the rest of the way is
+    // foreseen and heard at once, so the drop is as quick as a declutched
+    // engine's, not the glide of a smoothed input.
+    if (dt > 0) {
+        lastChange_ = change_;
+        change_ = input_ >= 0 ? input - input_ : 0;
+    }
+    input_ = input;
+    if (es.isShifting && change_ != 0 && lastChange_ != 0 && (change_ > 0) == (lastChange_ > 0)) {
+        const float share = std::clamp(change_ / lastChange_, 0.0f, kMostCloseIn);
+        target += change_ * share / (1 - share);
+        target = std::clamp(target, 0.5f * input, limited ? maxRPM : 1.5f * input);
+    }
+
+    const bool atLimit = limited && es.gasPedalPressing && input >= maxRPM * 0.995f;
+    if (limited) target = std::min(target, maxRPM);
+    if (atLimit && !es.softLimit) {
+        bounce_ += dt * kBounceHz;
+        bounce_ -= std::floor(bounce_);
+        cut = bounce_ < kCutShare;
+        if (cut) target = maxRPM - kBounceDrop;
+    } else {
+        bounce_ = kCutShare;  // the first round at the limit fires before it cuts
+    }
+    return target;
+}
+
+void EngineSoundVoice::playPop(EngineSound& es, float engineMaster, float pitchFactor) {
+    if (pops_.empty() || es.popClips.empty()) return;
+    const Ref<AudioSource>& src =
+        pops_[static_cast<std::size_t>(nextPop_++ % static_cast<int>(pops_.size()))];
+    AudioSource* s = src.get();
+    if (!s) return;
+    const int pick = std::min(es.popClips.size() - 1, static_cast<int>(random01() * es.popClips.size()));
+    if (es.popClips[pick]) s->clip = es.popClips[pick];
+    place(es, *s);
+    s->volume = engineMaster * std::max(0.0f, es.popVolume) * (0.55f + 0.45f * random01());
+    s->pitch = (0.88f + 0.25f * random01()) * pitchFactor;
+    s->play();
+}
+
+void EngineSoundVoice::updateEvents(EngineSound& es, float dt, float engineMaster, float heardRPM,
+                                    float pitchFactor) {
+    // Every engine cycle a little stronger or weaker than the last: less so
+    // at speed, where the cycles run together; at idle now and then a misfire.
+    const float rpmShare = es.maxRPM > 0 ? clamp01(heardRPM / es.maxRPM) : 0.5f;
+    const bool nearIdle = heardRPM < 1.4f * std::max(es.idleRPM, kLeastFloorRPM);
+    const bool overrun = !es.gasPedalPressing && es.engineLoad < 0.1f;
+    const float popChance =
+        overrun ? es.overrunPops * clamp01((heardRPM - kPopFromRPM) / (kPopFullRPM - kPopFromRPM)) : 0.0f;
+    cycle_ += dt * heardRPM / 120;
+    // At most a few cycles' worth of draws in one frame: a long frame has no more to say.
+    for (int n = 0; cycle_ >= 1 && n < 4; ++n) {
+        cycle_ -= 1;
+        const float spread = std::max(0.0f, es.cycleVariation) * (1 - 0.6f * rpmShare);
+        // Two draws make a spread that gathers round the middle, as a real one does.
+        strength_ = 1 + spread * 2.45f * (random01() + random01() - 1);
+        if (nearIdle && random01() < es.idleMisfire) strength_ *= 0.8f;
+        if (popChance > 0 && random01() < popChance) playPop(es, engineMaster, pitchFactor);
+    }
+    cycle_ -= std::floor(cycle_);
+
+    // A gear change cuts the ignition: what was burning under load goes off in the pipe.
+    if (es.isShifting && !wasShifting_) {
+        if (loadBeforeShift_ > 0.3f && heardRPM > 2500 && !pops_.empty()) {
+            popsDue_[0] = 0.005f + 0.02f * random01();
+            if (random01() < 0.7f) popsDue_[1] = 0.04f + 0.05f * random01();
+        }
+    }
+    if (!es.isShifting && wasShifting_ && clunk_) {
+        // The drive taken up again.
+        place(es, *clunk_);
+        clunk_->volume = std::max(0.0f, es.masterVolume) * std::max(0.0f, es.clunkVolume);
+        clunk_->pitch = 0.95f + 0.1f * random01();
+        clunk_->play();
+    }
+    wasShifting_ = es.isShifting;
+    if (!es.isShifting) loadBeforeShift_ = es.engineLoad;
+    for (float& due : popsDue_)
+        if (due >= 0) {
+            due -= dt;
+            if (due < 0) playPop(es, engineMaster, pitchFactor);
+        }
+}
+
 void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (!holder_) return;
     group_ = es.outputMixerGroup.get();
     const float maxRPM = std::max(0.0f, es.maxRPM);
-    const bool limited = es.rpmLimiter && maxRPM > 0;
 
-    // The engine speed heard: held at the limit, bouncing off it under load.
-    float target = std::max(0.0f, es.engineRPM);
-    const bool atLimit = limited && es.gasPedalPressing && target >= maxRPM * 0.995f;
-    if (limited) target = std::min(target, maxRPM);
-    if (atLimit) {
-        bounce_ += dt * kBounceHz;
-        target -= maxRPM * kBounceDepth * triangle(bounce_);
-    } else {
-        bounce_ = 0;
-    }
+    bool cut = false;
+    const float target = heardTarget(es, dt, cut);
     // Until its first frame is heard the voice follows its inputs at once: a
     // sound taking over from another starts at the engine's speed, not gliding to it.
     const bool fresh = rpm_ < 0 || es.engine().frameIndex() == builtFrame_;
-    rpm_ = fresh ? target : rpm_ + (target - rpm_) * follow(dt, es.rpmSmoothing);
+    const bool bouncing = es.rpmLimiter && maxRPM > 0 && es.gasPedalPressing && !es.softLimit &&
+                          es.engineRPM >= maxRPM * 0.995f;
+    const float smoothing = bouncing ? std::min(es.rpmSmoothing, kBounceSmoothing) : es.rpmSmoothing;
+    rpm_ = fresh ? target : rpm_ + (target - rpm_) * follow(dt, smoothing);
     // Below the floor the engine fades out at the floor's pitch.
     const float floorRPM = std::max(kLeastFloorRPM, 0.5f * es.idleRPM);
     const float running = clamp01(rpm_ / floorRPM);
@@ -205,15 +399,40 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float loudness = es.idleLoudness + (es.maxRPMLoudness - es.idleLoudness) * rpmShare;
     const float engineMaster = master * running * running * std::max(0.0f, loudness);
     const float pitchFactor = std::max(0.0f, es.pitchMultiplier);
-    const float load = clamp01(es.engineLoad);
+    updateEvents(es, dt, engineMaster, heardRPM, pitchFactor);
+    // In the limiter's cuts nothing burns: the note is the overrun's.
+    const float load = cut ? 0.0f : clamp01(es.engineLoad);
     const float onShare = fmath::sin(kHalfPi * load), offShare = fmath::cos(kHalfPi * load);
     const bool simulated = es.offLoadType == OffLoadType::Simulated;
+    // Part load is darker than full load: less is burnt, less is rung out of the pipes.
+    const float onCutoff =
+        load >= 0.95f ? 22000.0f : kPartLoadCutoff * fmath::pow(22000.0f / kPartLoadCutoff, load * load);
+
+    // Each layer's share, and the level the blend of two neighbours has: alike
+    // layers add up in amplitude, unlike ones in power.
+    std::vector<float>& shares = shares_;
+    shares.assign(layers_.size(), 0.0f);
+    for (std::size_t i = 0; i < layers_.size(); ++i) shares[i] = layerShare(ranges_, i, heardRPM);
+    float onPower = 0, offPower = 0;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        onPower += shares[i] * shares[i];
+        offPower += shares[i] * shares[i];
+        if (i + 1 < layers_.size() && shares[i] > 0 && shares[i + 1] > 0) {
+            const float both = 2 * shares[i] * shares[i + 1];
+            onPower += both * likeness(i, true);
+            offPower +=
+                both * (simulated || !layers_[i].clips.offLoad ? likeness(i, true) : likeness(i, false));
+        }
+    }
+    const float onNorm = onPower > 1e-6f ? 1 / std::sqrt(onPower) : 1.0f;
+    const float offNorm = offPower > 1e-6f ? 1 / std::sqrt(offPower) : 1.0f;
 
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
-        const float g = engineMaster * layerGain(ranges_, i, heardRPM);
+        const float g = engineMaster * strength_ * shares[i];
         const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
-        drive(es, l.on, g * onShare, pitch, true);
+        if (AudioSource* on = l.on.get()) on->lowPassCutoff = onCutoff;
+        driveInStep(es, l.clips.naturalRPM, l.on, g * onNorm * onShare, pitch, true);
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.
             const bool useOnLoad = simulated || !l.clips.offLoad;
@@ -224,7 +443,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
             }
             off->lowPassCutoff =
                 useOnLoad ? es.simulatedOffLoadCutoff * (es.interior ? 0.5f : 1.0f) : 22000.0f;
-            drive(es, l.off, g * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
+            driveInStep(es, l.clips.naturalRPM, l.off,
+                        g * offNorm * offShare * (useOnLoad ? es.simulatedOffLoadVolume : 1.0f), pitch, true);
         }
     }
 
@@ -242,8 +462,8 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         // The engine at the limit is there even while it bounces a little under it.
         const float atRPM = std::min(std::max(0.0f, es.engineRPM), maxRPM > 0 ? maxRPM : 0.0f);
         const float curve = maxRPM > 0 ? clamp01(es.maxRPMVolumeCurve.evaluate(atRPM / maxRPM)) : 0;
-        // The limiter's stutter is as loud as the limit itself, whatever the RPM loudness.
-        drive(es, limiter_, master * running * running * curve * load,
+        // The fuel cut's texture, as loud as the limit itself whatever the RPM loudness.
+        drive(es, limiter_, master * running * running * curve * clamp01(es.engineLoad),
               es.maxRPMClipRPM > 0 ? heardRPM / es.maxRPMClipRPM * pitchFactor : 0, true);
     }
 
@@ -269,10 +489,12 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     if (whine && !reverseGear_ && gearClip) reverseGear_ = addSource(gearClip);
     if (reverseGear_) {
         followClip(*reverseGear_, gearClip);
+        // Straight-cut gears whine at a pitch the road speed sets: nothing at a
+        // standstill, rising as the car backs faster.
         const float speed =
             es.reverseGearTopSpeed > 0 ? clamp01(std::fabs(es.roadSpeed) / es.reverseGearTopSpeed) : 1;
-        drive(es, reverseGear_, master * es.reverseGearVolume * (0.2f + 0.8f * speed), 0.55f + 0.9f * speed,
-              whine);
+        drive(es, reverseGear_, master * es.reverseGearVolume * clamp01(4 * speed) * (0.4f + 0.6f * speed),
+              0.15f + 1.25f * speed, whine);
     }
     const bool beeping = es.isReversing && es.reverseBeep;
     const ClipRef& beepClip = es.reverseBeepClip

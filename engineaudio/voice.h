@@ -5,14 +5,29 @@
 //
 // Each frame the voice turns the component's inputs into its sources' volumes
 // and pitches:
-//   - the RPM (smoothed, held at the maximum while the rev limiter is in use)
-//     picks the layers; below half the idle speed the engine fades out rather
-//     than holding a stalled pitch; the layers: each plays at pitch RPM / natural RPM x the pitch
-//     multiplier, at full gain inside its own range and crossfaded (equal
-//     power) with its neighbour where the ranges overlap;
-//   - the load (the smoothed gas pedal) weighs each layer's on-load loop against
-//     its off-load one: the recorded off-load loop (prerecorded), or the on-load
-//     loop quieter and darker (simulated);
+//   - the RPM (smoothed) picks the layers; below half the idle speed the
+//     engine fades out rather than holding a stalled pitch; the layers: each
+//     plays at pitch RPM / natural RPM x the pitch multiplier, at full gain
+//     inside its own range and blended with its neighbour where the ranges
+//     overlap, by gains that keep the level of the two together however alike
+//     they are (their likeness is measured on the loops the first time they
+//     meet); every layer plays in step with the engine cycle of the others, so
+//     a layer that comes in lines up with the one already sounding;
+//   - the load (the component's) weighs each layer's on-load loop against its
+//     off-load one (the recorded off-load loop, prerecorded, or the on-load
+//     loop quieter and darker, simulated), and darkens the on-load loops at
+//     part load;
+//   - each engine cycle is a little stronger or weaker than the last, and at
+//     idle one now and then misfires; on the overrun the exhaust pops now and
+//     then, at random;
+//   - a gear change is an ignition cut: the load goes at once, the exhaust
+//     pops at the cut, the speed heard falls to where the engine is going
+//     (from how the engine speed closes in on it), and the driveline clunks
+//     when the drive takes up again;
+//   - at the rev limiter (the RPM held at the maximum) the fuel is cut and
+//     given back some eleven times a second: the speed bounces a few hundred
+//     RPM under the limit and the note drops to the overrun's in every cut;
+//     an engine with a soft limit just holds its top speed;
 //   - the engine grows louder with RPM, from idleLoudness to maxRPMLoudness;
 //   - a turbo's whistle follows the boost, which builds with load and RPM and
 //     vents through the blow-off valve when the throttle is let go;
@@ -21,6 +36,7 @@
 //     the reverse whine and beep sound only while reversing.
 // Quiet sources are paused while the optimisation mode is pause; an inaudible
 // component pauses (pause) or destroys (destroy) them all.
+#include <cstdint>
 #include <vector>
 
 #include "platform/engineaudio.h"
@@ -60,6 +76,18 @@ private:
                              TableChoice& choice) const;
     void rebuildLimiter(EngineSound& es);
     void updateTurbo(EngineSound& es, float dt, float engineMaster, float rpmShare, float pitchFactor);
+    /// The engine speed heard this frame, from the input: a shift's drop
+    /// foreseen, the limiter's bounce.
+    float heardTarget(EngineSound& es, float dt, bool& cut);
+    /// Sets a source of a loop made at `naturalRPM`, as drive() does; one that
+    /// must start again lines up with the engine cycle of a layer playing.
+    void driveInStep(EngineSound& es, float naturalRPM, const Ref<AudioSource>& s, float volume, float pitch,
+                     bool needed);
+    /// How alike two neighbouring layers' loops are when played at one speed (-1 .. 1).
+    float likeness(std::size_t i, bool onLoad);
+    void updateEvents(EngineSound& es, float dt, float engineMaster, float heardRPM, float pitchFactor);
+    void playPop(EngineSound& es, float engineMaster, float pitchFactor);
+    float random01();
 
     float fadeIn_;
     const EngineSoundClipTables* tables_;  // the engine's, for good
@@ -72,7 +100,21 @@ private:
     TableChoice windChoice_, gearChoice_, beepChoice_;
     float rpm_ = -1;       // smoothed; below 0 until the first update
     long builtFrame_ = 0;  // the frame the voice was built in: it follows its inputs at once
-    float bounce_ = 0;
+    float bounce_ = 0;     // the limiter's cycles of cut and fire
+    // How alike layer i and i + 1 are, on and off load; NaN until measured.
+    std::vector<float> likeOn_, likeOff_;
+    // The engine speed input's last value and last two changes, for a shift.
+    float input_ = -1, change_ = 0, lastChange_ = 0;
+    bool wasShifting_ = false;
+    float loadBeforeShift_ = 0;
+    // The engine cycle: how far into the current one, and its strength.
+    float cycle_ = 0, strength_ = 1;
+    std::vector<Ref<AudioSource>> pops_;
+    int nextPop_ = 0;
+    float popsDue_[3] = {-1, -1, -1};  // seconds until a pop the cut asked for
+    Ref<AudioSource> clunk_;
+    std::uint32_t random_ = 1;
+    std::vector<float> shares_;  // the layers' shares this frame, kept to allocate nothing per frame
 };
 
 }  // namespace rd

@@ -248,6 +248,7 @@ std::string OutputFile::commit() {
     }
     forgetTemporary(slot_);
     done_ = true;
+    committed_ = true;
     return "";
 }
 

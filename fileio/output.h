@@ -87,6 +87,8 @@ public:
     /// Bytes handed to write() so far.
     std::uint64_t written() const { return written_; }
     const std::string& path() const { return target_; }
+    /// True once discarded (or failed and so discarded by commit()).
+    bool discarded() const { return done_ && !committed_; }
     /// True when the target is a device or FIFO written directly.
     bool direct() const { return direct_; }
 
@@ -98,7 +100,7 @@ private:
     std::string target_, temporary_;
     int fd_ = -1;
     int slot_ = -1;
-    bool direct_ = false, done_ = false;
+    bool direct_ = false, done_ = false, committed_ = false;
     std::string error_;
     std::vector<char> buffer_;
     std::uint64_t written_ = 0;

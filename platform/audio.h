@@ -78,12 +78,15 @@ public:
     const std::string& name() const { return name_; }
     MixerGroup* parent() const { return parent_; }
     float volume = 1;
-    /// A second factor, for a behaviour that ducks the group under another
-    /// sound without touching the volume a player set.
+    /// A second factor on the group's level, for a fade that passes over it (the
+    /// race's pause fades the engines down): whoever sets `volume` keeps it.
+    float fade = 1;
+    /// A third, for a behaviour that ducks the group under another sound (the
+    /// music under the player's engine), apart from both.
     float duck = 1;
-    /// Product of the volumes and ducks from this group up to the master.
+    /// Product of the volumes, fades and ducks from this group up to the master.
     float effectiveVolume() const {
-        const float own = volume * duck;
+        const float own = volume * fade * duck;
         return parent_ ? own * parent_->effectiveVolume() : own;
     }
 

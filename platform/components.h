@@ -28,6 +28,11 @@ class Camera;
 class AudioListener;
 class Selectable;
 
+/// The per-frame passes call behaviours type by type. A type whose per-frame
+/// call feeds another type's in the same frame states its place:
+///   static constexpr int kCallOrder = -100;   // before the default 0
+/// Lower runs first; types of the same order run in the order they first came
+/// alive. Nothing may rely on that second order: where it matters, declare it.
 class Behaviour : public Component {
 public:
     bool isEnabled() const { return enabled_; }
@@ -82,10 +87,17 @@ private:
     /// behaviour has not started; kWaiting alone marks a slot given up.
     struct CallType {
         using Run = void (*)(const std::vector<std::uintptr_t>& entries, std::size_t n);
-        Run frame;       // null when the type does not override onFrame
-        Run afterFrame;  // the same for onAfterFrame
-        int id;          // small and dense, for the engine's look-ups by type
+        Run frame;         // null when the type does not override onFrame
+        Run afterFrame;    // the same for onAfterFrame
+        int id;            // small and dense, for the engine's look-ups by type
+        int order;         // the type's kCallOrder, 0 when it states none
+        bool whilePaused;  // T::kRunsWhilePaused: its per-frame call goes on while the clock is paused
     };
+    template <class T>
+    static constexpr int callOrderOf() {
+        if constexpr (requires { T::kCallOrder; }) return T::kCallOrder;
+        else return 0;
+    }
     static constexpr std::uintptr_t kWaiting = 1;
     static int newCallTypeId();
 
@@ -95,8 +107,16 @@ private:
         static const CallType type{
             std::is_same_v<decltype(&T::onFrame), Inherited> ? nullptr : &runCalls<T, false>,
             std::is_same_v<decltype(&T::onAfterFrame), Inherited> ? nullptr : &runCalls<T, true>,
-            newCallTypeId()};
+            newCallTypeId(), callOrderOf<T>(), runsWhilePaused<T>()};
         return type;
+    }
+    /// A type that declares `static constexpr bool kRunsWhilePaused = true`
+    /// keeps its per-frame call while the game clock is paused (Time::setPaused):
+    /// what shows and animates the pause itself. Its after-frame call stops all the same.
+    template <class T>
+    static constexpr bool runsWhilePaused() {
+        if constexpr (requires { T::kRunsWhilePaused; }) return T::kRunsWhilePaused;
+        else return false;
     }
     /// Set by addComponent<T>, which knows the concrete type.
     template <class T>

@@ -18,6 +18,7 @@ enum class OptimisationMode { Off = 0, Pause = 1, Destroy = 2 };
 enum class WindNoise { Off = 0, On = 1 };
 
 class EngineSoundVoice;  // the package's sound generator, built while enabled
+class VehicleController;
 
 /// Package settings, one per process: `engine.service<EngineSoundClipTables>()`.
 /// Where a component finds its wind, reverse-gear and reverse-beep clips by
@@ -66,9 +67,22 @@ public:
     /// without one.
     ClipRef turboClip;
     ClipRef blowOffClip;
+    /// One-shots: exhaust pops (each play picks one; none for a motor without
+    /// an exhaust) and the driveline's clunk when a gear change ends.
+    Array<ClipRef> popClips;
+    ClipRef clunkClip;
     /// The engine's idle speed (from the pack while `packName` names one). Below
     /// half of it the engine fades out: at 0 RPM it is silent, not frozen.
     float idleRPM = 800;
+    /// What the engine does from one cycle to the next (from the pack): the
+    /// spread of a cycle's strength at idle (less at speed), the chance of a
+    /// misfire per cycle at idle, and of a pop per cycle on the overrun.
+    float cycleVariation = 0.04f;
+    float idleMisfire = 0;
+    float overrunPops = 0;
+    /// An engine without a fuel cut at its limit (an electric motor): it holds
+    /// its top speed smoothly instead of bouncing off it.
+    bool softLimit = false;
 
     // --- inputs, written by the game every frame or on change ------------------
     float engineRPM = 800;
@@ -136,9 +150,18 @@ public:
     float turboSpoolDown = 0.35f;
     float turboVolume = 0.35f;
     float blowOffVolume = 0.3f;
+    /// The exhaust's pops (on the overrun and when a shift cuts the ignition)
+    /// and the driveline's clunk after a gear change, at full engine level.
+    float popVolume = 0.5f;
+    float clunkVolume = 0.35f;
 
     // --- the component's own state, read only for others -----------------------
-    /// Its current load: the gas pedal, smoothed (0 off throttle).
+    /// Its current load, 0 (coasting) .. 1 (full load): from the throttle the
+    /// car's driver applies and the torque its engine gives at that speed (a
+    /// component inside a car reads them from the car's controller; elsewhere
+    /// the gas pedal is full throttle), more while the engine speeds up under
+    /// it, and 0 whenever the gas pedal flag is clear. Smoothed, but a gear
+    /// change cuts it at once.
     float engineLoad = 0;
     /// Whether the listener can hear this engine: inside the maximum distance and
     /// above the optimisation level.
@@ -168,8 +191,14 @@ private:
     void buildVoice();
     void tearDownVoice();
     void buildIfHeard();
+    void updateLoad(float dt);
     std::unique_ptr<EngineSoundVoice> voice_;
     long createdFrame_ = -1;
+    // The car this sound is in (its nearest ancestor with a controller), looked for once.
+    Ref<VehicleController> car_;
+    bool carLooked_ = false;
+    float lastRPM_ = -1;  // the engine speed of the last frame, for its change
+    float rpmRate_ = 0;   // RPM per second, smoothed
 };
 
 }  // namespace rd

@@ -4,16 +4,22 @@
 // module makes them (sounddesign/engines.cpp).
 //
 // Every loop is an exact whole number of engine cycles (two crank revolutions)
-// long, at least 1.5 s for the layers, so its loop point is seamless and its
-// repetition is not heard, and `naturalRPM` is the exact engine speed at which
-// it sounds right: played at pitch RPM / naturalRPM it fires at rpm / 60 x
-// cylinders / 2. Six layers span idle to the maximum, so that none is pitched
-// by more than about a third either way; all layers of a kind have one level.
-// The loops are made at 24 kHz.
+// long, at least 1.5 s for the layers, so its loop point is seamless, and
+// `naturalRPM` is the exact engine speed at which it sounds right: played at
+// pitch RPM / naturalRPM it fires at rpm / 60 x cylinders / 2. Six layers span
+// idle to the maximum, blended with their neighbours over some 30 % of engine
+// speed at each boundary, so that the resonances of a layer pitched up give
+// way to those of the next pitched down gradually. All layers of a kind have
+// one level; every firing of a layer's loop starts at the same place in the
+// engine cycle as in every other layer's, so that layers played together
+// line up. The loops are made at 24 kHz. Nothing that happens now and then
+// (a pop, a misfire) is in a loop: the voice plays those as events.
 //
 // Clip names: "engine/<pack>/<ext|int>/<layer>", layer one of on0 .. on5 (the
 // on-load loops, low to high), off0 .. off5 (off-load), aggr (the
-// aggressiveness layer), limiter (the engine held at its rev limit) and, for a
+// aggressiveness layer), limiter (the fuel cut's texture at the rev limit),
+// pop0 .. pop2 (single exhaust pops, none for a motor without an exhaust),
+// clunk (the driveline taking up drive after a gear change) and, for a
 // turbocharged pack, turbo (the whistle) and blowoff (the valve on lift-off).
 #include <string>
 #include <string_view>
@@ -24,7 +30,8 @@
 namespace rd {
 
 /// One RPM-keyed layer: its on-load and off-load loops and the speeds it covers.
-/// Layers of a pack overlap: layer i+1 starts at its minRPM below layer i's maxRPM.
+/// Layers of a pack overlap: layer i+1 starts at its minRPM below layer i's
+/// maxRPM.
 struct EngineLayerClips {
     std::string onLoad, offLoad;
     float minRPM = 0, naturalRPM = 1000, maxRPM = 1e9f;
@@ -39,6 +46,9 @@ struct EnginePackVariant {
     /// A turbocharged pack's whistle loop (pitched and faded by the boost) and
     /// its blow-off one-shot; empty for the others.
     std::string turbo, blowOff;
+    /// One-shots: exhaust pops (none without an exhaust) and the driveline's clunk.
+    std::vector<std::string> pops;
+    std::string clunk;
 };
 
 struct EnginePackInfo {
@@ -46,8 +56,16 @@ struct EnginePackInfo {
     int cylinders = 4;
     float idleRPM = 800;
     float maxRPM = 7000;
-    /// False for a motor without an exhaust: nothing to crackle.
+    /// False for a motor without an exhaust: nothing to crackle, no fuel to
+    /// cut at the limit (it holds its top speed softly), no cycle to vary.
     bool hasExhaust = true;
+    /// The spread of one engine cycle's strength against the next at idle (a
+    /// fraction; less at speed), and the chance that a cycle at idle misfires.
+    float cycleVariation = 0.04f;
+    float idleMisfire = 0;
+    /// The chance of a pop in the exhaust per engine cycle on the overrun, at
+    /// speed (none near idle).
+    float overrunPops = 0;
     EnginePackVariant exterior, interior;
     const EnginePackVariant& variant(bool cabin) const { return cabin ? interior : exterior; }
 };

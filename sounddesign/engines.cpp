@@ -6,7 +6,9 @@
 // filter has settled when the kept pass begins: the loop point is part of the
 // steady state. Every cylinder has noise of its own, the same in each cycle
 // but for its sign: the level of a loop repeats with the engine cycle, not
-// with the loop.
+// with the loop. What varies from one cycle to the next in a real engine (a
+// stronger or weaker firing, a misfire, a pop in the pipe) is not in the loops
+// at all: the voice adds it as it plays, so it never comes round again.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -64,6 +66,7 @@ struct Character {
     float electric;                   // 1: a motor, not a combustion engine
     float overrunPops;                // chance of a pop per off-load cycle
     float drive;                      // saturation of the exhaust note
+    float misfire = 0;                // chance of a misfire per cycle at idle
 };
 
 /// Never destroyed, like the synthesis's tables: a pack still in the making as
@@ -82,7 +85,7 @@ const std::vector<Character>& characters() {
         // A cross-plane V8: two banks, uneven per bank, deep burble.
         c.push_back({"v8", 8, 750, 7000, {0, 90, 180, 270, 360, 450, 540, 630}, {0, 1, 0, 0, 1, 1, 1, 0}, 0.08f,
                      0.008f, 2.0f, 0.3f, 4.0f, {{95, 2.5f, 1.0f}, {420, 3, 0.8f}, {780, 4, 0.35f}}, 1.04f, 0.3f, 1800,
-                     0.18f, 700, 0.08f, 0, 0, 0, 0, 0.09f, 2.2f});
+                     0.18f, 700, 0.08f, 0, 0, 0, 0, 0.09f, 2.2f, 0.01f});
         // A V12: twelve small even pulses into one collector, smooth and silky.
         c.push_back({"v12", 12, 900, 8500, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660},
                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.03f, 0.004f, 0.8f, 0.2f, 2.0f,
@@ -91,7 +94,7 @@ const std::vector<Character>& characters() {
         // A two-rotor rotary: sharp, buzzy pulses and port noise.
         c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.04f, 0.004f, 0.7f, 0.55f, 2.0f,
                      {{650, 4, 1.0f}, {1700, 5, 0.7f}, {3200, 6, 0.3f}}, 1, 0.35f, 4200, 0.3f, 2200, 0.05f, 0, 0, 0,
-                     0, 0.12f, 3.0f});
+                     0, 0.12f, 3.0f, 0.02f});
         // A big-bore single: one thump per cycle and a long ring.
         c.push_back({"single", 1, 1000, 6500, {0}, {0}, 0, 0, 3.5f, 0.5f, 6.0f,
                      {{70, 2, 1.0f}, {210, 3, 0.7f}, {520, 3, 0.3f}}, 1, 0.4f, 1500, 0.2f, 600, 0.25f, 0, 0, 0, 0,
@@ -137,8 +140,9 @@ constexpr double kTextureSeconds = 0.5;
 constexpr int kLayerCount = 6;
 /// Layers meet at boundaries between idle and the maximum, spaced between
 /// evenly and geometrically; each is made at the geometric middle of its span,
-/// so it is pitched by about as much down as up, and crossfades over this
-/// fraction on either side of a boundary.
+/// so it is pitched by about as much down as up, and blends with its
+/// neighbour over this fraction on either side of a boundary: wide enough that
+/// the resonances of the one move over to the other's gradually.
 constexpr float kGeometricShare = 0.75f;
 constexpr float kCrossfade = 0.06f;
 /// An electric motor has no idle: its layers start here (below, at a crawl, the
@@ -146,6 +150,7 @@ constexpr float kCrossfade = 0.06f;
 constexpr float kLeastLayerRPM = 1200;
 constexpr float kAggressivenessRPM = 4000;
 constexpr int kLimiterPattern = 3;  // fire, fire, cut
+constexpr int kPopCount = 3;
 /// Below this rate of engine cycles (2400 RPM) every cycle of a loop is the
 /// same, noise and all: slower than a pitch, the repetition is heard as the
 /// engine's own beat, and any difference between the loop's cycles would be
@@ -253,18 +258,16 @@ std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, K
             return h == 1 && off ? 0.5f : (h == 8 && off ? 0.28f : weights[h - 1]);
         },
         [](int h) { return 0.7f * static_cast<float>(h * h); });
-    const auto& sine = sineTable();
     const auto hiss = noiseTable(n, seed);
     Biquad hissBand = bandPass(ch.intakeHz, 0.8f);
     Biquad cabinLow = lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
     Biquad cabinLow2 = lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
-    const double revs = 2.0 * ls.cycles / n;
     return settledLoop(
         n,
         [&](int i) {
             float y = 0.5f * motor(base * i) + ch.intake * 3 * hissBand(hiss[static_cast<std::size_t>(i)]);
             if (kind == Kind::Aggressive) y = saturate(2.5f * y);
-            if (kind == Kind::Limiter) y *= 0.75f + 0.25f * sine(revs * i);
+            // At its limit a motor just holds its speed: no stutter, no texture of its own.
             return cabinLow2(cabinLow(y));
         },
         kEngineRate / 6);
@@ -312,12 +315,9 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
                 addPulse(e, at, ch.pulseMs * ms * cylWidth[ju], pulseAmp * amp);
                 addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, key, sign());
             }
-            // Unburnt fuel going off in the pipe: off throttle now and then, and on
-            // the limiter's cut cycles.
-            // Not near idle, though: a loop that pops is heard repeating.
-            const float overrun = ch.overrunPops * std::clamp((ls.naturalRPM - 2000) / 3000, 0.0f, 1.0f);
-            const float popChance = off ? overrun : (cut ? 0.35f : 0.0f);
-            if (popChance > 0 && r.range(0, 1) < popChance) {
+            // Unburnt fuel going off in the pipe on the limiter's cut cycles (the
+            // overrun's pops are the voice's, as events).
+            if (cut && r.range(0, 1) < 0.35f) {
                 const double popAt = at + r.range(0.2f, 0.8f) * interval;
                 addPulse(e, popAt, 0.6f * ms, 0.7f * amp);
                 addBurst(e, popAt, 2.5f * ms, 0.9f * amp, r);
@@ -415,7 +415,9 @@ float targetLevel(Kind kind) {
         case Kind::Aggressive:
             return 0.1f;
         case Kind::Limiter:
-            return 0.17f;
+            // A texture under the layers, which the voice cuts in and out
+            // itself: the limit is no louder than the note just below it.
+            return 0.04f;
     }
     return 0.1f;
 }
@@ -473,6 +475,58 @@ std::vector<float> blowOff(bool cabin, std::uint32_t seed) {
     return s;
 }
 
+/// One pop in the exhaust: a sharp bang of unburnt fuel, rung through the
+/// pack's own pipes and muffler, brighter and harder than a firing.
+std::vector<float> exhaustPop(const Character& ch, bool cabin, int variant, std::uint32_t seed) {
+    const int n = static_cast<int>(0.16 * kEngineRate);
+    const float ms = kEngineRate / 1000.0f;
+    Noise r(seed);
+    std::vector<float> e(static_cast<std::size_t>(n));
+    // A main bang and, now and then, a smaller one just after it.
+    addPulse(e, 2 * ms, 0.5f * ms, 1.0f);
+    addBurst(e, 2 * ms, (2.0f + variant) * ms, 1.2f, r);
+    if (variant > 0) {
+        addPulse(e, (14 + 9 * variant) * ms, 0.5f * ms, 0.5f);
+        addBurst(e, (14 + 9 * variant) * ms, 1.5f * ms, 0.6f, r);
+    }
+    std::vector<Biquad> pipes;
+    for (const Resonance& p : ch.pipes) pipes.push_back(bandPass(p.hz, p.q));
+    Biquad muffler = lowPass(std::fmin(ch.mufflerHz * 1.8f, 9000.0f), 0.7f), rumbleCut = highPass(60, 0.7f);
+    Biquad cabinLow = lowPass(cabin ? 900.0f : 16000.0f, 0.7f);
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float x = e[static_cast<std::size_t>(i)];
+        float y = 0.5f * x;
+        for (std::size_t k = 0; k < pipes.size(); ++k) y += ch.pipes[k].gain * pipes[k](x);
+        s[static_cast<std::size_t>(i)] = cabinLow(rumbleCut(muffler(saturate(3 * y))));
+    }
+    for (int i = 0; i < n / 4; ++i)
+        s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / (n / 4.0f);
+    normalise(s, cabin ? 0.09f : 0.14f);
+    return s;
+}
+
+/// The driveline taking up the drive again after a gear change: a dull thud
+/// through the body and a short metallic knock of the gears' lash.
+std::vector<float> driveClunk(bool cabin, std::uint32_t seed) {
+    const int n = static_cast<int>(0.18 * kEngineRate);
+    Noise r(seed);
+    const auto& sine = sineTable();
+    Biquad knock = bandPass(cabin ? 900.0f : 1500.0f, 2.5f);
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kEngineRate;
+        const float attack = std::fmin(1.0f, t / 0.002f);
+        const float thud = (sine(62.0 * t) + 0.5f * sine(131.0 * t)) * fmath::exp(-t / 0.035f);
+        const float lash = knock(r.next()) * fmath::exp(-t / 0.006f);
+        s[static_cast<std::size_t>(i)] = attack * (thud + (cabin ? 0.8f : 1.6f) * lash);
+    }
+    for (int i = 0; i < n / 5; ++i)
+        s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / (n / 5.0f);
+    normalise(s, cabin ? 0.12f : 0.08f);
+    return s;
+}
+
 std::string clipName(std::string_view pack, bool cabin, const std::string& layer) {
     return "engine/" + std::string(pack) + (cabin ? "/int/" : "/ext/") + layer;
 }
@@ -489,6 +543,10 @@ EnginePackVariant variantOf(const Character& ch, bool cabin) {
         l.maxRPM = i + 1 == kLayerCount ? 1e9f : bounds[static_cast<std::size_t>(i) + 1] * (1 + kCrossfade);
         v.layers.push_back(l);
     }
+    if (ch.electric == 0)
+        for (int i = 0; i < kPopCount; ++i)
+            v.pops.push_back(clipName(ch.name, cabin, "pop" + std::to_string(i)));
+    v.clunk = clipName(ch.name, cabin, "clunk");
     v.aggressiveness = clipName(ch.name, cabin, "aggr");
     v.aggressivenessRPM = loopFor(kAggressivenessRPM, kTextureSeconds).naturalRPM;
     v.limiter = clipName(ch.name, cabin, "limiter");
@@ -520,6 +578,9 @@ const std::vector<EnginePackInfo>& enginePacks() {
             p.idleRPM = it->idleRPM;
             p.maxRPM = it->maxRPM;
             p.hasExhaust = it->electric == 0;
+            p.cycleVariation = it->electric > 0 ? 0.0f : 0.04f;
+            p.idleMisfire = it->misfire;
+            p.overrunPops = it->overrunPops;
             p.exterior = variantOf(*it, false);
             p.interior = variantOf(*it, true);
             all.push_back(std::move(p));
@@ -585,6 +646,18 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
         batches.push_back({{v.blowOff}, [cabin, name = v.blowOff] {
                                return std::vector{samplesOf(blowOff(cabin, hashName(name)))};
                            }});
+    {
+        ClipBatch oneShots{v.pops, nullptr};
+        oneShots.names.push_back(v.clunk);
+        oneShots.make = [ch, cabin, names = oneShots.names] {
+            std::vector<std::shared_ptr<const ClipSamples>> made;
+            for (std::size_t i = 0; i + 1 < names.size(); ++i)
+                made.push_back(samplesOf(exhaustPop(*ch, cabin, static_cast<int>(i), hashName(names[i]))));
+            made.push_back(samplesOf(driveClunk(cabin, hashName(names.back()))));
+            return made;
+        };
+        batches.push_back(std::move(oneShots));
+    }
     return batches;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -142,6 +144,141 @@ TEST(ClipLoading, TheClipCommandReplacesOnlyAClipThatExistsAndOnlyByAGoodFile) {
     EXPECT_EQ(engine.assets().clip("engine/on")->rate(), 22050) << "replaced by the good file only";
     fs::remove(good);
     fs::remove(bad);
+}
+
+/// A folder of fixtures of its own, removed at the end.
+struct Fixtures {
+    fs::path dir = fs::temp_directory_path() / ("revduel_clip_fixtures_" + std::to_string(getpid()));
+    Fixtures() { fs::create_directories(dir); }
+    ~Fixtures() { fs::remove_all(dir); }
+    fs::path file(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    }
+};
+
+std::string encoded(bool flac, int rate, int channels, const std::vector<float>& samples) {
+    std::string error;
+    const std::string bytes = encodeRecording(flac, rate, channels, samples, error);
+    EXPECT_EQ(error, "");
+    return bytes;
+}
+
+/// A FLAC file whose header claims `total` frames: its STREAMINFO block comes
+/// first, the 36-bit count in the low nibble of byte 21 and bytes 22..25.
+std::string claimingFrames(std::string flac, std::uint64_t total) {
+    flac[21] = static_cast<char>((static_cast<unsigned char>(flac[21]) & 0xf0) | ((total >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i) flac[22 + i] = static_cast<char>((total >> (8 * (3 - i))) & 0xff);
+    return flac;
+}
+
+TEST(ClipLoading, OnlyRegularWavAndFlacFilesAreTakenByWhatTheyHold) {
+    Fixtures f;
+    const std::vector<float> tone = {0.5f, -0.5f, 0.25f, -0.25f};
+    const std::string wav = encoded(false, 48000, 1, tone), flac = encoded(true, 48000, 1, tone);
+    ASSERT_EQ(flac.substr(0, 4), "fLaC");
+    ASSERT_EQ(mkfifo((f.dir / "fifo.wav").c_str(), 0600), 0);
+    fs::create_directory(f.dir / "folder.flac");
+    struct Case {
+        std::string name;
+        fs::path path;
+        const char* error;  // "" for a clip
+    };
+    const Case cases[] = {
+        {"a WAV", f.file("tone.wav", wav), ""},
+        {"a FLAC named as a WAV", f.file("tone-flac.wav", flac), ""},
+        // A FIFO without a writer would hang the run for ever.
+        {"a FIFO", f.dir / "fifo.wav", "not a regular file"},
+        {"a folder", f.dir / "folder.flac", "not a regular file"},
+        {"missing", f.dir / "missing.wav", "cannot open: No such file or directory"},
+        {"an AU file", f.file("au.wav", std::string(".snd") + std::string(44, '\x01')),
+         "neither a WAV nor a FLAC file"},
+        {"an AIFF file",
+         f.file("aiff.wav", "FORM" + std::string(4, '\x01') + "AIFFCOMM" + std::string(40, '\x01')),
+         "neither a WAV nor a FLAC file"},
+        {"an Ogg stream", f.file("ogg.flac", "OggS" + std::string(60, '\x01')),
+         "neither a WAV nor a FLAC file"},
+        {"an RF64 file", f.file("rf64.wav", "RF64" + wav.substr(4)), "neither a WAV nor a FLAC file"},
+        {"text", f.file("text.flac", "clip engine/on x.wav\n"), "neither a WAV nor a FLAC file"},
+        // A 2 KB file claiming 2^26 samples: read as far as it goes, nothing allocated for the claim.
+        {"a FLAC claiming more", f.file("claims.flac", claimingFrames(flac, 1ull << 26)),
+         "the file ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto clip = loadAudioClip(c.path.string(), "x", error);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(clip) << error;
+            EXPECT_EQ(clip->samples().size(), tone.size());
+        } else {
+            EXPECT_FALSE(clip);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        }
+    }
+}
+
+TEST(ClipLoading, AFlacThatDoesNotSayItsLengthIsMeasuredByDecodingWithinTheLimit) {
+    Fixtures f;
+    std::vector<float> second(48000);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = 0.25f * std::sin(0.05f * static_cast<float>(i));
+    const fs::path path = f.file("unknown.flac", claimingFrames(encoded(true, 48000, 1, second), 0));
+    std::string error;
+    const auto clip = loadAudioClip(path.string(), "x", error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->frames(), 48000);
+    EXPECT_NEAR(clip->samples()[100], second[100], 1e-4);
+
+    EXPECT_FALSE(loadAudioClip(path.string(), "x", error, ClipLimits{.maxSamples = 40000}));
+    EXPECT_EQ(error, "too large for a clip: more than 40000 frames of 1 channel(s), at most 40000 samples");
+}
+
+TEST(ClipLoading, AScriptsClipsShareABudgetThatAReplacedClipGivesBack) {
+    Fixtures f;
+    const fs::path sixty = f.file("sixty.wav", encoded(false, 48000, 2, std::vector<float>(60, 0.1f)));
+    const fs::path forty = f.file("forty.wav", encoded(false, 48000, 1, std::vector<float>(40, 0.1f)));
+    Engine engine;
+    for (const char* name : {"a", "b"})
+        engine.assets().addClip(std::make_shared<AudioClip>(name, 48000, 1, std::vector<float>(10)));
+    RunnerCommands table = coreRunnerCommands();
+    addAudioCommands(table, 100);
+    struct Case {
+        std::string line;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"clip a " + sixty.string(), ""},
+        {"clip b " + forty.string(), ""},
+        {"clip b " + sixty.string(), "t:1: " + sixty.string() +
+                                         ": the script's clips would hold more than 67108864 samples (256 "
+                                         "MiB) together: this one has 60, "
+                                         "40 are left\n"},
+        // a's sixty go back to the budget when a is replaced.
+        {"clip a " + forty.string(), ""},
+        {"clip b " + sixty.string(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in(c.line + "\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(engine, in, "t", out, err, RunnerOptions{}, table), c.err.empty() ? 0 : 2);
+        EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+TEST(ClipLoading, ARelativeFileIsTakenFromTheScriptsFolder) {
+    Fixtures f;
+    fs::create_directories(f.dir / "run.rds.clips");
+    f.file("run.rds.clips/tone.wav", encoded(false, 22050, 1, {0.5f, 0.25f}));
+    Engine engine;
+    engine.assets().addClip(std::make_shared<AudioClip>("a", 48000, 1, std::vector<float>(10)));
+    std::istringstream in("clip a run.rds.clips/tone.wav\n");
+    std::ostringstream out, err;
+    RunnerOptions options;
+    options.baseDir = f.dir.string();
+    EXPECT_EQ(runScript(engine, in, "run.rds", out, err, options), 0) << err.str();
+    EXPECT_EQ(engine.assets().clip("a")->rate(), 22050);
 }
 
 }  // namespace

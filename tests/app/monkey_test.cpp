@@ -103,6 +103,34 @@ TEST(Monkey, OnlyLiveInteractableControlsAreUsedAndQuotedWhenTheirNameHasABlank)
     EXPECT_GT(sliderMoves, 0);
 }
 
+TEST(Monkey, AScriptEndsWithHowTheRunEndedAndACutShortOneReplaysToTheFrameItStoppedAt) {
+    Playground whole;
+    std::string script, printed;
+    whole.play(4, script, printed, 0.2);
+    EXPECT_EQ(script.substr(script.rfind('\n', script.size() - 2) + 1), "# done\n");
+
+    // Stopped in the middle of a line of frames, as a signal stops it.
+    static Engine* watched = nullptr;
+    Playground cut;
+    watched = &cut.engine;
+    std::ostringstream out, err, log;
+    MonkeyOptions options;
+    options.seed = 4;
+    RunnerOptions runner;
+    runner.stop = [] { return watched->time().frameCount() >= 101; };
+    const MonkeyReport r = runMonkey(cut.engine, options, runner, out, err, &log);
+    EXPECT_EQ(r.ending, "stopped: an output could not be written");
+    EXPECT_EQ(cut.engine.time().frameCount(), 101);
+    ASSERT_NE(log.str().find("\n# stopped: an output could not be written\n"), std::string::npos)
+        << log.str();
+
+    Playground replay;
+    std::istringstream in(log.str());
+    EXPECT_EQ(runScript(replay.engine, in, "log", out, err, RunnerOptions{}), 0) << err.str();
+    EXPECT_EQ(replay.engine.time().frameCount(), 101);
+    EXPECT_EQ(replay.clicks, cut.clicks);
+}
+
 TEST(Monkey, AnEngineErrorFailsTheRun) {
     Playground p;
     p.withFault = true;

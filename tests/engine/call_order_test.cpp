@@ -21,6 +21,20 @@ public:
     using Recorder::Recorder;
 };
 
+/// Types that state their place: a feeder before the default, a reader after it.
+class Feeder : public Recorder {
+    RD_COMPONENT(Feeder)
+public:
+    static constexpr int kCallOrder = -100;
+    using Recorder::Recorder;
+};
+class Reader : public Recorder {
+    RD_COMPONENT(Reader)
+public:
+    static constexpr int kCallOrder = 100;
+    using Recorder::Recorder;
+};
+
 /// The per-frame calls of `log`, in order.
 Log frameCalls(const Log& log) {
     Log out;
@@ -208,6 +222,31 @@ TEST(CallOrder, NoneThatComesAliveDuringThePassIsCalledInItWhateverItsType) {
     log.clear();
     e.frame(kDt);
     EXPECT_EQ(frameCalls(log), (Log{"first:frame", "moved:frame", "added:frame"}));
+}
+
+TEST(CallOrder, ADeclaredOrderComesBeforeTheOrderTypesCameAlive) {
+    Log log;
+    Engine e;
+    Ref<Feeder> feeder;
+    e.addScene("s", [&](Engine& en) {
+        // Alive in the order reader, plain, feeder, a second plain type.
+        en.createRoot("R")->addComponent<Reader>(log, "reader");
+        en.createRoot("P")->addComponent<Recorder>(log, "plain");
+        feeder = en.createRoot("F")->addComponent<Feeder>(log, "feeder");
+        en.createRoot("T")->addComponent<Third>(log, "third");
+    });
+    e.loadScene("s");
+    e.frame(kDt);
+    log.clear();
+    e.frame(kDt);
+    EXPECT_EQ(frameCalls(log), (Log{"feeder:frame", "plain:frame", "third:frame", "reader:frame"}));
+    // Its type gone from the lists and back, the feeder still goes first.
+    feeder->setEnabled(false);
+    e.frame(kDt);
+    feeder->setEnabled(true);
+    log.clear();
+    e.frame(kDt);
+    EXPECT_EQ(frameCalls(log), (Log{"feeder:frame", "plain:frame", "third:frame", "reader:frame"}));
 }
 
 TEST(CallOrder, BehavioursGivingUpTheirPlacesLeaveTheOthersTheirCalls) {

@@ -16,6 +16,7 @@
 #include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
@@ -63,6 +64,7 @@ TEST(RaceNoises, AHarderHitOnTheWallSoundsLouder) {
         SCOPED_TRACE(speed);
         Heard h;
         h.load("race");
+        rdtest::skipRaceStart(h.engine);
         h.engine.find("OpponentStart")->setActive(false);
         h.seconds(1);
         const float wall = kTrackHalfWidth + kBarrierGap;
@@ -82,6 +84,7 @@ TEST(RaceNoises, AnOpponentHeardFromTheCockpitIsACarOutsideFarUnderTheOwnEngine)
     auto heard = [](bool own, float ahead) -> double {
         Heard h;
         h.load("race");
+        rdtest::skipRaceStart(h.engine);
         h.seconds(1.5);  // the opponent comes alive at one second
         h.at<VehicleCamera>("MainCamera")->activePreset = 2;
         EXPECT_TRUE(h.at<VehicleCamera>("MainCamera")->isFirstPerson());

@@ -17,9 +17,11 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
+#include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
@@ -42,14 +44,17 @@ struct Game : rdtest::SceneFixture {
         GameStatsSc::car[1] = true;
         GameStatsSc::ccar[1] = true;
         AdBreakController::reklamSayisi = 0;
+        SoundDrawer::reset();
         registerGameScenes(e);
         mixer.setSink(&out);
         e.setAudioOutput(&mixer);
     }
-    /// The race with the player's car alone, or with the opponent too.
+    /// The race with the player's car alone, or with the opponent too, without
+    /// the start: the car drives from the first frame.
     void race(bool opponent = false) {
         e.loadScene("race");
         frames(1);
+        rdtest::skipRaceStart(e);
         if (!opponent) e.find("OpponentStart")->setActive(false);
     }
     /// A click delivered in the next frame's event step, as the real UI does.
@@ -58,7 +63,11 @@ struct Game : rdtest::SceneFixture {
         ASSERT_TRUE(button) << path;
         e.queueEvent([button] { button->click(); });
     }
-    void pickPack(int p) { click(kCar + "/SoundPanel/Pack" + std::to_string(p)); }
+    /// A pack's button, in the Sound drawer: opened first, as a player does.
+    void pickPack(int p) {
+        if (!SoundDrawer::isOpen()) e.find("Canvas/SoundButton")->getComponent<Button>()->click();
+        click(kCar + "/SoundPanel/Pack" + std::to_string(p));
+    }
     double now() const { return static_cast<double>(out.left.size()) / kRate; }
     /// The packs of the player's car that have a sound built, and how many sounds.
     std::vector<int> soundingPacks(int* sounds = nullptr) const {

@@ -63,7 +63,9 @@ TEST(EnginePacks, APackIsMadeWhenFirstAskedFor) {
     EXPECT_FALSE(assets.clip("engine/nosuch/ext/on0"));
     engineClips = 0;
     assets.forEachClip([&](const AudioClip& c) { engineClips += c.name().rfind("engine/", 0) == 0; });
-    EXPECT_EQ(engineClips, 2 * 2 * (2 * 6 + 2) + 2 * 2) << "the v8 and the turbo four, nothing else";
+    // Each variant: six layers on and off load, two textures, three pops and a
+    // clunk; the turbo four has a whistle and a blow-off besides.
+    EXPECT_EQ(engineClips, 2 * 2 * (2 * 6 + 2 + 3 + 1) + 2 * 2) << "the v8 and the turbo four, nothing else";
 }
 
 }  // namespace
