@@ -14,6 +14,7 @@
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
+#include "selection/RaceSetupSc.h"
 #include "sounddesign/clips.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
@@ -186,7 +187,10 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
-        vc->setControlSource(car.addComponent<RacingDriver>());
+        // As hard as the garage's choice.
+        const Ref<RacingDriver> driver = car.addComponent<RacingDriver>();
+        driver->difficulty = RaceSetupSc::difficulty;
+        vc->setControlSource(driver);
     }
 
     const ObjectRef effects = car.createChild("SoundEffects");
@@ -208,6 +212,8 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     noises->windClip = engine.assets().clip("wind/0");
     noises->outputGroup = MixerGroupRef(&effectsGroup(engine));
     noises->minDistance = kChaseDistance;
+    // The music steps back a little while the player's own engine pulls.
+    if (playerCar) noises->duckedGroup = MixerGroupRef(&musicGroup(engine));
     if (!playerCar) car.addComponent<CarMarker>();
 
     const ObjectRef sounds = car.createChild("EngineSounds");
