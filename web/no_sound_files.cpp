@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/wav.h"
 #include "fileio/output.h"
+#include "runner/wav.h"
 
 namespace rd {
 
