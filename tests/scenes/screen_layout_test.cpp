@@ -14,6 +14,7 @@
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "selection/RaceSetupSc.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 
