@@ -70,8 +70,10 @@ print PlayerCars/Car05/EngineSounds/Pack6/Interior
 key C
 seconds 1
 say
-say -- Another sound pack while driving: pack 2, the V8.
+say -- Another sound pack while driving, from the Sound drawer: pack 2, the V8.
+click Canvas/SoundButton
 click PlayerCars/Car05/SoundPanel/Pack2
+click Canvas/SoundButton
 seconds 3
 print PlayerCars/Car05/EngineSounds/Pack2/Exterior
 say

@@ -93,39 +93,9 @@ void Renderer::drawHud(Frame& f) {
     const std::string pack = packName(f.playerCar);
     const std::string status = (pack.empty() ? std::string() : "sound: " + pack + "     ") +
                                (slow ? "SLOW MOTION ON" : "slow motion off");
-    // Bottom centre, between the thumbs: the steering at the left, the pedals at the right.
-    if (f.player && !f.firstPerson) {
-        const VehicleController& car = *f.player;
-        const bool miles =
-            f.engine.service<VehicleSettings>().speedUnit == VehicleSettings::SpeedUnit::MilesPerHour;
-        const float pw = 340 * ui, ph = 134 * ui, px = w / 2 - pw / 2, py = h - ph - 14 * ui;
-        batch_.roundedRect(px, py, pw, ph, 14 * ui, kPanel);
-        char speed[16];
-        std::snprintf(speed, sizeof speed, "%d", static_cast<int>(std::lround(car.speedPerHour())));
-        drawText(batch_, text_, speed, px + 150 * ui, py + 2 * ui, 54 * ui, kWhite, true, 1);
-        drawText(batch_, text_, miles ? "mph" : "km/h", px + 158 * ui, py + 34 * ui, 20 * ui, kDim);
-        batch_.roundedRect(px + 236 * ui, py + 10 * ui, 70 * ui, 58 * ui, 8 * ui, {1, 1, 1, 0.12f});
-        drawText(batch_, text_, gearText(car.currentGearIndex()), px + 271 * ui, py + 10 * ui, 44 * ui,
-                 kAccent, true, 0.5f);
-        // The RPM bar, red from the shift point up.
-        const float frac = std::clamp(car.engineRPM() / std::max(car.maxEngineRPM(), 1.0f), 0.0f, 1.0f);
-        const float bx = px + 18 * ui, by = py + 76 * ui, bw = pw - 36 * ui, bh = 12 * ui;
-        batch_.rect(bx, by, bw, bh, {1, 1, 1, 0.14f});
-        batch_.rect(bx, by, bw * frac, bh,
-                    frac > 0.88f ? kRed : mixColor({0.3f, 0.85f, 0.45f, 1}, kAccent, frac));
-        batch_.rect(bx + bw * 0.88f, by - 3 * ui, 2 * ui, bh + 6 * ui, kRed);
-        char rpm[24];
-        std::snprintf(rpm, sizeof rpm, "%d rpm", static_cast<int>(std::lround(car.engineRPM())));
-        drawText(batch_, text_, rpm, px + 18 * ui, py + 90 * ui, 14 * ui, kDim);
-        if (!pack.empty())
-            drawText(batch_, text_, "sound: " + pack, px + pw - 18 * ui, py + 90 * ui, 14 * ui, kDim, false,
-                     1);
-        if (slow)
-            batch_.roundedRect(px + 18 * ui, py + 110 * ui, pw - 36 * ui, 20 * ui, 6 * ui,
-                               {0.85f, 0.35f, 0.05f, 0.9f});
-        drawText(batch_, text_, slow ? "SLOW MOTION ON" : "slow motion off", w / 2, py + 111 * ui, 14 * ui,
-                 kWhite, slow, 0.5f);
-    } else if (f.firstPerson) {
+    // Outside the driver's seat the speed, gear and engine speed are the race
+    // canvas's own HUD widgets.
+    if (f.firstPerson) {
         // Under the dashboard's digital panel (drawDashboard).
         drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim,
                  slow);

@@ -124,9 +124,9 @@ void WidgetRect::refresh() const {
         }
     }
     if (!canvas_) {
-        // A widget on the canvas's own object fills it.
+        // A widget on the canvas's own object is laid out in its safe area too.
         if (const auto c = object().getComponent<Canvas>()) {
-            parent = c->rect();
+            parent = c->safeRect();
             canvas_ = c.get();
         }
     }

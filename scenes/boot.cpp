@@ -29,9 +29,8 @@ void buildBootScene(Engine& engine) {
 
     auto canvas = engine.createRoot("Canvas");
     addCanvas(*canvas);
-    auto title = canvas->createChild("Title");
-    title->addComponent<TextLabel>()->text = "revduel";
-    place(*title, RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
+    addText(*canvas, "Title", "revduel", TextStyle::Title,
+            RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
     auto play = addLevelButton(*canvas, "PlayButton", "m");
     place(*play, RectLayout::at({0.5f, 0.62f}, edge::centre, {}, {520, 170}));
     addKeyShortcut(engine, Key::Escape, {}, "", true);

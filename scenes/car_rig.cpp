@@ -97,28 +97,37 @@ Ref<VehicleSoundBridge> addSoundPack(Engine& engine, SceneObject& parent, const 
 }
 
 /// The sound panel is the player car's own: a canvas of its own above the race
-/// controls, in one row along the top under the navigation, out of the thumbs'
-/// way (the race controls' drawing shows where).
+/// controls, laid over the upper rows of the race's Sound drawer, which opens
+/// and closes it with the drawer.
 void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switcher) {
+    using namespace drawer;
     const ObjectRef panel = car.createChild("SoundPanel");
     addCanvas(*panel, 1);
-    constexpr float kRow = 80, kGap = 8;
+    place(*panel, area({}, {kWidth, kOffloadTop + kRowH}));
     const int packs = static_cast<int>(kEnginePackNames.size());
-    const float packsWidth = packs * (kRow + kGap) - kGap;
-    place(*panel, pinned(edge::top, {0, 148}, {packsWidth + 24 + 240 + 24 + 220, kRow}));
     for (int p = 0; p < packs; ++p) {
         const ObjectRef o = panel->createChild("Pack" + std::to_string(p));
         const Ref<Button> button = o->addComponent<Button>();
         switcher->carSoundButtons.push_back(o->addComponent<Image>());
         button->onClick.addListener([switcher, p] { switcher->ChangeCarSound(2 * p); });
-        place(*o, box({static_cast<float>(p) * (kRow + kGap), 0}, {kRow, kRow}));
+        place(*o, box({3 * kUnit + static_cast<float>(p % 4) * kPackStep,
+                       kPacksTop + static_cast<float>(p / 4) * (kRowH + kUnit)},
+                      {kPackW, kRowH}));
+        // The pack's name in the body size: "electric" fits as "v8" does.
+        const ObjectRef name = o->createChild("Label");
+        place(*name, RectLayout::fill());
+        const Ref<TextLabel> label = name->addComponent<TextLabel>();
+        label->text = std::string(kEnginePackNames[static_cast<std::size_t>(p)]);
+        label->align = 0.5f;
     }
     const Ref<Slider> slider = panel->createChild("Aggressiveness")->addComponent<Slider>();
     slider->setValueWithoutNotify(0.5f);
-    place(slider->object(), box({packsWidth + 24, 0}, {240, kRow}));
+    place(slider->object(), box({kControlX, kAggressivenessTop}, {kControlW, kRowH}));
+    addCaption(slider->object(), "Aggressiveness", kCaptionW);
     switcher->aggressivenessSlider = slider;
     const Ref<Dropdown> offload = panel->createChild("Offload")->addComponent<Dropdown>();
-    place(offload->object(), box({packsWidth + 24 + 240 + 24, 0}, {220, kRow}));
+    place(offload->object(), box({kControlX, kOffloadTop}, {kControlW, kRowH}));
+    addCaption(offload->object(), "Engine sound", kCaptionW);
     offload->options = {"Prerecorded", "Simulated"};
     offload->onValueChanged.addListener([switcher, offload](int) { switcher->ChangeOffload(offload); });
 }

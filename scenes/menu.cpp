@@ -52,7 +52,7 @@ constexpr float kCardH = kRowsTop + 4 * (kRowH + kRowGap) - kRowGap;
 constexpr float kCardW = 500;
 constexpr float kArrowW = 112, kArrowH = 176;
 // The top bar and the race button bound the room the cards are centred in.
-constexpr float kBarH = 96, kRaceH = 128, kEdge = 3 * kUnit;
+constexpr float kRaceH = 128;
 
 // The cards' middle sits halfway between the top bar and the race button.
 constexpr float kTop = kEdge + kBarH + 2 * kUnit, kBottom = kEdge + kRaceH + 2 * kUnit;

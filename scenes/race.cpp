@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AIBekletCs.h"
+#include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 #include "selection/GameStatsSc.h"
@@ -46,6 +47,18 @@ void buildRaceScene(Engine& engine) {
     // not in the frame it comes alive.
     for (int k = 1; k <= 61; ++k)
         if (GameStatsSc::ccar[k]) prepareOpponentSound(k);
+
+    // The drawer opens and closes every player car's sound panel with it, and
+    // the HUD reads whichever player car is on the track.
+    const Ref<SoundDrawer> drawer = engine.find("Canvas/SoundButton")->getComponent<SoundDrawer>();
+    for (int k = 1; k <= 61; ++k)
+        if (const ObjectRef panel = players[k]->find("SoundPanel")) {
+            drawer->carPanels.push_back(panel);
+            panel->setActive(SoundDrawer::isOpen());
+        }
+    const Ref<RaceHud> hud = engine.find("Canvas/Hud")->getComponent<RaceHud>();
+    hud->cars = playerCars;
+    hud->camera = view;
 
     auto lineUp = engine.createRoot("GameManager")->addComponent<ManagerGameSC>();
     for (int k = 1; k <= 61; ++k) {

@@ -8,28 +8,38 @@
 //   Navigation/RestartAdsButton    -> AdBreakController.restartWithsAdsMethods
 //   Navigation/MenuAdsButton       -> AdBreakController.menuWithAdsMethod
 //   Music                  SoundtrackManager, AudioSource (music group)
-//   Music/MusicVolume, Music/MuteButton (with its Image), Music/NextTrackButton, Music/PrevTrackButton
+//   SoundDrawer            the drawer's backdrop (Image), closed unless opened
+//   SoundDrawer/MusicVolume, MuteButton (with its Image), NextTrackButton, PrevTrackButton
+//   SoundButton            SoundDrawer: opens and closes the drawer and every
+//                          player car's SoundPanel (the pack buttons, aggressiveness, off-load)
+//   Hud                    RaceHud; Hud/Panel/Speed, Unit, Gear/Text, RpmBar/Fill, Rpm, Pack;
+//                          Hud/SlowMotion
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
 // and the root Keys: KeyShortcut Esc (the menu button shown, else "m"), M (mute).
 //
-// On screen (reference 1920 x 1080, matched by height: a 4:3 screen is 1440
-// wide, a 20:9 one 2400; the corners keep their distances):
+// On screen (reference 1920 x 1080, matched by height and never narrower than
+// 1440: a 4:3 screen is 1440 wide, a 20:9 one 2400; the corners keep their
+// distances):
 //   +------------------------------------------------------+
-//   | [restart][menu]        [slow]     [<][mute][>][vol==] |
-//   |          (the player car's sound panel, car_rig.cpp)  |
-//   | [cam]                                    [boost]      |
-//   |                                 [hand]               |
-//   | [left][right]                    [brake]  [ gas ]     |
+//   | [restart][menu]        [slow]              [ Sound ] |
+//   |                                  +-----------------+ |
+//   |                                  | (drawer, when   | |
+//   | [cam]                            |  open)          | |
+//   |                                  +-----------------+ |
+//   |                                             [boost]  |
+//   |                                    [hand]            |
+//   | [left][right]     [ 123 km/h  3 ]  [brake]  [ gas ]  |
 //   +------------------------------------------------------+
 // Both thumbs rest in the bottom corners: steering under the left, the pedals
-// under the right, with boost and hand brake a short reach above the pedals.
-// The camera button sits halfway up the left edge, where the steering thumb
-// reaches it without the pedal thumb letting go.
-// What a stray thumb should not hit (slow motion, navigation, the sound panel)
-// sits along the top. Alternates (restart / restart with an advert, slow /
-// fast) share one place: only one of each pair is ever active.
+// under the right, with boost and hand brake a short reach above the pedals;
+// the HUD sits between them. The camera button sits halfway up the left edge,
+// where the steering thumb reaches it without the pedal thumb letting go.
+// What a stray thumb should not hit (slow motion, navigation, the Sound
+// button) sits along the top, and the drawer opens under it. Alternates
+// (restart / restart with an advert, slow / fast) share one place: only one
+// of each pair is ever active.
 #include "engine/engine.h"
 #include "platform/ads.h"
 #include "platform/vehicle.h"
@@ -37,6 +47,7 @@
 #include "racecontrols/CustomButton.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "racecontrols/SpeedSc.h"
+#include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 
@@ -46,7 +57,7 @@ namespace {
 
 void addSpeedSwitch(SceneObject& canvas) {
     auto holder = canvas.createChild("Speed");
-    place(*holder, pinned(edge::top, {0, 24}, {150, 100}));
+    place(*holder, pinned(edge::top, {0, kEdge}, {288, kBarH}));
     auto speed = holder->addComponent<SpeedSc>();
     auto slow = addButton(*holder, "SlowButton");
     slow->onClick.addListener([speed] { speed->SpeedDown(); });
@@ -61,7 +72,8 @@ void addSpeedSwitch(SceneObject& canvas) {
 /// Returns the menu buttons, the plain one first: Back is whichever is shown.
 std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
-    place(*holder, pinned(edge::topLeft, {24, 24}, {290, 100}));
+    constexpr float kW = 184;
+    place(*holder, pinned(edge::topLeft, {kEdge, kEdge}, {2 * kW + 2 * kUnit, kBarH}));
     auto ads = holder->addComponent<AdBreakController>();
     ads->adloader = holder->addComponent<InterstitialAd>();
     ads->restartBtn = addLevelButton(*holder, "RestartButton", "race");
@@ -73,24 +85,77 @@ std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
     ads->restartBtnAds = ObjectRef(&restartAds->object());
     ads->menuBtnAds = ObjectRef(&menuAds->object());
     for (const ObjectRef& restart : {ads->restartBtn, ads->restartBtnAds})
-        place(*restart, box({0, 0}, {140, 100}));
-    for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds}) place(*menu, box({150, 0}, {140, 100}));
+        place(*restart, box({0, 0}, {kW, kBarH}));
+    for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds})
+        place(*menu, box({kW + 2 * kUnit, 0}, {kW, kBarH}));
     return {ads->menuBtn->getComponent<Button>(), menuAds};
 }
 
-Ref<Button> addMusicPlayer(Engine& engine, SceneObject& canvas) {
+/// The "Sound" button at the top right and the drawer it opens under it: the
+/// music's controls on the race canvas, the engine sound's on the player car's
+/// own panel laid over the drawer's upper rows (car_rig.cpp).
+Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
+    using namespace drawer;
+    // The player keeps its place on the canvas, where it plays whether or not
+    // the drawer with its controls is open.
     auto holder = canvas.createChild("Music");
-    place(*holder, pinned(edge::topRight, {-24, 24}, {580, 100}));
     auto music = addSoundtrack(engine, *holder);
-    music->volumeSlider = holder->createChild("MusicVolume")->addComponent<Slider>();
-    music->muteButton = addMuteButton(*holder);
-    music->nextButton = addButton(*holder, "NextTrackButton");
-    music->previousButton = addButton(*holder, "PrevTrackButton");
-    place(music->previousButton->object(), box({0, 0}, {100, 100}));
-    place(music->muteButton->object(), box({110, 0}, {100, 100}));
-    place(music->nextButton->object(), box({220, 0}, {100, 100}));
-    place(music->volumeSlider->object(), box({340, 20}, {240, 60}));
+
+    auto panel = canvas.createChild("SoundDrawer");
+    place(*panel, area());
+    panel->addComponent<Image>()->color = {0.05f, 0.06f, 0.08f, 0.94f};
+    addText(*panel, "MusicCaption", "Music", TextStyle::Body, box({3 * kUnit, kMusicTop}, {kCaptionW, kRowH}),
+            1);
+    constexpr float kTrackW = 120;
+    music->previousButton = addButton(*panel, "PrevTrackButton");
+    music->muteButton = addMuteButton(*panel);
+    music->nextButton = addButton(*panel, "NextTrackButton");
+    place(music->previousButton->object(), box({kControlX, kMusicTop}, {kTrackW, kRowH}));
+    place(music->muteButton->object(), box({kControlX + kTrackW + kUnit, kMusicTop}, {kTrackW, kRowH}));
+    place(music->nextButton->object(), box({kControlX + 2 * (kTrackW + kUnit), kMusicTop}, {kTrackW, kRowH}));
+    music->volumeSlider = panel->createChild("MusicVolume")->addComponent<Slider>();
+    place(music->volumeSlider->object(), box({kControlX, kVolumeTop}, {kControlW, kRowH}));
+    addCaption(music->volumeSlider->object(), "Music volume", kCaptionW);
+
+    auto toggle = canvas.createChild("SoundButton");
+    place(*toggle, pinned(edge::topRight, {-kEdge, kEdge}, {176, kBarH}));
+    auto sound = toggle->addComponent<SoundDrawer>();
+    sound->drawer = panel;
+    toggle->addComponent<Button>()->onClick.addListener([sound] { sound->Toggle(); });
+    sound->muteButton = music->muteButton;
+    panel->setActive(SoundDrawer::isOpen());
     return music->muteButton;
+}
+
+/// The heads-up display, bottom centre between the thumbs.
+void addHud(SceneObject& canvas) {
+    auto holder = canvas.createChild("Hud");
+    constexpr float kW = 360, kH = 136;
+    place(*holder, pinned(edge::bottom, {0, -2 * kUnit}, {kW, kH}));
+    auto hud = holder->addComponent<RaceHud>();
+    auto panel = holder->createChild("Panel");
+    place(*panel, RectLayout::fill());
+    panel->addComponent<Image>()->color = {0.05f, 0.05f, 0.06f, 0.78f};
+    hud->panel = panel;
+    hud->speed = addText(*panel, "Speed", "0", TextStyle::Title, box({2 * kUnit, 0}, {200, 88}), 1);
+    hud->unit = addText(*panel, "Unit", "km/h", TextStyle::Small, box({216 + kUnit, 48}, {64, 32}), 0);
+    auto gear = panel->createChild("Gear");
+    place(*gear, box({kW - 2 * kUnit - 64, 2 * kUnit}, {64, 64}));
+    gear->addComponent<Image>()->color = {1, 1, 1, 0.12f};
+    hud->gear = addText(*gear, "Text", "N", TextStyle::Heading, RectLayout::fill());
+    auto bar = panel->createChild("RpmBar");
+    place(*bar, box({2 * kUnit, 92}, {kW - 4 * kUnit, 12}));
+    bar->addComponent<Image>()->color = {1, 1, 1, 0.14f};
+    auto fill = bar->createChild("Fill");
+    hud->rpmFill = place(*fill, RectLayout{{0, 0}, {0, 1}, {0, 0.5f}, {}, {0, 0}});
+    hud->rpmFillImage = fill->addComponent<Image>();
+    hud->rpm = addText(*panel, "Rpm", "", TextStyle::Small, box({2 * kUnit, 106}, {160, 28}), 0);
+    hud->pack =
+        addText(*panel, "Pack", "", TextStyle::Small, box({kW / 2, 106}, {kW / 2 - 2 * kUnit, 28}), 1);
+    auto slow =
+        addText(*holder, "SlowMotion", "SLOW MOTION", TextStyle::Body, box({0, -5 * kUnit}, {kW, 4 * kUnit}));
+    hud->slowMotion = ObjectRef(&slow->object());
+    slow->object().setActive(false);
 }
 
 DrivingControls addDrivingControls(SceneObject& canvas) {
@@ -124,7 +189,9 @@ DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
     addSpeedSwitch(canvas);
     addKeyShortcut(engine, Key::Escape, addNavigation(canvas), "m");
-    addKeyShortcut(engine, Key::M, {addMusicPlayer(engine, canvas)});
+    // With the drawer closed its mute button is hidden: the drawer answers M then.
+    addKeyShortcut(engine, Key::M, {addSoundDrawer(engine, canvas)});
+    addHud(canvas);
     return addDrivingControls(canvas);
 }
 

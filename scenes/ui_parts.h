@@ -19,6 +19,29 @@ inline constexpr float kUnit = 8;
 /// The narrowest a game canvas gets, reference pixels: a 4:3 screen's width.
 inline constexpr float kMinimumWidth = 1440;
 
+/// The top bar every scene keeps its small buttons in: its margin from the
+/// screen's edges and its height.
+inline constexpr float kEdge = 3 * kUnit;
+inline constexpr float kBarH = 96;
+
+/// The race's Sound drawer, pinned under the top bar at the right. The player
+/// car's own sound panel is a canvas of its own laid over the drawer's upper
+/// rows, so both place their parts from these.
+namespace drawer {
+inline constexpr float kTop = kEdge + kBarH + 2 * kUnit;
+inline constexpr float kWidth = 672, kHeight = 440;
+inline constexpr float kRowH = 56;
+/// The pack buttons: two rows of four from the top left.
+inline constexpr float kPackW = 150, kPacksTop = 2 * kUnit, kPackStep = kPackW + kUnit;
+/// The rows below the packs: their tops, the controls' left and width.
+inline constexpr float kAggressivenessTop = 152, kOffloadTop = 224, kMusicTop = 296, kVolumeTop = 368;
+inline constexpr float kControlX = 264, kControlW = 384, kCaptionW = 224;
+/// The whole drawer, or a part of it at `topLeft` of `size`, in the canvas.
+inline RectLayout area(Vec2 topLeft = {}, Vec2 size = {kWidth, kHeight}) {
+    return RectLayout::at({1, 0}, {0, 0}, {-kEdge - kWidth + topLeft.x, kTop + topLeft.y}, size);
+}
+}  // namespace drawer
+
 /// The game's canvas on `object`: a 1920 x 1080 landscape reference, matched by
 /// height, so a wider phone shows more at the sides and the thumb zones at the
 /// bottom corners keep their size; never narrower than kMinimumWidth nor

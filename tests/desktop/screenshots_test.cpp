@@ -82,9 +82,12 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
         EXPECT_GT(countHue({px - 12.0f, py - 12.0f, 24, 24}, car->getComponent<CarModel>()->color), 60);
         // Tarmac a car's length ahead and to either side: it is on the track.
         const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, right{forward.z, 0, -forward.x};
+        const PixelBox hud = boxOf("Canvas/Hud");
         for (const Vec3 d : {forward * 7, right * 2.5f, right * -2.5f}) {
             int x = 0, y = 0;
             ASSERT_TRUE(toPixels(pose.position + d, x, y));
+            // (Where the HUD covers the road, the road is not seen.)
+            if (x >= hud.x && x < hud.x + hud.w && y >= hud.y && y < hud.y + hud.h) continue;
             const std::uint8_t* c = pixels_.at(x, y);
             const Hsv tarmac = hsv(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
             EXPECT_LT(tarmac.s, 0.2f) << "at " << x << "," << y;
@@ -171,7 +174,8 @@ TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
 }
 
 TEST_F(Screenshots, SoundPackImagesAreTintedWhereThePanelPutsThem) {
-    run("load race\nframes 5\n");
+    // The packs are in the Sound drawer.
+    run("load race\nclick Canvas/SoundButton\nframes 5\n");
     shoot();
     // The chosen pack (6 at the start) is green, the others white.
     const PixelBox chosen = boxOf("PlayerCars/Car01/SoundPanel/Pack6");
@@ -183,6 +187,7 @@ TEST_F(Screenshots, SoundPackImagesAreTintedWhereThePanelPutsThem) {
     shoot();
     EXPECT_GT(countHue({other.x + 4, other.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 40);
     EXPECT_EQ(countHue({chosen.x + 4, chosen.y + 4, 8, 8}, {0, 1, 0, 1}, 0.05f), 0);
+    run("click Canvas/SoundButton\n");  // closed again, as every other test expects it
 }
 
 TEST_F(Screenshots, HiddenWidgetsAreNotDrawn) {

@@ -108,10 +108,14 @@ TEST(PlayThrough, ScenesWireTheirButtonsAndMusic) {
     // Elsewhere the music waits for the mute button.
     auto raceMusic = g.engine.find("Canvas/Music")->getComponent<SoundtrackManager>();
     EXPECT_TRUE(raceMusic->isMuted);
-    EXPECT_FALSE(g.engine.find("Canvas/Music/MusicVolume")->activeSelf());
-    g.click("Canvas/Music/MuteButton");
+    EXPECT_FALSE(g.engine.find("Canvas/SoundDrawer/MusicVolume")->activeSelf());
+    // The music's controls are in the Sound drawer, closed until opened.
+    EXPECT_FALSE(g.engine.find("Canvas/SoundDrawer")->activeInHierarchy());
+    g.click("Canvas/SoundButton");
+    g.click("Canvas/SoundDrawer/MuteButton");
     EXPECT_TRUE(raceMusic->audioSource->isPlaying());
-    EXPECT_TRUE(g.engine.find("Canvas/Music/MusicVolume")->activeSelf());
+    EXPECT_TRUE(g.engine.find("Canvas/SoundDrawer/MusicVolume")->activeSelf());
+    g.click("Canvas/SoundButton");
 
     g.click("Canvas/Speed/SlowButton");
     EXPECT_FLOAT_EQ(g.engine.time().timeScale(), 0.3f);

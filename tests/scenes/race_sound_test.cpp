@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
+#include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
@@ -42,6 +43,7 @@ struct Game : rdtest::SceneFixture {
         GameStatsSc::car[1] = true;
         GameStatsSc::ccar[1] = true;
         AdBreakController::reklamSayisi = 0;
+        SoundDrawer::reset();
         registerGameScenes(e);
         mixer.setSink(&out);
         e.setAudioOutput(&mixer);
@@ -58,7 +60,11 @@ struct Game : rdtest::SceneFixture {
         ASSERT_TRUE(button) << path;
         e.queueEvent([button] { button->click(); });
     }
-    void pickPack(int p) { click(kCar + "/SoundPanel/Pack" + std::to_string(p)); }
+    /// A pack's button, in the Sound drawer: opened first, as a player does.
+    void pickPack(int p) {
+        if (!SoundDrawer::isOpen()) e.find("Canvas/SoundButton")->getComponent<Button>()->click();
+        click(kCar + "/SoundPanel/Pack" + std::to_string(p));
+    }
     double now() const { return static_cast<double>(out.left.size()) / kRate; }
     /// The packs of the player's car that have a sound built, and how many sounds.
     std::vector<int> soundingPacks(int* sounds = nullptr) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
+#include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "tests/support/scene_fixture.h"
 
@@ -29,45 +31,127 @@ struct Game : rdtest::SceneFixture {
     }
 };
 
+/// Every active rectangle under `o` (depth first), with its object.
+void eachRect(const SceneObject& o, std::vector<const SceneObject*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (o.getComponent<WidgetRect>()) out.push_back(&o);
+    for (int i = 0; i < o.childCount(); ++i) eachRect(*o.child(i), out);
+}
+
 /// Everything a layout promises, on one screen: every widget inside the
-/// screen, no two live controls overlapping (so a finger and the runner always
-/// reach the one they aim at), each control hit at its centre.
-void checkLayout(Game& g, const std::string& scene) {
+/// screen, every control inside the safe area, no two live controls
+/// overlapping (so a finger and the runner always reach the one they aim at),
+/// each control hit at its centre. A failure names the widgets at fault.
+void checkLayout(Game& g, const std::string& what) {
+    SCOPED_TRACE(what);
     std::vector<Ref<Selectable>> targets = g.engine.pointers().targets();
-    ASSERT_FALSE(targets.empty()) << scene;
+    ASSERT_FALSE(targets.empty());
+    constexpr float kSlack = 0.01f;
+    auto inside = [](Rect r, Rect area) {
+        return r.x >= area.x - kSlack && r.y >= area.y - kSlack && r.x + r.w <= area.x + area.w + kSlack &&
+               r.y + r.h <= area.y + area.h + kSlack;
+    };
+    std::vector<const SceneObject*> all;
+    eachRect(g.engine.sceneRoot(), all);
+    for (const SceneObject* o : all) {
+        const auto rect = o->getComponent<WidgetRect>();
+        if (!rect->canvas()) continue;
+        EXPECT_TRUE(inside(rect->rect(), rect->canvas()->rect())) << o->path() << " leaves the screen";
+    }
     for (const Ref<Selectable>& t : targets) {
         const auto rect = t->object().getComponent<WidgetRect>();
-        const Rect r = rect->rect(), screen = rect->canvas()->rect();
+        const Rect r = rect->rect();
         const std::string name = t->object().path();
-        EXPECT_TRUE(r.x >= -0.01f && r.y >= -0.01f && r.x + r.w <= screen.w + 0.01f &&
-                    r.y + r.h <= screen.h + 0.01f)
-            << name << " leaves the screen";
+        EXPECT_TRUE(inside(r, rect->canvas()->safeRect())) << name << " lies under an inset";
         EXPECT_GT(r.w, 40) << name;
         EXPECT_GT(r.h, 40) << name;
         const auto hit = g.engine.pointers().hitTest(rect->canvas()->toScreen(r.centre()));
         EXPECT_EQ(hit.widget.get(), t.get()) << name << " is not hit at its centre";
     }
+    // On screen: two canvases may scale differently.
+    auto onScreen = [](const WidgetRect& w) {
+        const Rect r = w.rect();
+        const Vec2 a = w.canvas()->toScreen({r.x, r.y}), b = w.canvas()->toScreen({r.x + r.w, r.y + r.h});
+        return Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
     for (std::size_t i = 0; i < targets.size(); ++i)
         for (std::size_t j = i + 1; j < targets.size(); ++j) {
-            const Rect a = targets[i]->object().getComponent<WidgetRect>()->rect();
-            const Rect b = targets[j]->object().getComponent<WidgetRect>()->rect();
-            EXPECT_FALSE(a.overlaps(b))
-                << targets[i]->object().path() << " overlaps " << targets[j]->object().path();
+            const Rect a = onScreen(*targets[i]->object().getComponent<WidgetRect>());
+            const Rect b = onScreen(*targets[j]->object().getComponent<WidgetRect>());
+            const bool overlap = a.x < b.x + b.w - kSlack && b.x < a.x + a.w - kSlack &&
+                                 a.y < b.y + b.h - kSlack && b.y < a.y + a.h - kSlack;
+            EXPECT_FALSE(overlap) << targets[i]->object().path() << " overlaps "
+                                  << targets[j]->object().path();
         }
 }
 
-TEST(ScreenLayout, EverySceneFitsLandscapePhonesOfThreeShapes) {
-    const Vec2 screens[] = {{1920, 1080}, {2400, 1080}, {1600, 1200}};  // 16:9, 20:9, 4:3
-    for (const char* scene : {"boot", "m", "race", "soundlab"})
-        for (const Vec2 s : screens) {
-            SCOPED_TRACE(std::string(scene) + " at " + std::to_string(int(s.x)) + "x" +
-                         std::to_string(int(s.y)));
+struct Shape {
+    const char* name;
+    Vec2 size;
+    Insets insets;
+};
+// Landscape phones and windows from 4:3 to 21:9, a square one, upright phones,
+// two odd window sizes, and phones with a notch and rounded corners.
+const Shape kShapes[] = {
+    {"4:3", {1440, 1080}, {}},
+    {"5:4", {1280, 1024}, {}},
+    {"1:1", {1080, 1080}, {}},
+    {"16:10", {1728, 1080}, {}},
+    {"16:9", {1920, 1080}, {}},
+    {"19.5:9", {2340, 1080}, {}},
+    {"20:9", {2400, 1080}, {}},
+    {"21:9", {2520, 1080}, {}},
+    {"9:16", {1080, 1920}, {}},
+    {"9:20 with a notch", {1080, 2400}, {0, 110, 0, 60}},
+    {"odd window 1013x677", {1013, 677}, {}},
+    {"odd window 1999x803", {1999, 803}, {}},
+    {"20:9 with a notch and corners", {2400, 1080}, {132, 0, 132, 63}},
+    {"4:3 with a bar at the bottom", {1440, 1080}, {0, 0, 0, 90}},
+};
+
+/// A scene and the state its panels are put in before the check.
+struct Panel {
+    const char* scene;
+    const char* what;
+    std::function<void(Game&)> open;
+};
+
+const std::vector<Panel>& panels() {
+    static const std::vector<Panel> all = {
+        {"boot", "", nullptr},
+        {"m", "", nullptr},
+        {"race", "drawer closed", nullptr},
+        {"race", "Sound drawer open", [](Game& g) { g.at<Button>("Canvas/SoundButton")->click(); }},
+        {"race", "in slow motion", [](Game& g) { g.at<Button>("Canvas/Speed/SlowButton")->click(); }},
+        {"soundlab", "", nullptr},
+        {"soundlab", "manual source, every sound switched on",
+         [](Game& g) {
+             g.at<Dropdown>("Canvas/SourceDropdown")->setValue(1);
+             for (const char* t : {"Canvas/ReversingToggle", "Canvas/WindToggle"})
+                 g.at<Toggle>(t)->setIsOn(true);
+         }},
+    };
+    return all;
+}
+
+TEST(ScreenLayout, EveryScreenAndPanelLaysOutAtEveryShape) {
+    for (const Panel& panel : panels())
+        for (const Shape& shape : kShapes) {
             Game g;
-            g.engine.screen().setSize(s.x, s.y);
-            g.load(scene);
+            SoundDrawer::reset();
+            g.engine.screen().setSize(shape.size.x, shape.size.y);
+            g.engine.screen().setSafeArea(shape.insets);
+            g.load(panel.scene);
             g.frames(2);
-            checkLayout(g, scene);
+            if (panel.open) {
+                panel.open(g);
+                g.frames(2);
+            }
+            checkLayout(g, std::string(panel.scene) +
+                               (*panel.what ? " (" + std::string(panel.what) + ")" : "") + " at " +
+                               shape.name);
         }
+    SoundDrawer::reset();
 }
 
 TEST(ScreenLayout, TheRaceKeepsItsThumbZones) {
@@ -89,11 +173,11 @@ TEST(ScreenLayout, TheRaceKeepsItsThumbZones) {
             EXPECT_GT(rect(name).y, screen.h * 0.4f) << name;
         }
         EXPECT_GT(rect("GasButton").x, rect("BrakeButton").x) << "the accelerator outermost";
-        for (const char* top :
-             {"Canvas/Speed", "Canvas/Navigation", "Canvas/Music", "PlayerCars/Car01/SoundPanel"})
-            if (const auto r = g.at<WidgetRect>(top)) {
-                EXPECT_LT(r->rect().y + r->rect().h, screen.h * 0.25f) << top;
-            }
+        for (const char* top : {"Canvas/Speed", "Canvas/Navigation", "Canvas/SoundButton"}) {
+            const auto r = g.at<WidgetRect>(top);
+            ASSERT_TRUE(r) << top;
+            EXPECT_LT(r->rect().y + r->rect().h, screen.h * 0.25f) << top;
+        }
     }
 }
 
