@@ -26,7 +26,9 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/wav.h"
+#if REVDUEL_DESKTOP
 #include "desktop/frontend.h"
+#endif
 #include "engine/engine.h"
 #include "fileio/input.h"
 #include "fileio/interrupt.h"
@@ -42,8 +44,8 @@ extern "C" const char* __lsan_default_options() { return "suppressions=" REVDUEL
 
 namespace {
 
-/// What a recording's last line says about a run stopped between frames.
-std::string stopReason() {
+/// What a recording's last line says about a run stopped between frames (the window's alone).
+[[maybe_unused]] std::string stopReason() {
     const int signal = rd::fileio::interruptSignal();
     return signal ? "interrupted by " + rd::fileio::signalName(signal)
                   : "stopped: an output could not be written";
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
     }
     if (args.help) {
         rd::RunnerCommands table = rd::gameRunnerCommands();
+#if REVDUEL_DESKTOP
         rd::desk::Desktop::addDesktopCommands(table, nullptr);
+#endif
         std::cout << rd::programHelp(table);
         return 0;
     }
@@ -78,6 +82,14 @@ int main(int argc, char** argv) {
     options.stop = rd::fileio::stopRequested;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
+#if !REVDUEL_DESKTOP
+    // A build without the desktop front end has neither a window nor a renderer.
+    if (!args.screenshot.empty())
+        return refuse("--screenshot: this build draws nothing (no desktop front end)");
+    if (!args.record.empty() || !args.events.empty())
+        return refuse(std::string(args.record.empty() ? "--events" : "--record") +
+                      ": this build has no window (no desktop front end)");
+#endif
 
     // Every file named on the command line is checked before anything is
     // written, so a bad argument leaves nothing behind: what the run reads,
@@ -149,15 +161,17 @@ int main(int argc, char** argv) {
     engine.screen().setSafeArea(
         {static_cast<float>(args.safeArea[0]) * perPixel, static_cast<float>(args.safeArea[1]) * perPixel,
          static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
-    rd::desk::Desktop desktop(engine, args.width, args.height);
     rd::RunnerCommands table = rd::gameRunnerCommands();
+#if REVDUEL_DESKTOP
+    rd::desk::Desktop desktop(engine, args.width, args.height);
     desktop.addRunnerCommands(table);
-
     desktop.setFilePlan(&plan);
+#endif
     std::unique_ptr<rd::WavRecording> recording;
     if (wavFile.file) recording = rd::startWavRecording(engine, std::move(wavFile.file));
 
     int status = -1;
+#if REVDUEL_DESKTOP
     if (!args.headless) {
         rd::desk::DesktopOptions window;
         window.width = args.width;
@@ -174,6 +188,10 @@ int main(int argc, char** argv) {
             if (record.file) record.file->discard();
         }
     }
+#else
+    if (!args.headless)
+        std::cout << "revduel: this build has no window; running the headless demo play-through.\n";
+#endif
     if (status >= 0) {
         // The window ran the game.
     } else if (args.monkey) {
@@ -221,6 +239,7 @@ int main(int argc, char** argv) {
     }
     if (recording) report(wavFile, recording->finish());
     const int signal = rd::fileio::interruptSignal();
+#if REVDUEL_DESKTOP
     if (screenshot.file) {
         if ((status == 0 && !outputFailed) || (signal && status != 2)) {
             std::string png;
@@ -236,6 +255,7 @@ int main(int argc, char** argv) {
             screenshot.file->discard();
         }
     }
+#endif
     if (record.file) report(record, record.file->commit());
     if (outputFailed && (status == 0 || signal)) status = 1;
     if (signal) {

@@ -1,8 +1,8 @@
 #pragma once
 // The drawing's view of one frame, shared by the renderer's parts.
-#include "desktop/mat.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
+#include "platform/maths.h"
 #include "platform/vehicle.h"
 
 namespace rd::desk {
@@ -23,11 +23,10 @@ struct Renderer::Frame {
 
     /// A world point on screen in pixels; false when behind the camera.
     bool toScreen(Vec3 p, float& x, float& y) const {
-        float c[4];
-        viewProjection.project(p, c);
-        if (c[3] <= 0.01f) return false;
-        x = (c[0] / c[3] * 0.5f + 0.5f) * static_cast<float>(width);
-        y = (0.5f - c[1] / c[3] * 0.5f) * static_cast<float>(height);
+        const Vec4 c = viewProjection.project(p);
+        if (c.w <= 0.01f) return false;
+        x = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
+        y = (0.5f - c.y / c.w * 0.5f) * static_cast<float>(height);
         return true;
     }
 };

@@ -201,7 +201,32 @@ MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
     fogDensity_ = glGetUniformLocation(program_, "uFogDensity");
 }
 
-MeshProgram::~MeshProgram() { glDeleteProgram(program_); }
+MeshProgram::~MeshProgram() {
+    if (program_) glDeleteProgram(program_);
+}
+
+MeshProgram::MeshProgram(MeshProgram&& other) noexcept
+    : program_(std::exchange(other.program_, 0)),
+      viewProjection_(other.viewProjection_),
+      model_(other.model_),
+      paint_(other.paint_),
+      eye_(other.eye_),
+      fog_(other.fog_),
+      fogDensity_(other.fogDensity_) {}
+
+MeshProgram& MeshProgram::operator=(MeshProgram&& other) noexcept {
+    if (this != &other) {
+        if (program_) glDeleteProgram(program_);
+        program_ = std::exchange(other.program_, 0);
+        viewProjection_ = other.viewProjection_;
+        model_ = other.model_;
+        paint_ = other.paint_;
+        eye_ = other.eye_;
+        fog_ = other.fog_;
+        fogDensity_ = other.fogDensity_;
+    }
+    return *this;
+}
 
 void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const {
     glUseProgram(program_);
@@ -242,11 +267,43 @@ Batch2D::Batch2D() : program_(linkProgram(k2dVertex, k2dFragment)) {
     solid_ = white_;
 }
 
-Batch2D::~Batch2D() {
-    glDeleteTextures(1, &white_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
+Batch2D::~Batch2D() { release(); }
+
+void Batch2D::release() {
+    if (white_) glDeleteTextures(1, &white_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+    white_ = vbo_ = vao_ = program_ = 0;
+}
+
+Batch2D::Batch2D(Batch2D&& other) noexcept
+    : program_(std::exchange(other.program_, 0)),
+      vao_(std::exchange(other.vao_, 0)),
+      vbo_(std::exchange(other.vbo_, 0)),
+      white_(std::exchange(other.white_, 0)),
+      projection_(other.projection_),
+      current_(std::exchange(other.current_, 0)),
+      solid_(std::exchange(other.solid_, 0)),
+      solidU_(other.solidU_),
+      solidV_(other.solidV_),
+      vertices_(std::move(other.vertices_)) {}
+
+Batch2D& Batch2D::operator=(Batch2D&& other) noexcept {
+    if (this != &other) {
+        release();
+        program_ = std::exchange(other.program_, 0);
+        vao_ = std::exchange(other.vao_, 0);
+        vbo_ = std::exchange(other.vbo_, 0);
+        white_ = std::exchange(other.white_, 0);
+        projection_ = other.projection_;
+        current_ = std::exchange(other.current_, 0);
+        solid_ = std::exchange(other.solid_, 0);
+        solidU_ = other.solidU_;
+        solidV_ = other.solidV_;
+        vertices_ = std::move(other.vertices_);
+    }
+    return *this;
 }
 
 void Batch2D::begin(int width, int height) {

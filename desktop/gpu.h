@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/mat.h"
+#include "platform/maths.h"
 #include "platform/ui.h"
 
 namespace rd::desk {
@@ -47,6 +47,11 @@ class MeshProgram {
 public:
     MeshProgram();
     ~MeshProgram();
+    /// It owns its GL program: moved, never copied (a copy would delete it twice).
+    MeshProgram(MeshProgram&& other) noexcept;
+    MeshProgram& operator=(MeshProgram&& other) noexcept;
+    MeshProgram(const MeshProgram&) = delete;
+    MeshProgram& operator=(const MeshProgram&) = delete;
     void use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const;
     void setModel(const Mat4& model, Color paint) const;
 
@@ -67,6 +72,11 @@ class Batch2D {
 public:
     Batch2D();
     ~Batch2D();
+    /// It owns its GL program, buffers and texture: moved, never copied.
+    Batch2D(Batch2D&& other) noexcept;
+    Batch2D& operator=(Batch2D&& other) noexcept;
+    Batch2D(const Batch2D&) = delete;
+    Batch2D& operator=(const Batch2D&) = delete;
     void begin(int width, int height);
     /// Flat shapes sample `texture` at (u, v): a white texel of the text atlas,
     /// so that shapes and text share one texture and one draw call.
@@ -98,6 +108,7 @@ private:
     };
     void use(GLuint texture);
     void flush();
+    void release();
     void push(float x, float y, float u, float v, Color c) {
         vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
     }

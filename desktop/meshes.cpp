@@ -11,8 +11,6 @@ namespace rd::desk {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 Color rgb(float r, float g, float b) { return {r, g, b, 1}; }
 
 const Color kGlass = rgb(0.10f, 0.13f, 0.18f);
@@ -34,14 +32,14 @@ float hash01(std::uint32_t n) {
 }  // namespace
 
 void MeshBuilder::triangle(Vec3 a, Vec3 b, Vec3 c, Color color, float paint, bool glow) {
-    Vec3 n = glow ? Vec3{} : unitV(crossV(b - a, c - a));
+    Vec3 n = glow ? Vec3{} : normalized(cross(b - a, c - a));
     for (Vec3 p : {a, b, c})
         vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
 }
 
 void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, float paint, bool glow) {
     // One normal for both halves, so a flat face is lit evenly.
-    const Vec3 n = glow ? Vec3{} : unitV(crossV(b - a, c - a));
+    const Vec3 n = glow ? Vec3{} : normalized(cross(b - a, c - a));
     for (Vec3 p : {a, b, c, a, c, d})
         vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.r, color.g, color.b, paint});
 }
@@ -50,9 +48,9 @@ namespace {
 
 /// A quad whose normal is turned to face away from `inside`.
 void face(MeshBuilder& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside, Color color, float paint) {
-    const Vec3 n = crossV(b - a, c - a);
+    const Vec3 n = cross(b - a, c - a);
     const Vec3 mid = (a + b + c + d) * 0.25f;
-    if (dotV(n, mid - inside) < 0) m.quad(d, c, b, a, color, paint);
+    if (dot(n, mid - inside) < 0) m.quad(d, c, b, a, color, paint);
     else m.quad(a, b, c, d, color, paint);
 }
 
@@ -106,10 +104,10 @@ void MeshBuilder::cylinderY(Vec3 base, float radius, float topRadius, float heig
         const Vec3 top = base + Vec3{0, height, 0};
         if (topRadius <= 0) {
             const Vec3 a = base + d0 * radius, b = base + d1 * radius;
-            const Vec3 n = unitV(crossV(b - a, top - a));
-            const Vec3 out = unitV(d0 + d1);
+            const Vec3 n = normalized(cross(b - a, top - a));
+            const Vec3 out = normalized(d0 + d1);
             const std::size_t from = vertices.size();
-            const Vec3 nn = dotV(n, out) < 0 ? n * -1.0f : n;
+            const Vec3 nn = dot(n, out) < 0 ? n * -1.0f : n;
             for (Vec3 p : {a, b, top})
                 vertices.push_back({p.x, p.y, p.z, nn.x, nn.y, nn.z, color.r, color.g, color.b, 0});
             turnToward(from, out);
@@ -132,8 +130,8 @@ void MeshBuilder::turnToward(std::size_t from, Vec3 toward) {
     for (std::size_t i = from; i + 2 < vertices.size(); i += 3) {
         const Vertex3 &a = vertices[i], &b = vertices[i + 1], &c = vertices[i + 2];
         const Vec3 n =
-            crossV(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
-        if (dotV(n, toward) < 0) std::swap(vertices[i + 1], vertices[i + 2]);
+            cross(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+        if (dot(n, toward) < 0) std::swap(vertices[i + 1], vertices[i + 2]);
     }
 }
 
@@ -293,7 +291,7 @@ void strip(MeshBuilder& m, const Sample& a, const Sample& b, float from, float t
 float turning(const std::vector<Sample>& line, std::size_t i) {
     const std::size_t n = line.size();
     const Vec3 r0 = line[(i + n - 2) % n].right, r1 = line[(i + 2) % n].right;
-    return 1 - dotV(r0, r1);
+    return 1 - dot(r0, r1);
 }
 
 void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::uint32_t seed) {

@@ -19,8 +19,6 @@ namespace rd::desk {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-const Color kPanel{0.04f, 0.05f, 0.07f, 0.72f};
 const Color kWhite{1, 1, 1, 1};
 const Color kDim{0.72f, 0.75f, 0.8f, 1};
 const Color kAccent{1.0f, 0.74f, 0.16f, 1};

@@ -12,7 +12,6 @@ namespace rd::desk {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const Color kSkyTop{0.33f, 0.55f, 0.86f, 1};
 const Color kHorizon{0.74f, 0.83f, 0.92f, 1};
 
@@ -30,14 +29,13 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
     int outside[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) {
         const Vec3 p{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
-        float c[4];
-        viewProjection.project(p, c);
-        outside[0] += c[0] < -c[3];
-        outside[1] += c[0] > c[3];
-        outside[2] += c[1] < -c[3];
-        outside[3] += c[1] > c[3];
-        outside[4] += c[2] < -c[3];
-        outside[5] += c[2] > c[3];
+        const Vec4 c = viewProjection.project(p);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
     }
     for (int n : outside)
         if (n == 8) return false;
@@ -113,14 +111,14 @@ void Renderer::drawRace(Frame& f) {
     Mat4 view, projection;
     Vec3 eye{80, 2.2f, -150};
     if (camera) {
-        view = Mat4(camera->view());
+        view = camera->view();
         // A contact shakes the picture, not the camera (nor the listener on it).
         if (const Ref<CameraShake> shake = cameraObject->getComponent<CameraShake>())
             view = Mat4::translate(shake->offset() * -1.0f) * view;
-        projection = Mat4(camera->projection(aspect));
+        projection = camera->projection(aspect);
         eye = cameraObject->transform().position();
     } else {
-        view = lookAlong(eye, {0, 0, 1});
+        view = viewAlong(eye, {0, 0, 1});
         projection = Mat4::perspective(60 * kPi / 180, aspect, 0.1f, 2000);
     }
     f.viewProjection = projection * view;
@@ -238,7 +236,7 @@ void Renderer::drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject) {
         const Color c{1, 0.55f + 0.4f * heat, 0.15f + 0.5f * heat * heat, 1};
         const Vec3 tail = s.position - s.velocity * 0.04f;
         const Vec3 along = s.position - tail;
-        Vec3 side = crossV(along, f.eye - s.position);
+        Vec3 side = cross(along, f.eye - s.position);
         const float l = side.length();
         side = l > 1e-5f ? side * (0.035f / l) : Vec3{0.035f, 0, 0};
         m.quad(tail - side, tail + side, s.position + side, s.position - side, c, 0, true);
@@ -253,9 +251,9 @@ namespace {
 
 /// Where a screen point's ray from a camera at `eye` looking at `target` meets the floor.
 Vec3 onFloor(Vec3 eye, Vec3 target, float fovY, float aspect, float ndcX, float ndcY) {
-    const Vec3 f = unitV(target - eye);
-    const Vec3 r = unitV(crossV({0, 1, 0}, f));
-    const Vec3 u = crossV(f, r);
+    const Vec3 f = normalized(target - eye);
+    const Vec3 r = normalized(cross({0, 1, 0}, f));
+    const Vec3 u = cross(f, r);
     const float t = std::tan(fovY / 2);
     const Vec3 dir = f + r * (ndcX * t * aspect) + u * (ndcY * t);
     if (dir.y > -1e-3f) return target;
@@ -279,7 +277,7 @@ void Renderer::drawShowroom(Frame& f) {
             const float shrink = byHeight / std::max(canvas->scale(), 1e-6f);
             if (shrink > 1) fovY = 2 * std::atan(std::tan(fovY / 2) * shrink);
         }
-    f.viewProjection = Mat4::perspective(fovY, aspect, 0.3f, 200) * lookAlong(f.eye, target - f.eye);
+    f.viewProjection = Mat4::perspective(fovY, aspect, 0.3f, 200) * viewAlong(f.eye, target - f.eye);
     // Each car turns on the floor under its stage of the menu's layout.
     Vec3 spots[2] = {{-3.7f, 0, 0}, {3.7f, 0, 0}};
     const char* stages[2] = {"Canvas/PlayerStage", "Canvas/OpponentStage"};

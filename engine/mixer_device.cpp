@@ -47,7 +47,10 @@ constexpr float kDcBlockHz = 1;
 constexpr float kDcSettleFrames = 96;
 constexpr float kDcRest = 1e-7f;
 constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
+#ifdef RD_AVX2
+// Only the x86 wide loops bound their reads in whole frames.
 constexpr std::int64_t kOneFrame = std::int64_t{1} << 32;
+#endif
 
 [[maybe_unused]] float saneGain(float g) { return g > 0 ? std::min(g, kMaxGain) : 0.0f; }  // NaN fails g > 0
 

@@ -12,6 +12,9 @@
 
 namespace rd {
 
+/// The one pi of the code base, for float maths.
+inline constexpr float kPi = static_cast<float>(fmath::detail::kPi);
+
 struct Vec2 {
     float x = 0, y = 0;
     friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
@@ -145,6 +148,80 @@ struct Mat4 {
         const Vec4 r = *this * Vec4{p.x, p.y, p.z, 1};
         return {r.x, r.y, r.z};
     }
+    /// A point's homogeneous image: x, y, z and w.
+    Vec4 project(Vec3 p) const { return *this * Vec4{p.x, p.y, p.z, 1}; }
+
+    static Mat4 translate(Vec3 t) {
+        Mat4 r;
+        r.at(0, 3) = t.x;
+        r.at(1, 3) = t.y;
+        r.at(2, 3) = t.z;
+        return r;
+    }
+    static Mat4 scale(float x, float y, float z) {
+        Mat4 r;
+        r.at(0, 0) = x;
+        r.at(1, 1) = y;
+        r.at(2, 2) = z;
+        return r;
+    }
+    /// About the vertical axis, as a yaw turns a local offset.
+    static Mat4 yaw(float a) {
+        Mat4 r;
+        const float c = fmath::cos(a), s = fmath::sin(a);
+        r.at(0, 0) = c;
+        r.at(0, 2) = s;
+        r.at(2, 0) = -s;
+        r.at(2, 2) = c;
+        return r;
+    }
+    /// About the x axis: a wheel rolling forward (+z) turns its top forward.
+    static Mat4 pitch(float a) {
+        Mat4 r;
+        const float c = fmath::cos(a), s = fmath::sin(a);
+        r.at(1, 1) = c;
+        r.at(1, 2) = -s;
+        r.at(2, 1) = s;
+        r.at(2, 2) = c;
+        return r;
+    }
+    /// View space to clip space: depth from -1 at `nearZ` to 1 at `farZ`, w the depth.
+    static Mat4 perspective(float fovYRadians, float aspect, float nearZ, float farZ) {
+        Mat4 r;
+        const float f = 1.0f / fmath::tan(fovYRadians / 2);
+        r.at(0, 0) = f / aspect;
+        r.at(1, 1) = f;
+        r.at(2, 2) = (farZ + nearZ) / (nearZ - farZ);
+        r.at(2, 3) = 2 * farZ * nearZ / (nearZ - farZ);
+        r.at(3, 2) = -1;
+        r.at(3, 3) = 0;
+        return r;
+    }
+    static Mat4 ortho(float left, float right, float bottom, float top) {
+        Mat4 r;
+        r.at(0, 0) = 2 / (right - left);
+        r.at(1, 1) = 2 / (top - bottom);
+        r.at(2, 2) = -1;
+        r.at(0, 3) = -(right + left) / (right - left);
+        r.at(1, 3) = -(top + bottom) / (top - bottom);
+        return r;
+    }
 };
+
+/// A view from `eye` looking along `forward` (any length but zero): screen right
+/// is the world's right of the view direction (+x for a view along +z).
+inline Mat4 viewAlong(Vec3 eye, Vec3 forward, Vec3 up = {0, 1, 0}) {
+    const Vec3 f = forward.length() > 0 ? normalized(forward) : Vec3{0, 0, 1};
+    // The world is left-handed (right = up x forward), so this is the right.
+    Vec3 r = cross(up, f);
+    if (r.length() < 1e-5f) r = cross(Vec3{0, 0, 1}, f);
+    r = normalized(r);
+    const Vec3 u = cross(f, r);
+    Mat4 v;
+    v.at(0, 0) = r.x, v.at(0, 1) = r.y, v.at(0, 2) = r.z, v.at(0, 3) = -dot(r, eye);
+    v.at(1, 0) = u.x, v.at(1, 1) = u.y, v.at(1, 2) = u.z, v.at(1, 3) = -dot(u, eye);
+    v.at(2, 0) = -f.x, v.at(2, 1) = -f.y, v.at(2, 2) = -f.z, v.at(2, 3) = dot(f, eye);
+    return v;
+}
 
 }  // namespace rd

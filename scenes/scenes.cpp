@@ -30,7 +30,7 @@ void registerGameScenes(Engine& engine) {
                                                                 {"race", buildRaceScene},
                                                                 {"soundlab", buildSoundLabScene}};
     for (const auto& [name, build] : scenes)
-        engine.addScene(name, [build](Engine& e) {
+        engine.addScene(name, [build = build](Engine& e) {  // clang 14 captures no structured binding
             build(e);
             addAdLayer(e);
         });

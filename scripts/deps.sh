@@ -3,6 +3,7 @@
 # the missing ones; otherwise it prints the exact apt-get line and fails.
 #   scripts/deps.sh game   what the game needs to build and run (./play)
 #   scripts/deps.sh test   that and the test and benchmark libraries (./check)
+#   scripts/deps.sh arm    the aarch64 cross compiler and qemu (./check --arm)
 set -euo pipefail
 # The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
 # it without a GPU and, through SDL's offscreen driver, without a display),
@@ -10,11 +11,16 @@ set -euo pipefail
 game=(cmake g++ make pkg-config libsndfile1-dev
       libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev)
+# The aarch64 build: the cross compiler with its C and C++ runtimes, and qemu to
+# run what it makes. The other arm64 libraries are unpacked, not installed
+# (scripts/arm-sysroot.sh).
+arm=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static)
 case "${1:-test}" in
     game) packages=("${game[@]}") ;;
     test) packages=("${game[@]}" "${test[@]}") ;;
+    arm) packages=("${arm[@]}") ;;
     *)
-        echo "usage: scripts/deps.sh game|test" >&2
+        echo "usage: scripts/deps.sh game|test|arm" >&2
         exit 2
         ;;
 esac

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/fmath.h"
+#include "platform/maths.h"
 
 namespace rd::synth {
 
 inline constexpr int kRate = 48000;
-inline constexpr float kPi = std::numbers::pi_v<float>;
+using rd::kPi;
 inline constexpr float kTau = 2 * kPi;
 
 /// Fast seeded white noise in -1..1 (xorshift32).

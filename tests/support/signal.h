@@ -34,8 +34,10 @@ public:
 };
 
 inline std::vector<float> slice(const std::vector<float>& x, double from, double to, int rate = 48000) {
-    const auto a = static_cast<std::size_t>(std::max(0.0, from * rate));
-    const auto b = std::min(x.size(), static_cast<std::size_t>(to * rate));
+    // Clamped as doubles: a time past the end must not overflow a 32-bit size_t.
+    const auto n = static_cast<double>(x.size());
+    const auto a = static_cast<std::size_t>(std::clamp(from * rate, 0.0, n));
+    const auto b = static_cast<std::size_t>(std::clamp(to * rate, 0.0, n));
     return a < b ? std::vector<float>(x.begin() + static_cast<long>(a), x.begin() + static_cast<long>(b))
                  : std::vector<float>{};
 }
