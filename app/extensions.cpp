@@ -7,6 +7,7 @@ RunnerCommands gameRunnerCommands() {
     addSelectionCommands(table);
     addRaceControlCommands(table);
     addVehicleCommands(table);
+    addRaceCommands(table);
     addAudioCommands(table);
     return table;
 }

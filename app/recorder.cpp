@@ -70,6 +70,11 @@ void InputRecorder::press(Key key) {
     if (record_) *record_ << "key " << keyName(key) << '\n';
 }
 
+void InputRecorder::background(bool away) {
+    engine_.time().setInBackground(away);
+    if (record_) *record_ << "background " << (away ? "on" : "off") << '\n';
+}
+
 void InputRecorder::padConnected(bool connected) {
     engine_.setPadConnected(connected);
     if (record_) *record_ << "pad " << (connected ? "connect" : "disconnect") << '\n';

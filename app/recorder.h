@@ -39,6 +39,9 @@ public:
     void hold(Key key, bool down);
     /// A key pressed once (`key K`).
     void press(Key key);
+    /// The application gone to the background (a minimised window) or back
+    /// (`background on|off`): the race pauses on it.
+    void background(bool away);
     /// A game controller plugged in or pulled out, an axis moved, a button.
     void padConnected(bool connected);
     void padAxis(PadAxis axis, float value);

@@ -85,6 +85,7 @@ void addRaceControlCommands(RunnerCommands& table);  // app/ext_racecontrols.cpp
 void addVehicleCommands(RunnerCommands& table);      // app/ext_vehicle.cpp
 /// `clip` holds the script's clips to `clipBudget` samples together.
 void addAudioCommands(RunnerCommands& table, long long clipBudget = 1LL << 26);  // app/ext_audio.cpp
+void addRaceCommands(RunnerCommands& table);                                     // app/ext_race.cpp
 
 /// The table as aligned text lines (`help`, `--help`) or as the README's Markdown table.
 std::string commandHelp(const RunnerCommands& table);

@@ -124,7 +124,10 @@ void VehicleSoundBridge::onFrame() {
         restarting_ = true;
         startRoutine(WaitForCarChange());
     }
-    if (!isStarted) return;
+    // A bridge whose start-up ended while it was disabled (its pack switched
+    // away within the start-up's wait) has not chosen its view yet: that waits
+    // for its first after-frame call, later in this frame.
+    if (!isStarted || currentActiveSound == 2) return;
     const Ref<EngineSound>& active = engineSounds[currentActiveSound];
     if (!active->isEnabled()) return;
     Feed(*active);

@@ -98,25 +98,6 @@ void Renderer::drawHud(Frame& f) {
         drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim,
                  slow);
     }
-
-    // The first race of the run shows its controls for a few seconds.
-    if (observer_ && observer_->raceCount() == 1) {
-        const double age = f.engine.time().unscaledTime() - observer_->sceneStart();
-        const float alpha = age < 4.0 ? 1.0f : std::max(0.0f, 1.0f - static_cast<float>(age - 4.0) / 1.5f);
-        if (alpha > 0) {
-            const float bw = 560 * ui, bh = 184 * ui, bx = w / 2 - bw / 2, by = h * 0.34f;
-            batch_.roundedRect(bx, by, bw, bh, 16 * ui, withAlpha({0.02f, 0.03f, 0.05f, 0.8f}, alpha));
-            drawText(batch_, text_, "Controls", w / 2, by + 12 * ui, 24 * ui, withAlpha(kAccent, alpha), true,
-                     0.5f);
-            const char* lines[] = {"Arrows or WASD  drive          Space  hand brake",
-                                   "Shift  boost          C  camera          N  engine sound",
-                                   "M  music on/off          Esc  back to the menu",
-                                   "or touch the on-screen pedals and buttons"};
-            for (int i = 0; i < 4; ++i)
-                drawText(batch_, text_, lines[i], w / 2, by + (50 + 31 * static_cast<float>(i)) * ui, 18 * ui,
-                         withAlpha(i == 3 ? kDim : kWhite, alpha), false, 0.5f);
-        }
-    }
 }
 
 void Renderer::drawDashboard(Frame& f) {

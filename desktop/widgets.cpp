@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "desktop/frame.h"
+#include "platform/race.h"
 #include "platform/screen.h"
 #include "racecontrols/CustomButton.h"
 #include "sounddesign/library.h"
@@ -47,6 +48,9 @@ constexpr Caption kCaptions[] = {
     {"MenuButton", "Menu"},
     {"RestartAdsButton", "Restart"},
     {"MenuAdsButton", "Menu"},
+    {"PauseButton", "II"},
+    {"ResumeButton", "Resume"},
+    {"ResetButton", "Reset\ncar"},
     {"GasButton", "GAS"},
     {"BrakeButton", "BRAKE"},
     {"LeftButton", "\u25C0"},
@@ -268,6 +272,21 @@ void Renderer::drawWidgets(Frame& f) {
             if (const auto image = o.getComponent<Image>();
                 image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
                 batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
+            if (const auto map = o.getComponent<TrackMap>(); map && map->isActiveAndEnabled()) {
+                // The outline as a closed line, the cars as dots with a dark rim.
+                const std::vector<Vec2>& line = map->outline();
+                const float width = std::max(2.0f, b.h * 0.025f);
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const Vec2 a = line[i], c = line[(i + 1) % line.size()];
+                    batch_.line(b.x + a.x * b.w, b.y + a.y * b.h, b.x + c.x * b.w, b.y + c.y * b.h, width,
+                                map->trackColor);
+                }
+                const float dot = std::max(4.0f, b.h * 0.05f);
+                for (const TrackMap::Dot& d : map->dots()) {
+                    batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot + 2, {0, 0, 0, 0.8f});
+                    batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot, d.color);
+                }
+            }
             if (const auto custom = o.getComponent<CustomButton>(); custom && custom->isActiveAndEnabled()) {
                 p.button(o, *custom, *r, b, custom->isPressed());
             } else if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {

@@ -118,7 +118,10 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
             to.screen(static_cast<float>(sw), static_cast<float>(sh));
         }
         while (SDL_PollEvent(&e)) {
+            const bool wasPaused = paused;
             paused = pausedAfter(e, paused);
+            // The game hears of it through the recorder, so that a replay pauses where the window did.
+            if (paused != wasPaused) to.background(paused);
             if (e.type == SDL_QUIT) running = false;
             else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());

@@ -68,6 +68,8 @@ ObjectRef Engine::find(std::string_view path) const {
 void Engine::carryOutLoad() {
     const int index = pendingLoad_;
     pendingLoad_ = -1;
+    // A new scene starts running: a pause belonged to the scene it ends.
+    time_.paused_ = false;
     unloadScene();
     activeIndex_ = index;
     activeName_ = buildList_[static_cast<std::size_t>(index)].name;
@@ -200,6 +202,7 @@ void Engine::addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallTyp
         fresh.run = run;
         fresh.type = b.callType_->id;
         fresh.order = b.callType_->order;
+        fresh.whilePaused = b.callType_->whilePaused;
         fresh.holes = false;
         fresh.slots.clear();
         // After every group of its order or a lower one: a stable place.
@@ -220,7 +223,7 @@ void Engine::dropCall(CallList& list, int& slot, const Behaviour& b) {
     slot = -1;
 }
 
-void Engine::runCalls(CallList& list) {
+void Engine::runCalls(CallList& list, bool pausedOnly) {
     // Every group's size is read before any call: behaviours that come alive
     // during the pass are appended (groups for new types too) and wait for the
     // next one. By index, since the list of groups may grow meanwhile.
@@ -229,7 +232,7 @@ void Engine::runCalls(CallList& list) {
     for (const std::size_t g : list.passOrder) list.groups[g]->passSize = list.groups[g]->slots.size();
     for (const std::size_t g : list.passOrder) {
         CallGroup& group = *list.groups[g];
-        if (group.passSize > 0) group.run(group.slots, group.passSize);
+        if (group.passSize > 0 && (!pausedOnly || group.whilePaused)) group.run(group.slots, group.passSize);
     }
 }
 
@@ -296,7 +299,10 @@ void Engine::frame(float unscaledDelta) {
     time_.frame_ += 1;
     time_.unscaledDelta_ = unscaledDelta;
     time_.unscaledTime_ += unscaledDelta;
-    time_.delta_ = unscaledDelta * time_.scale_;
+    // A pause asked for during a frame takes effect from the next, so a frame
+    // is paused or not all through.
+    const bool paused = time_.paused_;
+    time_.delta_ = paused ? 0.0f : unscaledDelta * time_.scale_;
     time_.time_ += time_.delta_;
     keyboard_.beginFrame();
 
@@ -312,9 +318,13 @@ void Engine::frame(float unscaledDelta) {
         guard(nullptr, "service", tick);
     }
 
-    runCalls(frameCalls_);
-    runRoutinePass();
-    runCalls(afterFrameCalls_);
+    if (paused) {
+        runCalls(frameCalls_, true);
+    } else {
+        runCalls(frameCalls_);
+        runRoutinePass();
+        runCalls(afterFrameCalls_);
+    }
     compact(frameCalls_, &Behaviour::frameSlot_);
     compact(afterFrameCalls_, &Behaviour::afterFrameSlot_);
 

@@ -240,6 +240,7 @@ private:
         Behaviour::CallType::Run run = nullptr;
         int type = -1;             // the CallType id it is for
         int order = 0;             // that type's declared call order
+        bool whilePaused = false;  // its type runs while the clock is paused
         std::size_t passSize = 0;  // entries when the running pass began
         bool holes = false;
         std::vector<std::uintptr_t> slots;
@@ -265,7 +266,8 @@ private:
     void addCall(CallList& list, int& slot, Behaviour& b, Behaviour::CallType::Run run);
     void dropCall(CallList& list, int& slot, const Behaviour& b);
     void compact(CallList& list, int Behaviour::*slot);
-    void runCalls(CallList& list);
+    /// `pausedOnly`: only the groups of types that run while paused.
+    void runCalls(CallList& list, bool pausedOnly = false);
     CallList frameCalls_, afterFrameCalls_;
     /// A routine executing now; `dropped` when its owner went away meanwhile.
     struct ResumedRoutine {

@@ -78,8 +78,13 @@ public:
     const std::string& name() const { return name_; }
     MixerGroup* parent() const { return parent_; }
     float volume = 1;
-    /// Product of the volumes from this group up to the master.
-    float effectiveVolume() const { return parent_ ? volume * parent_->effectiveVolume() : volume; }
+    /// A second factor on the group's level, for a fade that passes over it (the
+    /// race's pause fades the engines down): whoever sets `volume` keeps it.
+    float fade = 1;
+    /// Product of the volumes and fades from this group up to the master.
+    float effectiveVolume() const {
+        return parent_ ? volume * fade * parent_->effectiveVolume() : volume * fade;
+    }
 
 private:
     std::string name_;

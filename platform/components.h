@@ -87,10 +87,11 @@ private:
     /// behaviour has not started; kWaiting alone marks a slot given up.
     struct CallType {
         using Run = void (*)(const std::vector<std::uintptr_t>& entries, std::size_t n);
-        Run frame;       // null when the type does not override onFrame
-        Run afterFrame;  // the same for onAfterFrame
-        int id;          // small and dense, for the engine's look-ups by type
-        int order;       // the type's kCallOrder, 0 when it states none
+        Run frame;         // null when the type does not override onFrame
+        Run afterFrame;    // the same for onAfterFrame
+        int id;            // small and dense, for the engine's look-ups by type
+        int order;         // the type's kCallOrder, 0 when it states none
+        bool whilePaused;  // T::kRunsWhilePaused: its per-frame call goes on while the clock is paused
     };
     template <class T>
     static constexpr int callOrderOf() {
@@ -106,8 +107,16 @@ private:
         static const CallType type{
             std::is_same_v<decltype(&T::onFrame), Inherited> ? nullptr : &runCalls<T, false>,
             std::is_same_v<decltype(&T::onAfterFrame), Inherited> ? nullptr : &runCalls<T, true>,
-            newCallTypeId(), callOrderOf<T>()};
+            newCallTypeId(), callOrderOf<T>(), runsWhilePaused<T>()};
         return type;
+    }
+    /// A type that declares `static constexpr bool kRunsWhilePaused = true`
+    /// keeps its per-frame call while the game clock is paused (Time::setPaused):
+    /// what shows and animates the pause itself. Its after-frame call stops all the same.
+    template <class T>
+    static constexpr bool runsWhilePaused() {
+        if constexpr (requires { T::kRunsWhilePaused; }) return T::kRunsWhilePaused;
+        else return false;
     }
     /// Set by addComponent<T>, which knows the concrete type.
     template <class T>

@@ -211,6 +211,8 @@ public:
     float gearChangeTimer() const { return shiftTimer_; }
     /// Road speed in km/h, or mph when the package is set to miles.
     float speedPerHour() const;
+    /// "km/h" or "mph", the unit of speedPerHour.
+    const char* speedUnit() const;
     Ref<ControlSource> controlSource() const { return source_; }
     /// The front wheels' angle, radians: positive turns right.
     float steerAngle() const { return steerAngle_; }

@@ -11,6 +11,9 @@
 //     RaceButton           LevelManager "race"
 //     SoundLabButton       LevelManager "soundlab"
 //     MusicControls/PrevTrackButton, MuteButton (with its Image), NextTrackButton
+//     RaceOptions          RaceOptionsMenu
+//     RaceOptions/LapsButton        -> RaceOptionsMenu.NextLaps (its Label says the laps)
+//     RaceOptions/DifficultyButton  -> RaceOptionsMenu.NextDifficulty
 //   Keys            KeyShortcut x2 (Esc back to "boot", M the mute button)
 //
 // On screen (at least 1440 x 1080 reference; a wider screen adds room at the
@@ -25,7 +28,7 @@
 //   |       coupe                    pickup         |
 //   |   0-100  ====   4.8 s      0-100  =     9.4 s |
 //   |   ...                      ...                |
-//   |                 [   RACE   ]                  |
+//   |   [3 laps]      [   RACE   ]  [Opponent: hard]|
 //   +-----------------------------------------------+
 // Each side is a half of the screen; its arrow stands beside its turntable,
 // towards the middle, where the two halves meet.
@@ -38,6 +41,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 #include "selection/MenuMAnager.h"
+#include "selection/RaceSetupSc.h"
 
 namespace rd {
 
@@ -136,6 +140,25 @@ void buildMenuScene(Engine& engine) {
     place(*addLevelButton(*canvas, "RaceButton", "race"), pinned(edge::bottom, {0, -kEdge}, {440, kRaceH}));
     place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"),
           pinned(edge::topLeft, {kEdge, kEdge}, {240, kBarH}));
+
+    // The race's laps and the opponent's difficulty either side of the race button.
+    auto options = canvas->createChild("RaceOptions");
+    place(*options, RectLayout::fill());
+    auto raceOptions = options->addComponent<RaceOptionsMenu>();
+    auto option = [&](const char* name, float centre, float width, std::function<void()> step) {
+        auto button = addButton(*options, name);
+        place(button->object(),
+              RectLayout::at(edge::bottom, edge::bottom, {centre, -kEdge}, {width, kRaceH}));
+        button->onClick.addListener(std::move(step));
+        auto label = button->object().createChild("Label")->addComponent<TextLabel>();
+        label->style = TextStyle::Button;
+        label->align = 0.5f;
+        return label;
+    };
+    raceOptions->lapsText =
+        option("LapsButton", -(220 + 3 * kUnit + 150), 300, [raceOptions] { raceOptions->NextLaps(); });
+    raceOptions->difficultyText = option("DifficultyButton", 220 + 3 * kUnit + 180, 360,
+                                         [raceOptions] { raceOptions->NextDifficulty(); });
 
     auto musicUi = canvas->createChild("MusicControls");
     place(*musicUi, pinned(edge::topRight, {-kEdge, kEdge}, {3 * kBarH + 4 * kUnit, kBarH}));

@@ -1,11 +1,13 @@
 // The race "race" (build index 2):
 //   Track ...                     the track, the main camera and its listener (car_rig.cpp)
-//   Canvas/...                    the race controls (race_controls.cpp), CameraButton among them
+//   Canvas/...                    the race controls (race_controls.cpp), CameraButton among them,
+//                                 the race's HUD, panels and help (race_hud.cpp)
 //   PlayerCars/Car01..Car61       CarModel and car rig each; saved inactive
 //   OpponentStart                 AIBekletCs
 //   OpponentStart/Opponents       saved inactive: the one direct child the delay switches on
 //   OpponentStart/Opponents/Car01..Car61   CarModel and car rig each; saved inactive
 //   GameManager                   ManagerGameSC, both banks wired
+//   Race                          Race: the grid, the lights, the laps (race_hud.cpp)
 // The cars are saved inactive so that only the two the line-up picks are ever
 // created; every player car is handed the canvas's driving controls.
 #include "engine/engine.h"
@@ -22,8 +24,9 @@ namespace rd {
 void buildRaceScene(Engine& engine) {
     const Ref<VehicleCamera> view = addRaceTrack(engine);
     auto canvas = engine.createRoot("Canvas");
-    const DrivingControls controls = addRaceControls(engine, *canvas);
-    addCameraButton(*canvas, view);
+    const RaceControls raceControls = addRaceControls(engine, *canvas);
+    const DrivingControls& controls = raceControls.controls;
+    const ObjectRef cameraButton = addCameraButton(*canvas, view);
 
     auto playerCars = engine.createRoot("PlayerCars");
     auto opponentStart = engine.createRoot("OpponentStart");
@@ -65,6 +68,7 @@ void buildRaceScene(Engine& engine) {
         lineUp->araba[k] = players[k];
         lineUp->aaraba[k] = rivals[k];
     }
+    addRace(engine, *canvas, raceControls, playerCars, opponents, cameraButton);
 }
 
 }  // namespace rd

@@ -1,4 +1,5 @@
 // The race scene's controls, under its Canvas:
+//   Panels                 the pause and results panels (race_play.cpp), under the navigation
 //   Speed                  SpeedSc
 //   Speed/SlowButton       -> SpeedSc.SpeedDown
 //   Speed/FastButton       -> SpeedSc.SpeedUP
@@ -17,7 +18,7 @@
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
-// and the root Keys: KeyShortcut Esc (the menu button shown, else "m"), M (mute).
+// and the root Keys: KeyShortcut M (mute); Esc is the race's pause (race_play.cpp).
 //
 // On screen (reference 1920 x 1080, matched by height and never narrower than
 // 1440: a 4:3 screen is 1440 wide, a 20:9 one 2400; the corners keep their
@@ -55,7 +56,7 @@ namespace rd {
 
 namespace {
 
-void addSpeedSwitch(SceneObject& canvas) {
+ObjectRef addSpeedSwitch(SceneObject& canvas) {
     auto holder = canvas.createChild("Speed");
     place(*holder, pinned(edge::top, {0, kEdge}, {288, kBarH}));
     auto speed = holder->addComponent<SpeedSc>();
@@ -67,10 +68,11 @@ void addSpeedSwitch(SceneObject& canvas) {
     place(fast->object(), RectLayout::fill());
     speed->slowBtn = ObjectRef(&slow->object());
     speed->fastBtn = ObjectRef(&fast->object());
+    return holder;
 }
 
-/// Returns the menu buttons, the plain one first: Back is whichever is shown.
-std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
+/// The navigation's holder.
+ObjectRef addNavigation(SceneObject& canvas) {
     auto holder = canvas.createChild("Navigation");
     constexpr float kW = 184;
     place(*holder, pinned(edge::topLeft, {kEdge, kEdge}, {2 * kW + 2 * kUnit, kBarH}));
@@ -88,7 +90,7 @@ std::vector<Ref<Button>> addNavigation(SceneObject& canvas) {
         place(*restart, box({0, 0}, {kW, kBarH}));
     for (const ObjectRef& menu : {ads->menuBtn, ads->menuBtnAds})
         place(*menu, box({kW + 2 * kUnit, 0}, {kW, kBarH}));
-    return {ads->menuBtn->getComponent<Button>(), menuAds};
+    return holder;
 }
 
 /// The "Sound" button at the top right and the drawer it opens under it: the
@@ -127,8 +129,8 @@ Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
     return music->muteButton;
 }
 
-/// The heads-up display, bottom centre between the thumbs.
-void addHud(SceneObject& canvas) {
+/// The heads-up display, bottom centre between the thumbs; returns its holder.
+ObjectRef addHud(SceneObject& canvas) {
     auto holder = canvas.createChild("Hud");
     constexpr float kW = 360, kH = 136;
     place(*holder, pinned(edge::bottom, {0, -2 * kUnit}, {kW, kH}));
@@ -156,10 +158,12 @@ void addHud(SceneObject& canvas) {
         addText(*holder, "SlowMotion", "SLOW MOTION", TextStyle::Body, box({0, -5 * kUnit}, {kW, 4 * kUnit}));
     hud->slowMotion = ObjectRef(&slow->object());
     slow->object().setActive(false);
+    return holder;
 }
 
-DrivingControls addDrivingControls(SceneObject& canvas) {
+DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
     auto holder = canvas.createChild("DrivingControls");
+    holderOut = holder;
     place(*holder, RectLayout::fill());
     // Each keeps its distance to a screen corner.
     auto add = [&](const char* name, Vec2 corner, Vec2 offset, Vec2 size) {
@@ -179,20 +183,27 @@ DrivingControls addDrivingControls(SceneObject& canvas) {
 
 }  // namespace
 
-void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
+ObjectRef addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
     auto button = addButton(canvas, "CameraButton");
     button->onClick.addListener([camera] { camera->cyclePreset(); });
     place(button->object(), pinned(edge::left, {40, -60}, {160, 120}));
+    return ObjectRef(&button->object());
 }
 
-DrivingControls addRaceControls(Engine& engine, SceneObject& canvas) {
+RaceControls addRaceControls(Engine& engine, SceneObject& canvas) {
     addCanvas(canvas);
-    addSpeedSwitch(canvas);
-    addKeyShortcut(engine, Key::Escape, addNavigation(canvas), "m");
+    RaceControls c;
+    // The pause and results panels lie under the navigation, which moves into them.
+    c.panels = canvas.createChild("Panels");
+    place(*c.panels, RectLayout::fill());
+    c.speed = addSpeedSwitch(canvas);
+    // Back (Esc) is the race's pause (race_play.cpp), not a key of the navigation.
+    c.navigation = addNavigation(canvas);
     // With the drawer closed its mute button is hidden: the drawer answers M then.
     addKeyShortcut(engine, Key::M, {addSoundDrawer(engine, canvas)});
-    addHud(canvas);
-    return addDrivingControls(canvas);
+    c.hud = addHud(canvas);
+    c.controls = addDrivingControls(canvas, c.driving);
+    return c;
 }
 
 }  // namespace rd

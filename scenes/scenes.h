@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/heldcontrol.h"
+#include "platform/objects.h"
 
 namespace rd {
 
@@ -46,10 +47,23 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar,
 /// Starts making, in the background, the sound pack of opponent car `index`,
 /// so that it is ready when the car comes alive.
 void prepareOpponentSound(int index);
+/// The race scene's controls and where they are.
+struct RaceControls {
+    DrivingControls controls;
+    /// The holders: the panels' (empty, for the race's panels), slow motion,
+    /// navigation, the speed HUD and the driving buttons.
+    ObjectRef panels, speed, navigation, hud, driving;
+};
 /// The race scene's controls: slow motion, navigation with ad breaks,
-/// soundtrack, on-screen driving buttons. Returns the driving buttons.
-DrivingControls addRaceControls(Engine& engine, SceneObject& canvas);
+/// soundtrack, on-screen driving buttons.
+RaceControls addRaceControls(Engine& engine, SceneObject& canvas);
+/// The race itself on a root "Race" (its start line ahead of the grid), its
+/// HUD on `canvas` and its pause and results panels under `controls.panels`.
+/// `playerCars` and `opponentCars` are the banks the race takes its cars from;
+/// `camera` is the camera button, hidden with the driving controls.
+void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, const ObjectRef& playerCars,
+             const ObjectRef& opponentCars, const ObjectRef& camera);
 /// "CameraButton" on the race canvas: a tap steps the driving camera to its next preset.
-void addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera);
+ObjectRef addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera);
 
 }  // namespace rd

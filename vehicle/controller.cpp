@@ -26,6 +26,11 @@ float VehicleController::speedPerHour() const {
     return std::fabs(speed_) * settings_->perHourFactor();
 }
 
+const char* VehicleController::speedUnit() const {
+    if (!settings_) settings_ = &engine().service<VehicleSettings>();
+    return settings_->speedUnit == VehicleSettings::SpeedUnit::MilesPerHour ? "mph" : "km/h";
+}
+
 float VehicleController::gearRatio(int gear) const {
     if (gear == -1) return gearbox.reverseRatio;
     if (gear <= 0 || gear > static_cast<int>(gearbox.forwardRatios.size())) return 0;
@@ -76,7 +81,12 @@ void VehicleController::chooseGear(const DriverInputs& in) {
         else if (standing && in.brake > 0) want = -1;
     } else if (standing && in.brake > 0 && in.throttle == 0) {
         want = -1;
-    } else if (rpm_ > gearbox.upshiftAt * maxRPM && gear_ < top) {
+    } else if (gear_ < top && rpm_ > gearbox.upshiftAt * maxRPM &&
+               std::fabs(speed_) * rpmPerWheelSpeed(chassis.wheelRadius) * gearRatio(gear_) *
+                       gearbox.finalDrive >
+                   gearbox.upshiftAt * maxRPM) {
+        // Up when the wheels turn the engine that fast, not when it revs
+        // against a slipping converter (a launch from the line at full revs).
         want = gear_ + 1;
     } else if (gear_ > 1 && rpm_ < gearbox.downshiftAt * maxRPM) {
         want = gear_ - 1;

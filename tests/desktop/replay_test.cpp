@@ -79,15 +79,22 @@ TEST_F(Replay, ARecordedSessionReplaysToTheSameGameTwice) {
     ASSERT_NE(played.find("player=3"), std::string::npos) << played;
     ASSERT_NE(played.find("opponent=61"), std::string::npos) << played;
     ASSERT_NE(played.find("steer=-0.37"), std::string::npos) << played;
-    // Back out of the race through its own menu button (Esc), then into a
-    // second race, whose start offers the ad-break pair.
+    // Back (Esc) pauses the race; out of it through the pause panel's menu
+    // button, then into a second race, whose start offers the ad-break pair.
     key(SDL_KEYDOWN, SDLK_ESCAPE);
+    frames(4);
+    clickAt("Canvas/Navigation/MenuButton");
     frames(4);
     clickAt("Canvas/RaceButton");
     frames(6);
-    const std::string second = run(kState);
-    recording << kState;
+    // The window minimised and shown again: the race pauses, in the replay too.
+    to.background(true);
+    to.background(false);
+    frames(3);
+    const std::string second = run(kState + std::string("print race\n"));
+    recording << kState << "print race\n";
     ASSERT_NE(second.find("MenuAdsButton active=1"), std::string::npos) << second;
+    ASSERT_NE(second.find("paused=1"), std::string::npos) << second;
 
     // Fresh launches of the game, one after another in this process: the same lines, headless.
     for (int replay = 0; replay < 2; ++replay) {

@@ -59,9 +59,9 @@ TEST_F(Screenshots, GarageShowsTheChosenCarsAndATapOnNextChangesThePlayersCar) {
 }
 
 TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
-    // A second race of the run: no controls overlay over the middle of the picture. The
-    // opponent has just come alive on the grid, the player's car pulled away a little.
-    run("load race\nframes 5\nload race\nhold Up\nframes 66\nkey C\nframes 2\n");
+    // A second race of the run: no controls help over the middle of the picture.
+    // The lights went out a moment ago; both cars have pulled away a little.
+    run("load race\nframes 5\nload race\nhold Up\nseconds 5.6\nkey C\nframes 2\n");
     shoot();
     const Camera* camera = engine_.find("MainCamera")->getComponent<Camera>().get();
     const float aspect = static_cast<float>(kWidth) / kHeight;
@@ -79,7 +79,8 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
         const VehiclePose pose = car->getComponent<VehicleController>()->interpolatedPose();
         int px = 0, py = 0;
         ASSERT_TRUE(toPixels(pose.position, px, py)) << "in the picture";
-        EXPECT_GT(countHue({px - 12.0f, py - 12.0f, 24, 24}, car->getComponent<CarModel>()->color), 60);
+        // Over most of the car's body: the opponent's marker may stand over its middle.
+        EXPECT_GT(countHue({px - 16.0f, py - 30.0f, 32, 60}, car->getComponent<CarModel>()->color), 60);
         // Tarmac a car's length ahead and to either side: it is on the track.
         const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, right{forward.z, 0, -forward.x};
         const PixelBox hud = boxOf("Canvas/Hud");
@@ -111,13 +112,13 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
 
 TEST_F(Screenshots, TheOpponentCarriesItsMarkerInEveryViewAndThePlayerNone) {
     // A second race of the run (no controls overlay); the opponent alive beside the
-    // player on the grid, then pulling away ahead of it for the cockpit's view.
+    // player on the grid, then pulling away ahead of it at go for the cockpit's view.
     struct View {
         const char* preset;
         int keys;
         double seconds;
     };
-    for (const View v : {View{"chase", 0, 2.2}, View{"topdown", 1, 2.2}, View{"cockpit", 2, 3.2}}) {
+    for (const View v : {View{"chase", 0, 2.2}, View{"topdown", 1, 2.2}, View{"cockpit", 2, 7.0}}) {
         SCOPED_TRACE(v.preset);
         std::string script = "load race\nframes 5\nload race\nseconds " + std::to_string(v.seconds) + "\n";
         for (int k = 0; k < v.keys; ++k) script += "key C\nframes 1\n";
@@ -152,7 +153,8 @@ TEST_F(Screenshots, TheOpponentCarriesItsMarkerInEveryViewAndThePlayerNone) {
 }
 
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
-    run("load race\nhold Up\nseconds 3\nkey C\nframes 1\nkey C\nframes 1\n");
+    // Past the first race's help and the lights, and driving.
+    run("load race\nhold Up\nseconds 8.5\nkey C\nframes 1\nkey C\nframes 1\n");
     ASSERT_NE(run("print MainCamera\n").find("preset=cockpit"), std::string::npos);
     shoot();
     const VehicleController& car = *engine_.find("PlayerCars/Car01")->getComponent<VehicleController>();

@@ -1,13 +1,15 @@
 # Plays the real program in a window with SDL input events and checks what a
 # player would: it starts, Play and Race take it to the race, the car drives
-# while the accelerator is held, Esc walks back out and the program ends with
+# away once the lights are out while the accelerator is held, Esc pauses the
+# race, the pause panel's menu button leaves it, Esc walks back out and the program ends with
 # status 0 and no engine error. Its recording replays headless to the same game.
 #   -DREVDUEL=program -DWORK=scratch directory [-DXVFB_RUN=xvfb-run: a real X server]
 file(MAKE_DIRECTORY ${WORK})
 
 # Where the buttons are, from the scenes' own layout (reference 1920 x 1080;
 # the 1280 x 720 window is two thirds of it).
-file(WRITE ${WORK}/layout.rds "load boot\nframes 2\nprint Canvas/PlayButton\nload m\nframes 2\nprint Canvas/RaceButton\n")
+file(WRITE ${WORK}/layout.rds "load boot\nframes 2\nprint Canvas/PlayButton\nload m\nframes 2\nprint Canvas/RaceButton\n"
+  "load race\nframes 2\npause on\nframes 2\nprint Canvas/Navigation/MenuButton\n")
 execute_process(COMMAND ${REVDUEL} --headless --script ${WORK}/layout.rds OUTPUT_VARIABLE layout RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "layout run failed: ${rc}")
@@ -25,15 +27,17 @@ endfunction()
 string(REGEX REPLACE "\\.[0-9]+" "" layout "${layout}")
 centre("Canvas/PlayButton" play)
 centre("Canvas/RaceButton" race)
+centre("Canvas/Navigation/MenuButton" menu)   # as the pause panel shows it
 
 file(WRITE ${WORK}/events.txt
   "10 click ${play}\n"
   "40 click ${race}\n"
-  "80 keydown Up\n"
-  "200 keyup Up\n"
-  "230 key Escape\n"   # race -> menu, through the menu button
-  "300 key Escape\n"   # menu -> boot screen
-  "330 key Escape\n")  # boot screen -> quit
+  "80 keydown Up\n"     # revving on the grid: the first race's help, then the lights
+  "620 keyup Up\n"
+  "650 key Escape\n"   # the race pauses
+  "690 click ${menu}\n" # race -> menu, through the pause panel's menu button
+  "760 key Escape\n"   # menu -> boot screen
+  "790 key Escape\n")  # boot screen -> quit
 set(command ${REVDUEL} --size 1280x720 --events ${WORK}/events.txt --record ${WORK}/recording.rds)
 if(XVFB_RUN)
   set(command ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${command})

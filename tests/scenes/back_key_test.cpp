@@ -34,13 +34,16 @@ struct Game : rdtest::SceneFixture {
 };
 
 TEST(BackKey, EscGoesBackOneScreenInEveryScene) {
+    // In the race Back pauses: the pause panel's buttons go on from there.
     struct Case {
         const char* scene;
         const char* after;
-        bool quits;
+        bool quits, pauses;
     };
-    const Case cases[] = {
-        {"boot", "boot", true}, {"m", "boot", false}, {"race", "m", false}, {"soundlab", "m", false}};
+    const Case cases[] = {{"boot", "boot", true, false},
+                          {"m", "boot", false, false},
+                          {"race", "race", false, true},
+                          {"soundlab", "m", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         Game g;
@@ -49,10 +52,11 @@ TEST(BackKey, EscGoesBackOneScreenInEveryScene) {
         g.press(Key::Escape);
         EXPECT_EQ(g.engine.activeSceneName(), c.after);
         EXPECT_EQ(g.engine.quitRequested(), c.quits);
+        EXPECT_EQ(g.engine.time().paused(), c.pauses);
     }
 }
 
-TEST(BackKey, EscInTheRaceGoesThroughTheAdBreakAndTheAdvertsSkipIsAWidget) {
+TEST(BackKey, EscInTheRacePausesItsMenuButtonGoesThroughTheAdBreakAndTheAdvertsSkipIsAWidget) {
     Game g;
     g.load("boot");
     g.seconds(1);  // the ad network initialises and loads
@@ -61,7 +65,13 @@ TEST(BackKey, EscInTheRaceGoesThroughTheAdBreakAndTheAdvertsSkipIsAWidget) {
     g.frames(2);
     ASSERT_TRUE(g.engine.find("Canvas/Navigation/MenuAdsButton")->activeSelf());
     g.press(Key::Escape);
+    ASSERT_TRUE(g.engine.time().paused());
+    ASSERT_TRUE(g.engine.find("Canvas/Panels/PausePanel")->activeInHierarchy());
+    // The pause panel carries the race's own menu button, its ad break and all.
+    g.tapAt("Canvas/Navigation/MenuAdsButton");
+    g.frames(1);
     EXPECT_EQ(g.engine.activeSceneName(), "m");
+    EXPECT_FALSE(g.engine.time().paused()) << "the pause was the race's";
     AdService& ads = AdService::of(g.engine);
     ASSERT_EQ(ads.onScreen(), "Interstitial_Android");
     EXPECT_TRUE(g.engine.find("AdLayer/Advert")->activeInHierarchy());

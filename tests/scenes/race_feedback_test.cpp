@@ -10,6 +10,7 @@
 #include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -26,6 +27,7 @@ struct Race : rdtest::SceneFixture {
         AdBreakController::reklamSayisi = 0;
         registerGameScenes(engine);
         load("race");
+        rdtest::skipRaceStart(engine);
         engine.find("OpponentStart")->setActive(false);
         seconds(0.5);
     }

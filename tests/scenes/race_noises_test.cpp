@@ -14,6 +14,7 @@
 #include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
@@ -61,6 +62,7 @@ TEST(RaceNoises, AHarderHitOnTheWallSoundsLouder) {
         SCOPED_TRACE(speed);
         Heard h;
         h.load("race");
+        rdtest::skipRaceStart(h.engine);
         h.engine.find("OpponentStart")->setActive(false);
         h.seconds(1);
         const float wall = kTrackHalfWidth + kBarrierGap;
@@ -80,6 +82,7 @@ TEST(RaceNoises, AnOpponentHeardFromTheCockpitIsACarOutsideFarUnderTheOwnEngine)
     auto heard = [](bool own, float ahead) -> double {
         Heard h;
         h.load("race");
+        rdtest::skipRaceStart(h.engine);
         h.seconds(1.5);  // the opponent comes alive at one second
         h.at<VehicleCamera>("MainCamera")->activePreset = 2;
         EXPECT_TRUE(h.at<VehicleCamera>("MainCamera")->isFirstPerson());

@@ -21,6 +21,7 @@
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
 
@@ -48,10 +49,12 @@ struct Game : rdtest::SceneFixture {
         mixer.setSink(&out);
         e.setAudioOutput(&mixer);
     }
-    /// The race with the player's car alone, or with the opponent too.
+    /// The race with the player's car alone, or with the opponent too, without
+    /// the start: the car drives from the first frame.
     void race(bool opponent = false) {
         e.loadScene("race");
         frames(1);
+        rdtest::skipRaceStart(e);
         if (!opponent) e.find("OpponentStart")->setActive(false);
     }
     /// A click delivered in the next frame's event step, as the real UI does.

@@ -11,6 +11,7 @@
 #include "racecontrols/CustomButton.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
+#include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -185,6 +186,7 @@ TEST(ScreenLayout, OneThumbHoldsTheAcceleratorWhileTheOtherTapsTheCamera) {
     Game g;
     g.load("race");
     g.frames(2);
+    rdtest::skipRaceStart(g.engine);
     const auto camera = g.at<VehicleCamera>("MainCamera");
     const auto gas = g.at<CustomButton>("Canvas/DrivingControls/GasButton");
     auto input = g.engine.find("PlayerCars")->getComponentInChildren<PlayerInput>();

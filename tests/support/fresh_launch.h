@@ -3,19 +3,25 @@
 // tests that play one game after another in the same process.
 #include "platform/soundoptimiser.h"
 #include "racecontrols/AdBreakController.h"
+#include "racecontrols/StartHelp.h"
 #include "selection/GameStatsSc.h"
+#include "selection/RaceSetupSc.h"
 
 namespace rdtest {
 
-/// The selection store at its defaults (car 1 in both banks), the ad-break
-/// counter at 0 and the crackle optimiser's ready flag clear. The time scale
+/// The selection store at its defaults (car 1 in both banks), the race's
+/// choices at theirs (3 laps, normal), the ad-break counter at 0, the controls
+/// help not shown yet and the crackle optimiser's ready flag clear. The time scale
 /// belongs to each engine and starts afresh with it.
 inline void freshLaunch() {
     rd::GameStatsSc::car.fill(false);
     rd::GameStatsSc::ccar.fill(false);
     rd::GameStatsSc::car[1] = true;
     rd::GameStatsSc::ccar[1] = true;
+    rd::RaceSetupSc::laps = 3;
+    rd::RaceSetupSc::difficulty = 1;
     rd::AdBreakController::reklamSayisi = 0;
+    rd::StartHelp::shown = false;
     rd::AudioSourceOptimiser::resetReady();
 }
 
