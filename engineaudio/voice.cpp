@@ -30,7 +30,7 @@ constexpr float kMostCloseIn = 0.85f;
 /// Whether a layer that starts again lines up with the engine cycle of the one
 /// playing. Off for now: lined up, the rasp and the layers add or cancel the
 /// same way every time, and which it is differs from pack to pack.
-constexpr bool kLineUp = false;
+constexpr bool kLineUp = true;
 /// Where the on-load loops' low-pass sits at no load; at full load there is none.
 constexpr float kPartLoadCutoff = 1500;
 /// Pops on the overrun need the engine turning well above idle.
@@ -227,31 +227,64 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
     const Layer &lo = layers_[i], &hi = layers_[i + 1];
     const AudioSource *a = (onLoad ? lo.on : lo.off).get(), *b = (onLoad ? hi.on : hi.off).get();
     float like = 0;
-    if (a && b && a->clip && b->clip && lo.clips.naturalRPM > 0 && hi.clips.naturalRPM > 0) {
-        // Both at one engine speed, cycle for cycle from the loops' starts, as
-        // they play: frame j of the lower loop meets the upper one `ratio` frames in.
+    if (a && b && a->clip && b->clip && a->isPlaying() && b->isPlaying() && lo.clips.naturalRPM > 0 &&
+        hi.clips.naturalRPM > 0) {
+        // Both at one engine speed from where each plays now, for a second of
+        // the lower: frame j on from its place meets the upper `ratio` frames
+        // on from its own.
         const ClipSamples &x = *a->clip->data(), &y = *b->clip->data();
         const double ratio = static_cast<double>(lo.clips.naturalRPM) / hi.clips.naturalRPM *
                              (x.rate > 0 ? static_cast<double>(y.rate) / x.rate : 1.0);
-        const long n = std::min<long>({x.frames, static_cast<long>(static_cast<double>(y.frames - 1) / ratio),
-                                       static_cast<long>(x.rate)});
+        const double x0 = heardTime(*a) * x.rate, y0 = heardTime(*b) * y.rate;
+        const long n = std::min<long>(x.frames, x.rate);
         double xy = 0, xx = 0, yy = 0;
-        for (long j = 0; j < n; ++j) {
-            const double at = static_cast<double>(j) * ratio;
+        for (long j = 0; j < n && x.frames > 1 && y.frames > 1; ++j) {
+            const long xi = (static_cast<long>(x0) + j) % x.frames;
+            const double at = std::fmod(y0 + static_cast<double>(j) * ratio, static_cast<double>(y.frames));
             const auto k = static_cast<long>(at);
             const double f = at - static_cast<double>(k);
-            const double u = x.data[static_cast<std::size_t>(j * x.channels)] * static_cast<double>(x.scale);
+            const long k1 = (k + 1) % y.frames;
+            const double u = x.data[static_cast<std::size_t>(xi * x.channels)] * static_cast<double>(x.scale);
             const double v = ((1 - f) * y.data[static_cast<std::size_t>(k * y.channels)] +
-                              f * y.data[static_cast<std::size_t>((k + 1) * y.channels)]) *
+                              f * y.data[static_cast<std::size_t>(k1 * y.channels)]) *
                              static_cast<double>(y.scale);
             xy += u * v;
             xx += u * u;
             yy += v * v;
         }
         like = xx > 0 && yy > 0 ? static_cast<float>(xy / std::sqrt(xx * yy)) : 0.0f;
+    } else {
+        return 0;  // not both playing yet: measured once they are
     }
     cache[i] = std::clamp(like, -0.5f, 0.95f);
     return cache[i];
+}
+
+float* EngineSoundVoice::startPitchOf(const AudioSource* s) {
+    for (Layer& l : layers_) {
+        if (l.on.get() == s) return &l.onStart;
+        if (l.off.get() == s) return &l.offStart;
+    }
+    return nullptr;
+}
+
+double EngineSoundVoice::heardTime(const AudioSource& s) const {
+    float start = s.pitch;
+    for (const Layer& l : layers_) {
+        if (l.on.get() == &s) start = l.onStart;
+        if (l.off.get() == &s) start = l.offStart;
+    }
+    const double t = s.time() - 0.5 * frameSeconds_ * static_cast<double>(s.pitch - start);
+    const double length = s.clip ? s.clip->length() : 0;
+    return length > 0 ? std::fmod(t + length, length) : t;
+}
+
+void EngineSoundVoice::forgetLikeness(const AudioSource* s) {
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].on.get() == s || layers_[i].off.get() == s) {
+            if (i > 0) likeOn_[i - 1] = likeOff_[i - 1] = std::nanf("");
+            likeOn_[i] = likeOff_[i] = std::nanf("");
+        }
 }
 
 void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<AudioSource>& src,
@@ -274,12 +307,16 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
                 }
         if (ref) {
             const double length = s->clip->length();
-            const double cycles = cyclesIn(ref->time(), refRPM);
+            const double cycles = cyclesIn(heardTime(*ref), refRPM);
+            forgetLikeness(s);
             s->play();
             if (length > 0) s->advance(std::fmod(cycles * 120.0 / naturalRPM, length));
         }
     }
+    const bool was = s->isPlaying();
     drive(es, src, volume, pitch, needed);
+    if (!was && s->isPlaying())
+        if (float* start = startPitchOf(s)) *start = s->pitch;
 }
 
 float EngineSoundVoice::heardTarget(EngineSound& es, float dt, bool& cut) {
@@ -344,9 +381,13 @@ void EngineSoundVoice::updateEvents(EngineSound& es, float dt, float engineMaste
     // At most a few cycles' worth of draws in one frame: a long frame has no more to say.
     for (int n = 0; cycle_ >= 1 && n < 4; ++n) {
         cycle_ -= 1;
-        const float spread = std::max(0.0f, es.cycleVariation) * (1 - 0.6f * rpmShare);
-        // Two draws make a spread that gathers round the middle, as a real one does.
-        strength_ = 1 + spread * 2.45f * (random01() + random01() - 1);
+        const float spread = std::max(0.0f, es.cycleVariation) * (1 - 0.1f * rpmShare);
+        // Two draws make a spread that gathers round the middle, as a real one
+        // does; a cycle is as much stronger than the last as the draws differ,
+        // so that cycles differ and the level over a few of them does not.
+        const float draw = random01() + random01() - 1;
+        strength_ = 1 + spread * 1.73f * (draw - lastDraw_);
+        lastDraw_ = draw;
         if (nearIdle && random01() < es.idleMisfire) strength_ *= 0.8f;
         if (popChance > 0 && random01() < popChance) playPop(es, engineMaster, pitchFactor);
     }
@@ -380,6 +421,7 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     group_ = es.outputMixerGroup.get();
     const float maxRPM = std::max(0.0f, es.maxRPM);
 
+    frameSeconds_ = es.time().unscaledDeltaTime();
     bool cut = false;
     const float target = heardTarget(es, dt, cut);
     // Until its first frame is heard the voice follows its inputs at once: a

@@ -62,7 +62,14 @@ private:
     struct Layer {
         Ref<AudioSource> on, off;
         EngineSoundLayer clips;
+        // The pitch each source started at, for where the device has it.
+        float onStart = 0, offStart = 0;
     };
+    /// Where the device plays a layer's source, in seconds of its clip: the
+    /// game's clock for it runs a frame's half change of pitch ahead of the
+    /// device's, which ramps the pitch over each frame.
+    double heardTime(const AudioSource& s) const;
+    float* startPitchOf(const AudioSource* s);
     Ref<AudioSource> addSource(const ClipRef& clip);
     void place(EngineSound& es, AudioSource& s);
     void drive(EngineSound& es, const Ref<AudioSource>& s, float volume, float pitch, bool needed);
@@ -85,6 +92,8 @@ private:
                      bool needed);
     /// How alike two neighbouring layers' loops are when played at one speed (-1 .. 1).
     float likeness(std::size_t i, bool onLoad);
+    /// A layer that starts again meets its neighbours at other places: measured afresh.
+    void forgetLikeness(const AudioSource* s);
     void updateEvents(EngineSound& es, float dt, float engineMaster, float heardRPM, float pitchFactor);
     void playPop(EngineSound& es, float engineMaster, float pitchFactor);
     float random01();
@@ -108,12 +117,13 @@ private:
     bool wasShifting_ = false;
     float loadBeforeShift_ = 0;
     // The engine cycle: how far into the current one, and its strength.
-    float cycle_ = 0, strength_ = 1;
+    float cycle_ = 0, strength_ = 1, lastDraw_ = 0;
     std::vector<Ref<AudioSource>> pops_;
     int nextPop_ = 0;
     float popsDue_[3] = {-1, -1, -1};  // seconds until a pop the cut asked for
     Ref<AudioSource> clunk_;
     std::uint32_t random_ = 1;
+    float frameSeconds_ = 0;     // this frame's unscaled length: the sources' clocks run on it
     std::vector<float> shares_;  // the layers' shares this frame, kept to allocate nothing per frame
 };
 

@@ -308,7 +308,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const auto ju = static_cast<std::size_t>(j);
             const double at = (k + ch.firingAngles[ju] / 720.0) * cycle + cylTime[ju] * interval;
             auto& e = exc[ch.bank[ju]];
-            const float amp = cylAmp[ju] * (frozen ? 1.0f : 1 + 0.03f * r.next());
+            const float amp = cylAmp[ju] * (frozen ? 1.0f : 1 + 0.01f * r.next());
             const std::uint32_t key = seed + 0x1000193u * static_cast<std::uint32_t>(j);
             auto sign = [&signs, frozen] { return frozen || signs.next() >= 0 ? 1.0f : -1.0f; };
             if (!cut) {
@@ -578,7 +578,7 @@ const std::vector<EnginePackInfo>& enginePacks() {
             p.idleRPM = it->idleRPM;
             p.maxRPM = it->maxRPM;
             p.hasExhaust = it->electric == 0;
-            p.cycleVariation = it->electric > 0 ? 0.0f : 0.04f;
+            p.cycleVariation = it->electric > 0 ? 0.0f : 0.06f;
             p.idleMisfire = it->misfire;
             p.overrunPops = it->overrunPops;
             p.exterior = variantOf(*it, false);

@@ -14,65 +14,13 @@
 #include "platform/engineaudio.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
+#include "tests/engineaudio/engine_fixture.h"
 #include "tests/support/signal.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-
-/// One engine-sound component on a car, a listener `distance` metres away, the
-/// mixer rendering into a capture.
-struct Car {
-    rd::Engine e;
-    rd::Mixer mixer;
-    rdtest::Capture out;
-    rd::Ref<rd::EngineSound> es;
-    rd::ObjectRef car, listener;
-
-    explicit Car(const std::string& pack, bool interior = false, float distance = 1,
-                 std::function<void(rd::EngineSound&)> setup = {},
-                 rd::EngineSoundClipTables tables = {{"wind", 6}, {"reverse", 6}, {"beep", 4}}) {
-        rd::addGameClips(e.assets());
-        e.service<rd::EngineSoundClipTables>() = std::move(tables);
-        mixer.setSink(&out);
-        e.setAudioOutput(&mixer);
-        e.addScene("t", [&](rd::Engine& en) {
-            listener = en.createRoot("Camera");
-            auto heard = listener->addComponent<rd::AudioListener>();
-            car = en.createRoot("Car");
-            car->transform().setLocalPosition({0, 0, distance});
-            es = car->addComponent<rd::EngineSound>();
-            es->packName = pack;
-            es->interior = interior;
-            es->listener = heard;
-            es->gasPedalPressing = true;
-            if (setup) setup(*es);
-        });
-        e.loadScene("t");
-        e.frame(0);
-    }
-    /// Runs `seconds`, calling `each(t)` before every frame with the time so far.
-    void run(double seconds, const std::function<void(double)>& each = {}) {
-        const int n = static_cast<int>(std::lround(seconds / kFrame));
-        for (int i = 0; i < n; ++i) {
-            if (each) each(i * static_cast<double>(kFrame));
-            e.frame(kFrame);
-        }
-    }
-    /// The last `seconds` of what was heard.
-    std::vector<float> last(double seconds) const {
-        const auto m = out.mono();
-        const auto n = std::min(m.size(), static_cast<std::size_t>(seconds * 48000));
-        return {m.end() - static_cast<long>(n), m.end()};
-    }
-    /// Holds the engine at `rpm` for a while and returns the last 0.8 s.
-    std::vector<float> steady(float rpm, bool gas = true) {
-        es->engineRPM = rpm;
-        es->gasPedalPressing = gas;
-        run(1.0);
-        return last(0.8);
-    }
-};
+using rdtest::Car;
+using rdtest::kFrame;
 
 double firing(const rd::EnginePackInfo& p, double rpm) { return rpm / 60 * p.cylinders / 2; }
 
@@ -412,19 +360,7 @@ TEST(EngineSound, WindReverseWhineAndBeep) {
     }
 }
 
-/// The depth of the modulation of `power` (a squared signal at `rate`) at `hz`:
-/// the amplitude of that sinusoid in it over its mean, by Goertzel's recurrence.
-double modulationDepth(const std::vector<double>& power, double rate, double hz) {
-    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0, mean = 0;
-    for (double v : power) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        mean += v;
-    }
-    return mean > 0 ? 2 * std::hypot(s1 - s2 * std::cos(w), s2 * std::sin(w)) / mean : 0;
-}
+using rdtest::modulationDepth;
 
 TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
     // The lowest layer's loop at idle, heard for three of its lengths (about 2 s
@@ -433,7 +369,9 @@ TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
     // loop and is heard as the recording repeating. So no modulation at the
     // loop's rate, or a multiple of it below the cycle's, stronger than the
     // cycle's own (at the cycle's rate and its multiples below the firing
-    // rate); an electric motor, without a cycle to speak of, stays under 1 %.
+    // rate), or than the engine's own unevenness from cycle to cycle, which
+    // has no rhythm (measured between the loop's multiples); an electric
+    // motor, without a cycle to speak of, stays under 1 %.
     for (const rd::EnginePackInfo& pack : rd::enginePacks())
         for (bool cabin : {false, true})
             for (bool gas : {false, true}) {
@@ -452,12 +390,15 @@ TEST(EngineSound, AtIdleTheLoopIsNotHeardRepeating) {
                 std::vector<double> power;
                 for (float v : rdtest::slice(c.out.mono(), 0, 3 * period))
                     power.push_back(static_cast<double>(v) * v);
-                double loop = 0, cycle = 0;
-                for (int m = 1; m < cycles; ++m)
+                double loop = 0, cycle = 0, uneven = 0;
+                for (int m = 1; m < cycles; ++m) {
                     loop = std::max(loop, modulationDepth(power, 48000, m / period));
+                    uneven = std::max(uneven, modulationDepth(power, 48000, (m + 0.5) / period));
+                }
                 for (int j = 1; j <= std::max(1, pack.cylinders - 1); ++j)
                     cycle = std::max(cycle, modulationDepth(power, 48000, j * cycles / period));
-                EXPECT_LE(loop, std::max(cycle, 0.01)) << what << ": loop " << loop << ", cycle " << cycle;
+                EXPECT_LE(loop, std::max({cycle, 1.5 * uneven, 0.01}))
+                    << what << ": loop " << loop << ", cycle " << cycle << ", unevenness " << uneven;
             }
 }
 

@@ -242,4 +242,18 @@ inline double quietestMsDb(const std::vector<float>& x, double ms = 1, int rate 
     return quietest > 1e8 ? -300 : db(quietest);
 }
 
+/// The depth of the modulation of `power` (a squared signal at `rate`) at `hz`:
+/// the amplitude of that sinusoid in it over its mean, by Goertzel's recurrence.
+inline double modulationDepth(const std::vector<double>& power, double rate, double hz) {
+    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, mean = 0;
+    for (double v : power) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        mean += v;
+    }
+    return mean > 0 ? 2 * std::hypot(s1 - s2 * std::cos(w), s2 * std::sin(w)) / mean : 0;
+}
+
 }  // namespace rdtest
