@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "platform/driver.h"
 #include "platform/track.h"
 #include "platform/vehicle.h"
 #include "scenes/scenes.h"
@@ -27,7 +28,8 @@ struct Race {
     rd::Engine e;
     rd::Mixer mixer;
 
-    Race(bool mixed, int cars) {
+    /// `autopilot`: the player's car raced by the opponent's driver code too, instead of held flat out.
+    Race(bool mixed, int cars, bool autopilot = false) {
         rd::registerGameScenes(e);
         // Every pack made beforehand: a pack is synthesized in the background
         // from the first time a car sounds it, a one-off that
@@ -37,6 +39,12 @@ struct Race {
         if (mixed) e.setAudioOutput(&mixer);
         e.loadScene("race");
         e.keyboard().hold(rd::Key::Up);
+        if (autopilot) {
+            e.frame(kDt);
+            const rd::ObjectRef player = e.find("PlayerCars/Car01");
+            player->getComponent<rd::VehicleController>()->setControlSource(
+                player->addComponent<rd::RacingDriver>());
+        }
         for (int i = 0; i < 150; ++i) e.frame(kDt);
         const rd::ObjectRef opponents = e.find("OpponentStart/Opponents");
         std::vector<rd::ObjectRef> added;
@@ -76,8 +84,8 @@ struct Race {
     }
 };
 
-void raceFrames(benchmark::State& state, bool mixed, int cars) {
-    Race r(mixed, cars);
+void raceFrames(benchmark::State& state, bool mixed, int cars, bool autopilot = false) {
+    Race r(mixed, cars, autopilot);
     for (auto _ : state) r.e.frame(kDt);
     if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
     if (mixed) {
@@ -91,6 +99,10 @@ void raceFrames(benchmark::State& state, bool mixed, int cars) {
 /// A frame of the race, both chosen cars driving, no audio rendered (sources only advance).
 void BM_RaceFrame(benchmark::State& state) { raceFrames(state, false, 2); }
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+
+/// The same with both chosen cars racing: the player's on autopilot beside the opponent.
+void BM_RaceFrameBothRacing(benchmark::State& state) { raceFrames(state, false, 2, true); }
+BENCHMARK(BM_RaceFrameBothRacing)->Unit(benchmark::kMicrosecond);
 
 /// A frame of the race with the mixer attached: both cars, every voice rendered for 1/60 s.
 void BM_RaceFrameMixed(benchmark::State& state) { raceFrames(state, true, 2); }

@@ -128,6 +128,9 @@ private:
     float lineUsable_ = -1;
     // What the speeds were planned for: the chassis' grip, brakes and mass, and the band.
     float plannedGrip_ = -1, plannedBrake_ = -1, plannedMass_ = -1, plannedTop_ = -1;
+    std::uint32_t plannedSeed_ = 0;
+    // Metres off its line this driver wanders at each of its points.
+    std::vector<float> wander_;
     DriverBand band_;
     bool plannedReference_ = false;
     Difficulty plannedDifficulty_ = Difficulty::Normal;

@@ -262,6 +262,7 @@ protected:
 
 private:
     friend class TrackDriver;
+    friend class RacingDriver;
     friend class RaceTrack;
     void step(float dt);
     /// A new velocity after a contact: along the heading it is the wheels'

@@ -52,6 +52,15 @@ float gearedTopSpeed(const VehicleController& car) {
     return wheelRPM * 2 * std::numbers::pi_v<float> * car.chassis.wheelRadius / 60;
 }
 
+/// atan(t), within 0.005 rad for |t| <= 1 and the right side of it beyond: the
+/// wheels' angle for an arc, which the steering lock clamps long before it matters.
+float wheelAngleFor(float t) {
+    const float a = std::fabs(t);
+    const float angle =
+        a <= 1 ? a / (1 + 0.28f * a * a) : std::numbers::pi_v<float> / 2 - a / (a * a + 0.28f);
+    return std::copysign(angle, t);
+}
+
 }  // namespace
 
 DriverBand driverBand(Difficulty difficulty) {
@@ -107,6 +116,22 @@ void RacingDriver::prepare(const VehicleController& car, RaceTrack& track) {
     plannedBrake_ = ch.brakeForce;
     plannedMass_ = ch.mass;
     plannedTop_ = top;
+    plannedSeed_ = seed;
+    // The wander: two slow waves along the line, of a phase the seed sets.
+    wander_.assign(line_.points.size(), 0.0f);
+    if (band.lineWander > 0) {
+        const float phase = static_cast<float>(seed % 1024u) * 2.39996f;
+        const float twoPi = 2 * std::numbers::pi_v<float>;
+        // Whole waves round the lap, about 170 m and 60 m long: no seam at the line's close.
+        const float laps = twoPi / std::max(line_.length, 1.0f);
+        const float slow = laps * std::max(1.0f, std::round(line_.length / 170.0f)),
+                    quick = laps * std::max(1.0f, std::round(line_.length / 60.0f));
+        for (std::size_t k = 0; k < line_.points.size(); ++k) {
+            const float along = line_.points[k].along;
+            wander_[k] = band.lineWander * (0.6f * fmath::sin(slow * along + phase) +
+                                            0.4f * fmath::sin(quick * along + 1.7f * phase));
+        }
+    }
 }
 
 int RacingDriver::findPlace(float x, float z) {
@@ -168,9 +193,10 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const ChassisSettings& ch = car.chassis;
     const VehiclePose pose = car.currentPose();
     const float x = pose.position.x, z = pose.position.z;
-    const float fx = fmath::sin(pose.yaw), fz = fmath::cos(pose.yaw);
-    const Vec3 velocity = car.velocity();
-    const float speed = velocity.x * fx + velocity.z * fz;
+    // The heading's sine and cosine as the car's own step took them.
+    const Vec3 heading = car.headingOf(pose.yaw);
+    const float fx = heading.x, fz = heading.z;
+    const float speed = car.speed_;
 
     // Where on the line: the nearest point, how far past it, and how far off it.
     const int i = findPlace(x, z);
@@ -179,15 +205,9 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     const float runX = q.x - p.x, runZ = q.z - p.z, run = std::max(Vec3{runX, 0, runZ}.length(), 1e-3f);
     const float tx = runX / run, tz = runZ / run;
     const float past = (x - p.x) * tx + (z - p.z) * tz;
-    const float along = p.along + past;
 
     // The line as this driver holds it: wandering a little about it, slowly.
-    const float phase = static_cast<float>(seed % 1024u) * 2.39996f;
-    const float twoPi = 2 * std::numbers::pi_v<float>;
-    const float wander = band_.lineWander > 0
-                             ? band_.lineWander * (0.6f * fmath::sin(twoPi * along / 170.0f + phase) +
-                                                   0.4f * fmath::sin(twoPi * along / 61.0f + 1.7f * phase))
-                             : 0.0f;
+    const float wander = wander_[static_cast<std::size_t>(i)];
 
     // Steering: for a point ahead on the line (pure pursuit), the arc through
     // it sets the wheels' angle; the look-ahead grows with speed.
@@ -221,7 +241,7 @@ DriverInputs RacingDriver::race(const VehicleController& car, RaceTrack& track, 
     float steer;
     if (forward > 0) {
         const float curvature = 2 * side / std::max(forward * forward + side * side, 1.0f);
-        steer = fmath::atan2(curvature * ch.wheelBase, 1.0f) / std::max(lock, 1e-3f);
+        steer = wheelAngleFor(curvature * ch.wheelBase) / std::max(lock, 1e-3f);
     } else {
         steer = side >= 0 ? 1.0f : -1.0f;  // the line lies behind: round on full lock
     }
