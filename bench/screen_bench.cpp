@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "platform/screen.h"
+#include "platform/ui.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
@@ -66,6 +67,42 @@ void BM_RaceLayoutRecomputed(benchmark::State& state) {
     state.counters["rects"] = static_cast<double>(rects.size());
 }
 BENCHMARK(BM_RaceLayoutRecomputed)->Unit(benchmark::kMicrosecond);
+
+/// Every active rectangle of a scene (its canvases and any panel on a car),
+/// laid out afresh at one screen shape with a notch's safe area: what a
+/// rotation or a resize costs. Arguments: the scene (0 garage, 1 race with its
+/// Sound drawer open, 2 sound lab) and the shape (0 4:3, 1 21:9, 2 upright 9:20).
+void BM_SceneLayoutAtShape(benchmark::State& state) {
+    static const char* const scenes[] = {"m", "race", "soundlab"};
+    static const rd::Vec2 shapes[] = {{1440, 1080}, {2520, 1080}, {1080, 2400}};
+    rd::Engine e;
+    rd::registerGameScenes(e);
+    rd::finishClips();
+    e.screen().setSize(shapes[state.range(1)].x, shapes[state.range(1)].y);
+    e.screen().setSafeArea({0, 90, 0, 60});
+    e.loadScene(scenes[state.range(0)]);
+    for (int i = 0; i < 3; ++i) e.frame(kDt);
+    if (state.range(0) == 1) {
+        e.find("Canvas/SoundButton")->getComponent<rd::Button>()->click();
+        e.frame(kDt);
+    }
+    std::vector<const rd::WidgetRect*> rects;
+    std::vector<const rd::SceneObject*> stack{&e.sceneRoot()};
+    while (!stack.empty()) {
+        const rd::SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (auto rect = o->getComponent<rd::WidgetRect>()) rects.push_back(rect.get());
+        for (int i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i).get());
+    }
+    for (auto _ : state) {
+        e.screen().layoutChanged();
+        for (const rd::WidgetRect* rect : rects) benchmark::DoNotOptimize(rect->rect());
+    }
+    if (state.range(0) == 1) e.find("Canvas/SoundButton")->getComponent<rd::Button>()->click();
+    state.counters["rects"] = static_cast<double>(rects.size());
+}
+BENCHMARK(BM_SceneLayoutAtShape)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 /// A world position read at the end of a chain of `depth` objects after its root moved.
 void BM_WorldPositionAfterAMove(benchmark::State& state) {

@@ -183,7 +183,7 @@ enum class TextStyle { Title, Heading, Button, Body, Small };
 constexpr float textHeight(TextStyle style) {
     switch (style) {
         case TextStyle::Title:
-            return 112;
+            return 96;
         case TextStyle::Heading:
             return 44;
         case TextStyle::Button:

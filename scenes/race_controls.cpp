@@ -132,28 +132,28 @@ Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
 /// The heads-up display, bottom centre between the thumbs; returns its holder.
 ObjectRef addHud(SceneObject& canvas) {
     auto holder = canvas.createChild("Hud");
-    constexpr float kW = 360, kH = 136;
+    constexpr float kW = 360, kH = 180;
     place(*holder, pinned(edge::bottom, {0, -2 * kUnit}, {kW, kH}));
     auto hud = holder->addComponent<RaceHud>();
     auto panel = holder->createChild("Panel");
     place(*panel, RectLayout::fill());
     panel->addComponent<Image>()->color = {0.05f, 0.05f, 0.06f, 0.78f};
     hud->panel = panel;
-    hud->speed = addText(*panel, "Speed", "0", TextStyle::Title, box({2 * kUnit, 0}, {200, 88}), 1);
-    hud->unit = addText(*panel, "Unit", "km/h", TextStyle::Small, box({216 + kUnit, 48}, {64, 32}), 0);
+    hud->speed = addText(*panel, "Speed", "0", TextStyle::Title, box({2 * kUnit, 0}, {208, 136}), 1);
+    hud->unit = addText(*panel, "Unit", "km/h", TextStyle::Small, box({224 + kUnit, 80}, {64, 32}), 0);
     auto gear = panel->createChild("Gear");
-    place(*gear, box({kW - 2 * kUnit - 64, 2 * kUnit}, {64, 64}));
+    place(*gear, box({kW - 2 * kUnit - 64, 6 * kUnit}, {64, 64}));
     gear->addComponent<Image>()->color = {1, 1, 1, 0.12f};
     hud->gear = addText(*gear, "Text", "N", TextStyle::Heading, RectLayout::fill());
     auto bar = panel->createChild("RpmBar");
-    place(*bar, box({2 * kUnit, 92}, {kW - 4 * kUnit, 12}));
+    place(*bar, box({2 * kUnit, 138}, {kW - 4 * kUnit, 12}));
     bar->addComponent<Image>()->color = {1, 1, 1, 0.14f};
     auto fill = bar->createChild("Fill");
     hud->rpmFill = place(*fill, RectLayout{{0, 0}, {0, 1}, {0, 0.5f}, {}, {0, 0}});
     hud->rpmFillImage = fill->addComponent<Image>();
-    hud->rpm = addText(*panel, "Rpm", "", TextStyle::Small, box({2 * kUnit, 106}, {160, 28}), 0);
+    hud->rpm = addText(*panel, "Rpm", "", TextStyle::Small, box({2 * kUnit, 150}, {160, 28}), 0);
     hud->pack =
-        addText(*panel, "Pack", "", TextStyle::Small, box({kW / 2, 106}, {kW / 2 - 2 * kUnit, 28}), 1);
+        addText(*panel, "Pack", "", TextStyle::Small, box({kW / 2, 150}, {kW / 2 - 2 * kUnit, 28}), 1);
     auto slow =
         addText(*holder, "SlowMotion", "SLOW MOTION", TextStyle::Body, box({0, -5 * kUnit}, {kW, 4 * kUnit}));
     hud->slowMotion = ObjectRef(&slow->object());

@@ -106,13 +106,16 @@ void buildSoundLabScene(Engine& engine) {
     addCanvas(*canvas);
 
     auto packButtons = canvas->createChild("PackButtons");
-    place(*packButtons, box({40, rowTop(0)}, {8 * 112 - 12, kRowHeight}));
+    // Wide enough for the longest name ("electric") in the body size.
+    constexpr float kPackStep = 120;
+    place(*packButtons, box({40, rowTop(0)}, {8 * kPackStep - kUnit, kRowHeight}));
     for (int p = 0; p < static_cast<int>(kEnginePackNames.size()); ++p) {
         auto button = packButtons->createChild("Pack" + std::to_string(p));
         button->addComponent<Button>()->onClick.addListener([dc, p] { dc->ChangeCarSound(2 * p); });
         panel->carSoundButtons.push_back(button->addComponent<Image>());
-        place(*button, box({static_cast<float>(p) * 112, 0}, {100, kRowHeight}));
+        place(*button, box({static_cast<float>(p) * kPackStep, 0}, {kPackStep - kUnit, kRowHeight}));
         auto label = addLabel(*button, "Label", std::string(kEnginePackNames[static_cast<std::size_t>(p)]));
+        label->align = 0.5f;
         place(label->object(), RectLayout::fill());
     }
 

@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
+#include "racecontrols/RacePause.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "tests/support/race_start.h"
@@ -124,6 +125,12 @@ const std::vector<Panel>& panels() {
         {"race", "drawer closed", nullptr},
         {"race", "Sound drawer open", [](Game& g) { g.at<Button>("Canvas/SoundButton")->click(); }},
         {"race", "in slow motion", [](Game& g) { g.at<Button>("Canvas/Speed/SlowButton")->click(); }},
+        {"race", "paused", [](Game& g) { g.at<RacePause>("Canvas/RaceStatus")->Pause(); }},
+        {"race", "paused with the Sound drawer open",
+         [](Game& g) {
+             g.at<Button>("Canvas/SoundButton")->click();
+             g.at<RacePause>("Canvas/RaceStatus")->Pause();
+         }},
         {"soundlab", "", nullptr},
         {"soundlab", "manual source, every sound switched on",
          [](Game& g) {

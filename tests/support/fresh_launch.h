@@ -4,6 +4,7 @@
 #include "platform/soundoptimiser.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/StartHelp.h"
+#include "scenes/race_hud.h"
 #include "selection/GameStatsSc.h"
 #include "selection/RaceSetupSc.h"
 
@@ -11,7 +12,8 @@ namespace rdtest {
 
 /// The selection store at its defaults (car 1 in both banks), the race's
 /// choices at theirs (3 laps, normal), the ad-break counter at 0, the controls
-/// help not shown yet and the crackle optimiser's ready flag clear. The time scale
+/// help not shown yet, the crackle optimiser's ready flag clear and the race's
+/// Sound drawer closed. The time scale
 /// belongs to each engine and starts afresh with it.
 inline void freshLaunch() {
     rd::GameStatsSc::car.fill(false);
@@ -23,6 +25,7 @@ inline void freshLaunch() {
     rd::AdBreakController::reklamSayisi = 0;
     rd::StartHelp::shown = false;
     rd::AudioSourceOptimiser::resetReady();
+    rd::SoundDrawer::reset();
 }
 
 }  // namespace rdtest
