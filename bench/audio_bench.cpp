@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/mixer.h"
 #include "platform/engineaudio.h"
 #include "scenes/scenes.h"
+#include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
 
 namespace {
@@ -111,6 +113,29 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// Every engine pack, exterior and interior, made afresh, each batch on a
+/// thread of its own (run it on two cores: taskset -c 0,1), in wall time; the
+/// memory its clips hold.
+void BM_SynthesizeEveryPack(benchmark::State& state) {
+    std::size_t bytes = 0, clips = 0;
+    for (auto _ : state) {
+        std::vector<std::future<std::vector<std::shared_ptr<const rd::ClipSamples>>>> work;
+        for (const rd::EnginePackInfo& pack : rd::enginePacks())
+            for (bool cabin : {false, true})
+                for (rd::synth::ClipBatch& b : rd::enginePackBatches(pack, cabin))
+                    work.push_back(std::async(std::launch::async, std::move(b.make)));
+        bytes = clips = 0;
+        for (auto& w : work)
+            for (const auto& c : w.get()) {
+                bytes += c->data.size() * sizeof(std::int16_t);
+                ++clips;
+            }
+    }
+    state.counters["clips"] = static_cast<double>(clips);
+    state.counters["clip_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SynthesizeEveryPack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 /// A music track's length of synthesized samples (30 s of stereo at 48 kHz)
 /// turned into a clip: the peak scan and the conversion to 16 bits.

@@ -27,10 +27,6 @@ constexpr float kBounceSmoothing = 0.012f;
 /// at most: an engine speed that closes in on the new gear's by a constant
 /// share each frame has this much of the way still to go.
 constexpr float kMostCloseIn = 0.85f;
-/// Whether a layer that starts again lines up with the engine cycle of the one
-/// playing. Off for now: lined up, the rasp and the layers add or cancel the
-/// same way every time, and which it is differs from pack to pack.
-constexpr bool kLineUp = true;
 /// Where the on-load loops' low-pass sits at no load; at full load there is none.
 constexpr float kPartLoadCutoff = 1500;
 /// Pops on the overrun need the engine turning well above idle.
@@ -293,7 +289,7 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
     if (!s) return;
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
-    if (kLineUp && sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
+    if (sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
         // Coming back after a pause, a layer would sound out of step with the
         // one already playing, and the two would cancel or add up by chance:
         // it starts again where the engine cycle of a playing layer is.

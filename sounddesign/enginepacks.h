@@ -7,9 +7,8 @@
 // long, at least 1.5 s for the layers, so its loop point is seamless, and
 // `naturalRPM` is the exact engine speed at which it sounds right: played at
 // pitch RPM / naturalRPM it fires at rpm / 60 x cylinders / 2. Six layers span
-// idle to the maximum, blended with their neighbours over some 30 % of engine
-// speed at each boundary, so that the resonances of a layer pitched up give
-// way to those of the next pitched down gradually. All layers of a kind have
+// idle to the maximum, each blended with its neighbour over some 12 % of
+// engine speed at the boundary between them. All layers of a kind have
 // one level; every firing of a layer's loop starts at the same place in the
 // engine cycle as in every other layer's, so that layers played together
 // line up. The loops are made at 24 kHz. Nothing that happens now and then

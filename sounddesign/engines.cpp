@@ -141,8 +141,7 @@ constexpr int kLayerCount = 6;
 /// Layers meet at boundaries between idle and the maximum, spaced between
 /// evenly and geometrically; each is made at the geometric middle of its span,
 /// so it is pitched by about as much down as up, and blends with its
-/// neighbour over this fraction on either side of a boundary: wide enough that
-/// the resonances of the one move over to the other's gradually.
+/// neighbour over this fraction on either side of a boundary.
 constexpr float kGeometricShare = 0.75f;
 constexpr float kCrossfade = 0.06f;
 /// An electric motor has no idle: its layers start here (below, at a crawl, the
