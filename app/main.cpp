@@ -22,10 +22,10 @@
 #include <sched.h>
 #endif
 
-#include "app/monkey.h"
-#include "app/options.h"
-#include "app/runner.h"
-#include "app/wav.h"
+#include "runner/monkey.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/wav.h"
 #if REVDUEL_DESKTOP
 #include "desktop/frontend.h"
 #endif

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/runner.h"
 #include "desktop/observer.h"
 #include "desktop/screenshot.h"
+#include "runner/runner.h"
 
 namespace rd::fileio {
 class FilePlan;

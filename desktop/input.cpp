@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/recorder.h"
+#include "runner/recorder.h"
 
 namespace rd::desk {
 

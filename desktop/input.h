@@ -1,6 +1,6 @@
 #pragma once
 // The SDL platform backend's input: SDL events become typed input calls on the
-// recorder (app/recorder.h), which hands them to the engine. Keys become held
+// recorder (runner/recorder.h), which hands them to the engine. Keys become held
 // driving keys or key presses, the mouse pointer 0 (hovering) and each finger
 // a pointer of its own, in the engine's screen units, and a game controller
 // (SDL's game-controller API, plugged in and out at any time) its stick,

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "app/recorder.h"
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
@@ -20,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "fileio/output.h"
+#include "runner/recorder.h"
 
 namespace rd::desk {
 

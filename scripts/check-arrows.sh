@@ -17,8 +17,11 @@ allowed() {
         engineaudio) echo "platform engine sounddesign engineaudio" ;;
         selection | racecontrols | carsound) echo "platform $1" ;;
         scenes) echo "$core" ;;
-        fileio) echo "fileio" ;;  # below app/ and desktop/, beside the core
-        *) echo "*" ;;  # app/, desktop/, tests/, bench/: anything
+        fileio) echo "fileio" ;;  # below the runner and desktop/, beside the core
+        runner) echo "$core fileio runner" ;;
+        desktop) echo "$core fileio runner desktop" ;;  # never the program
+        app) echo "$core fileio runner desktop app" ;;
+        *) echo "*" ;;  # tests/, bench/: anything
     esac
 }
 
@@ -34,8 +37,8 @@ while IFS= read -r file; do
     while IFS=: read -r line text; do
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile|GLES|EGL|GL/|png)[^\>]*\> ]]; then
             case $folder in
-                app | desktop | tests | bench) ;;
-                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/ and desktop/: $text" ;;
+                app | runner | desktop | tests | bench) ;;
+                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/ and desktop/: $text" ;;
             esac
             continue
         fi

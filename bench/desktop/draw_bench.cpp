@@ -13,11 +13,11 @@
 #include <memory>
 #include <sstream>
 
-#include "app/runner.h"
 #include "desktop/context.h"
 #include "desktop/observer.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
+#include "runner/runner.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 

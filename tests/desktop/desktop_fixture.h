@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/runner.h"
 #include "desktop/frontend.h"
 #include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
+#include "runner/runner.h"
 #include "scenes/scenes.h"
 #include "tests/support/fresh_launch.h"
 

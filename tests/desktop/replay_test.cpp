@@ -3,8 +3,8 @@
 // game, and so do they a second time in the same process.
 #include <SDL2/SDL.h>
 
-#include "app/recorder.h"
 #include "desktop/input.h"
+#include "runner/recorder.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/fresh_launch.h"
 

@@ -2,10 +2,10 @@
 // the scene's own layout or its camera.
 #include <SDL2/SDL.h>
 
-#include "app/recorder.h"
 #include "desktop/input.h"
 #include "desktop/overlay.h"
 #include "platform/vehicle.h"
+#include "runner/recorder.h"
 #include "scenes/carmodel.h"
 #include "tests/desktop/desktop_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/runner.h"
-#include "app/wav.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "platform/engineaudio.h"
+#include "runner/runner.h"
+#include "runner/wav.h"
 #include "scenes/scenes.h"
 #include "sounddesign/dsp.h"
 #include "sounddesign/library.h"

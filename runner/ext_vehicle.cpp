@@ -2,11 +2,11 @@
 // autopilot that races the player's car.
 #include <ostream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/driver.h"
 #include "platform/keyboard.h"
 #include "platform/vehicle.h"
+#include "runner/runner.h"
 
 namespace rd {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "ads/service.h"
-#include "app/runner.h"
 #include "engine/engine.h"
+#include "runner/runner.h"
 
 namespace rd {
 

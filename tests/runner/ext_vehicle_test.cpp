@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/driver.h"
 #include "platform/vehicle.h"
+#include "runner/runner.h"
 #include "scenes/scenes.h"
 
 namespace rd {

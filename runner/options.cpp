@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "runner/options.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,14 +1,14 @@
-#include "app/monkey.h"
+#include "runner/monkey.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
+#include "runner/runner.h"
 
 namespace rd {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "runner/recorder.h"
 
 #include <charconv>
 

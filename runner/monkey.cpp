@@ -5,7 +5,7 @@
 // Every action is followed by at least two frames: a click that loads a scene
 // is delivered in the first and the load is carried out in the second, so the
 // next choice never picks a widget of a scene about to go.
-#include "app/monkey.h"
+#include "runner/monkey.h"
 
 #include <malloc.h>
 #include <sndfile.h>
@@ -26,8 +26,6 @@
 #include <vector>
 
 #include "ads/service.h"
-#include "app/runner.h"
-#include "app/wav.h"
 #include "engine/engine.h"
 #include "fileio/interrupt.h"
 #include "fileio/output.h"
@@ -35,6 +33,8 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "runner/runner.h"
+#include "runner/wav.h"
 
 namespace rd {
 

@@ -4,8 +4,8 @@
 // whether each is live (the opponent only after its start delay).
 #include <ostream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
+#include "runner/runner.h"
 #include "selection/GameStatsSc.h"
 #include "selection/ManagerGameSC.h"
 

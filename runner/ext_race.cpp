@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
 #include "platform/race.h"
 #include "racecontrols/RacePause.h"
+#include "runner/runner.h"
 
 namespace rd {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/runner.h"
-#include "app/wav.h"
 #include "engine/engine.h"
+#include "runner/runner.h"
+#include "runner/wav.h"
 #include "sounddesign/library.h"
 
 namespace rd {

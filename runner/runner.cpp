@@ -1,7 +1,7 @@
 // The headless runner. Each line of a script is one command of the table;
 // UI commands are queued as the real UI would queue them and are delivered in
 // the next frame's event step, their paths resolved then.
-#include "app/runner.h"
+#include "runner/runner.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/monkey.h"
-#include "app/runner.h"
+#include "runner/monkey.h"
+#include "runner/runner.h"
 
 namespace rd {
 

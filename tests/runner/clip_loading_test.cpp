@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runner.h"
-#include "app/wav.h"
 #include "engine/engine.h"
 #include "platform/audio.h"
+#include "runner/runner.h"
+#include "runner/wav.h"
 
 namespace rd {
 namespace {

@@ -1,8 +1,8 @@
 // The built-in demo play-through: a runner script with narration.
 #include <sstream>
 
-#include "app/runner.h"
 #include "engine/engine.h"
+#include "runner/runner.h"
 
 namespace rd {
 

@@ -78,14 +78,14 @@ struct RunnerCommand {
 
 /// The engine's own commands: scenes, frames, UI events, keys, tree and print, say, help.
 RunnerCommands coreRunnerCommands();
-/// The core commands and everything the game's subsystems add (app/extensions.cpp).
+/// The core commands and everything the game's subsystems add (runner/extensions.cpp).
 RunnerCommands gameRunnerCommands();
-void addSelectionCommands(RunnerCommands& table);    // app/ext_selection.cpp
-void addRaceControlCommands(RunnerCommands& table);  // app/ext_racecontrols.cpp
-void addVehicleCommands(RunnerCommands& table);      // app/ext_vehicle.cpp
+void addSelectionCommands(RunnerCommands& table);    // runner/ext_selection.cpp
+void addRaceControlCommands(RunnerCommands& table);  // runner/ext_racecontrols.cpp
+void addVehicleCommands(RunnerCommands& table);      // runner/ext_vehicle.cpp
 /// `clip` holds the script's clips to `clipBudget` samples together.
-void addAudioCommands(RunnerCommands& table, long long clipBudget = 1LL << 26);  // app/ext_audio.cpp
-void addRaceCommands(RunnerCommands& table);                                     // app/ext_race.cpp
+void addAudioCommands(RunnerCommands& table, long long clipBudget = 1LL << 26);  // runner/ext_audio.cpp
+void addRaceCommands(RunnerCommands& table);                                     // runner/ext_race.cpp
 
 /// The table as aligned text lines (`help`, `--help`) or as the README's Markdown table.
 std::string commandHelp(const RunnerCommands& table);

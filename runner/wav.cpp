@@ -1,4 +1,4 @@
-#include "app/wav.h"
+#include "runner/wav.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
