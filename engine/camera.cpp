@@ -24,10 +24,14 @@ Mat4 Camera::view() const {
 }
 
 Mat4 Camera::projection(float aspect) const {
-    const float f = 1 / fmath::tan(fieldOfView * std::numbers::pi_v<float> / 360);
+    aspect = aspect > 0 ? aspect : 1;
+    float f = 1 / fmath::tan(fieldOfView * std::numbers::pi_v<float> / 360);
+    // Narrower than the minimum aspect: the horizontal extent stays that of
+    // the minimum, the vertical one grows with it.
+    if (minimumAspect > 0 && aspect < minimumAspect) f *= aspect / minimumAspect;
     const float n = nearPlane, fa = farPlane;
     Mat4 p;
-    p.at(0, 0) = f / (aspect > 0 ? aspect : 1);
+    p.at(0, 0) = f / aspect;
     p.at(1, 1) = f;
     p.at(2, 2) = (fa + n) / (fa - n);
     p.at(2, 3) = -2 * fa * n / (fa - n);

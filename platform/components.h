@@ -173,8 +173,11 @@ class Camera : public Behaviour {
     RD_COMPONENT(Camera)
 public:
     bool isMain = true;
-    /// Vertical field of view, degrees.
+    /// Vertical field of view, degrees, on a viewport of `minimumAspect` or
+    /// wider. On a narrower one (a square window, an upright phone) the view
+    /// keeps that aspect's width and grows taller instead of losing its sides.
     float fieldOfView = 60;
+    float minimumAspect = 4.0f / 3;
     /// Distances of the near and far clipping planes, metres.
     float nearPlane = 0.1f;
     float farPlane = 2000;

@@ -157,7 +157,7 @@ void buildMenuScene(Engine& engine) {
     };
     raceOptions->lapsText =
         option("LapsButton", -(220 + 3 * kUnit + 150), 300, [raceOptions] { raceOptions->NextLaps(); });
-    raceOptions->difficultyText = option("DifficultyButton", 220 + 3 * kUnit + 180, 360,
+    raceOptions->difficultyText = option("DifficultyButton", 220 + 3 * kUnit + 200, 400,
                                          [raceOptions] { raceOptions->NextDifficulty(); });
 
     auto musicUi = canvas->createChild("MusicControls");

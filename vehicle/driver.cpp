@@ -142,6 +142,12 @@ int RacingDriver::findPlace(float x, float z) {
         return (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
     };
     if (place_ < 0 || place_ >= n || distance2(place_) > kLostDistance * kLostDistance) {
+        // Put somewhere else (a reset puts a stuck car back on the track): whatever it was backing out of is
+        // behind it.
+        if (place_ >= 0) {
+            mode_ = Mode::Racing;
+            stuckTime_ = 0;
+        }
         int best = 0;
         float nearest = distance2(0);
         for (int i = 1; i < n; ++i) {
@@ -182,7 +188,11 @@ DriverInputs RacingDriver::read(const VehicleController& car) {
         return in;
     }
     if (mode_ == Mode::Holding) mode_ = Mode::Racing;
-    if (mode_ == Mode::Reversing) return reverse(car, dt);
+    if (mode_ == Mode::Reversing) {
+        const Vec3 at = car.currentPose().position;
+        findPlace(at.x, at.z);  // (which notices a reset, and ends the backing out)
+        if (mode_ == Mode::Reversing) return reverse(car, dt);
+    }
     return race(car, *track, dt);
 }
 

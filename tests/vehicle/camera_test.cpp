@@ -225,3 +225,30 @@ TEST(VehicleSoundEffects, HumsWithTheEngine) {
 
 }  // namespace
 }  // namespace rd
+
+namespace rd {
+namespace {
+
+TEST(Camera, ANarrowViewKeepsTheSidesOfA43OneAndShowsMoreAboveAndBelow) {
+    Engine e;
+    const Ref<Camera> camera = e.createRoot("Eye")->addComponent<Camera>();
+    // A point on the right edge and one on the top edge of a 4:3 view, 10 m ahead.
+    const float halfHeight = 10 * std::tan(camera->fieldOfView * 3.14159265f / 360);
+    const Vec3 right{halfHeight * 4 / 3, 0, 10}, top{0, halfHeight, 10};
+    struct Case {
+        float aspect, rightX, topY;
+    };
+    const Case cases[] = {
+        {16.0f / 9, 0.75f, 1},      // wider: the height is kept
+        {4.0f / 3, 1, 1},           // the minimum itself
+        {1, 1, 0.75f},              // square: the sides are kept, more shows above and below
+        {9.0f / 16, 1, 0.421875f},  // upright
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(camera->project(right, c.aspect).x, c.rightX, 1e-4) << c.aspect;
+        EXPECT_NEAR(camera->project(top, c.aspect).y, c.topY, 1e-4) << c.aspect;
+    }
+}
+
+}  // namespace
+}  // namespace rd

@@ -170,6 +170,18 @@ TEST(RacingDriver, BacksOutOfAWallItFacesAndRacesOn) {
     EXPECT_GE(c.drivers[0]->reversals(), 1);
     EXPECT_EQ(laps.size(), 2u) << "it races on";
     EXPECT_EQ(c.drivers[0]->mode(), RacingDriver::Mode::Racing);
+
+    // Put back on the track while it backs out (as a reset does), it races on from there at once.
+    Circuit again({{92.4f, -60}});
+    again.cars[0]->placeAt({{92.4f, 0, -60}, std::numbers::pi_v<float> / 2});
+    for (int i = 0; i < 600 && again.drivers[0]->mode() != RacingDriver::Mode::Reversing; ++i)
+        again.e.frame(kDt);
+    ASSERT_EQ(again.drivers[0]->mode(), RacingDriver::Mode::Reversing);
+    again.cars[0]->placeAt({{80, 0, 0}, 0});
+    again.e.frame(kDt);
+    EXPECT_EQ(again.drivers[0]->mode(), RacingDriver::Mode::Racing);
+    for (int i = 0; i < 120; ++i) again.e.frame(kDt);
+    EXPECT_GT(again.cars[0]->speedPerHour(), 40);
 }
 
 TEST(RacingDriver, HeldOnItsBrakesItRevsAndWaitsThenLaunches) {
