@@ -81,9 +81,13 @@ public:
     /// A second factor on the group's level, for a fade that passes over it (the
     /// race's pause fades the engines down): whoever sets `volume` keeps it.
     float fade = 1;
-    /// Product of the volumes and fades from this group up to the master.
+    /// A third, for a behaviour that ducks the group under another sound (the
+    /// music under the player's engine), apart from both.
+    float duck = 1;
+    /// Product of the volumes, fades and ducks from this group up to the master.
     float effectiveVolume() const {
-        return parent_ ? volume * fade * parent_->effectiveVolume() : volume * fade;
+        const float own = volume * fade * duck;
+        return parent_ ? own * parent_->effectiveVolume() : own;
     }
 
 private:

@@ -503,6 +503,13 @@ public:
     float fullWindSpeed = 70;
     float windVolume = 0.5f;
     float cabinCutoff = 2200;
+    /// A group ducked under this car's engine as it works (the music under the
+    /// player's car): `duckDb` down at full load, in over `duckAttack` and back
+    /// over `duckRelease` seconds. Unset: none.
+    MixerGroupRef duckedGroup;
+    float duckDb = 4;
+    float duckAttack = 0.25f;
+    float duckRelease = 0.9f;
 
     /// The volumes set in the last frame, for tests and `print`.
     struct Levels {
@@ -516,6 +523,7 @@ public:
 protected:
     void onStart() override;
     void onAfterFrame() override;
+    void onDisabled() override;
 
 private:
     Ref<AudioSource> addLoop(const char* name, const ClipRef& clip, float offset);
@@ -523,6 +531,7 @@ private:
     Ref<VehicleCamera> camera_;
     Ref<AudioSource> impact_, scrape_, squeal_, verge_, grass_, wind_;
     Levels levels_;
+    float ducked_ = 0;      // decibels the ducked group is down by
     float impactHeld_ = 0;  // the last impact's volume, falling: a new one must be louder to cut it off
     int impacts_ = 0;
 };

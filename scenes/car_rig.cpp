@@ -208,6 +208,8 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     noises->windClip = engine.assets().clip("wind/0");
     noises->outputGroup = MixerGroupRef(&effectsGroup(engine));
     noises->minDistance = kChaseDistance;
+    // The music steps back a little while the player's own engine pulls.
+    if (playerCar) noises->duckedGroup = MixerGroupRef(&musicGroup(engine));
     if (!playerCar) car.addComponent<CarMarker>();
 
     const ObjectRef sounds = car.createChild("EngineSounds");

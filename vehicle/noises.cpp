@@ -135,6 +135,19 @@ void VehicleNoises::onAfterFrame() {
     set(grass_, levels_.grass, 0.7f + 0.4f * ground);
     set(wind_, levels_.wind, 0.8f + 0.4f * air);
     if (impact_) impact_->lowPassCutoff = cutoff;
+
+    if (duckedGroup) {
+        const float wanted = duckDb * clamp01(car.engineLoad());
+        const float seconds = wanted > ducked_ ? duckAttack : duckRelease;
+        ducked_ += (wanted - ducked_) * (seconds > 0 ? std::min(1.0f, dt / seconds) : 1.0f);
+        duckedGroup->duck = fmath::pow(10.0f, -ducked_ / 20);
+    }
+}
+
+void VehicleNoises::onDisabled() {
+    // The car gone (a restart, the menu), the group is heard as the player set it.
+    if (duckedGroup) duckedGroup->duck = 1;
+    ducked_ = 0;
 }
 
 void VehicleNoises::describe(Fields& f) const {

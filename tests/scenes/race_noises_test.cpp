@@ -9,6 +9,8 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "platform/audio.h"
+#include "platform/keyboard.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
@@ -107,6 +109,28 @@ TEST(RaceNoises, AnOpponentHeardFromTheCockpitIsACarOutsideFarUnderTheOwnEngine)
         }
         last = rival;
     }
+}
+
+TEST(RaceNoises, TheMusicStepsBackAFewDecibelsWhileThePlayersEnginePulls) {
+    Heard h;
+    h.load("race");
+    h.seconds(1);
+    MixerGroup& music = musicGroup(h.engine);
+    const float before = music.effectiveVolume();
+    EXPECT_FLOAT_EQ(music.duck, 1) << "at idle, as the player set it";
+    h.engine.keyboard().hold(Key::Up);
+    h.seconds(2);
+    const double down = rdtest::db(music.effectiveVolume() / before);
+    EXPECT_LT(down, -2);
+    EXPECT_GT(down, -6) << "a few decibels, not gone";
+    h.engine.keyboard().release(Key::Up);
+    h.seconds(4);
+    EXPECT_GT(rdtest::db(music.effectiveVolume() / before), -0.5) << "back off load";
+    // Leaving the race mid-pull leaves the music as the player set it.
+    h.engine.keyboard().hold(Key::Up);
+    h.seconds(1);
+    h.load("m");
+    EXPECT_FLOAT_EQ(music.duck, 1);
 }
 
 TEST(RaceNoises, AMenuClickIsHeardUnderTheMusic) {
