@@ -10,6 +10,8 @@
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "platform/audio.h"
+#include "platform/vehicle.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
@@ -60,6 +62,46 @@ void BM_DeviceBlockRace(benchmark::State& state) {
     state.counters["sounding"] = r.mixer.soundingVoices();
 }
 BENCHMARK(BM_DeviceBlockRace)->Unit(benchmark::kMicrosecond);
+
+/// The same block with every sound of a contact and the road playing on both
+/// cars besides the engines: an impact (looped, so it never ends), the scrape,
+/// the squeal, the verge, the grass and the wind, each at a third of full level.
+void BM_DeviceBlockRaceEverySound(benchmark::State& state) {
+    Race r;
+    std::vector<float> buffer(2 * kBlock);
+    r.drive(240, buffer);
+    for (const char* car : {"PlayerCars/Car01", "OpponentStart/Opponents/Car01"}) {
+        const rd::ObjectRef noises = r.e.find(std::string(car) + "/Noises");
+        if (!noises) {
+            state.SkipWithError("no noises on the car");
+            return;
+        }
+        // Held at their levels: nothing turns them down.
+        noises->getComponent<rd::VehicleNoises>()->setEnabled(false);
+        for (const char* name : {"Impact", "Scrape", "Squeal", "Verge", "Grass", "Wind"}) {
+            const rd::Ref<rd::AudioSource> s = noises->find(name)->getComponent<rd::AudioSource>();
+            if (!s->clip) s->clip = r.e.assets().clip("impact/3");
+            s->loop = true;
+            s->volume = 0.33f;
+            s->play();
+        }
+    }
+    r.drive(30, buffer);
+    int n = 0;
+    for (auto _ : state) {
+        r.mixer.device().render(buffer.data(), kBlock);
+        benchmark::DoNotOptimize(buffer.data());
+        if (++n % 3 == 0) {
+            state.PauseTiming();
+            r.e.frame(kDt);
+            state.ResumeTiming();
+        }
+    }
+    if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
+    state.counters["voices"] = r.mixer.voiceCount();
+    state.counters["sounding"] = r.mixer.soundingVoices();
+}
+BENCHMARK(BM_DeviceBlockRaceEverySound)->Unit(benchmark::kMicrosecond);
 
 /// The game thread's race frame with the mixer attached, while a device thread
 /// pulls 256-frame blocks on another core. The frames run far faster than real

@@ -28,8 +28,6 @@ float velocityFollow(double seconds) {
     return static_cast<float>(1 - fmath::exp(-seconds / kVelocitySeconds));
 }
 constexpr float kPanWidth = 0.75f;
-/// Metres from the listener within which the air leaves a sound's highs alone.
-constexpr double kAirFrom = 25;
 /// A fading voice the device has not reported silent is freed after this long
 /// anyway (a paused or closed device reports nothing).
 constexpr double kFadeDeadlineSeconds = 0.25;
@@ -51,13 +49,6 @@ float loudness(const VoiceParams& p) {
 }
 
 }  // namespace
-
-float airCutoff(float distance) {
-    // The air takes the highs first: from 20 kHz at kAirFrom metres, most of
-    // an octave lower with every doubling beyond (about 6 kHz at 100 m).
-    if (!(distance > kAirFrom)) return 22000;
-    return static_cast<float>(20000 * fmath::pow(kAirFrom / distance, 0.9));
-}
 
 float rolloffGain(Rolloff law, float d, float minD, float maxD) {
     if (d <= minD) return 1;
@@ -370,11 +361,9 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
 
     float att = 0, panL = 1, panR = 1;
     double doppler = 1;
-    float cutoff = s.lowPassCutoff;
     if (blend > 0 && hasListener_) {
         const Vec3 rel = p - listenerPos_;
         const float d = rel.length();
-        cutoff = std::min(cutoff, airCutoff(d));
         att = rolloffGain(s.rolloff, d, std::max(0.0f, s.minDistance), s.maxDistance);
         if (d > 1e-4f) {
             const Vec3 u = rel * (1 / d);
@@ -415,6 +404,7 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
     const double step = rateRatio * std::max(0.0f, s.pitch) * doppler;
     v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxPitchStep) : 0.0;
 
+    const float cutoff = s.lowPassCutoff;
     v.filter = cutoff < 20000;
     // The coefficients follow the cut-off alone: worked out again only when it moves.
     if (v.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {

@@ -40,8 +40,7 @@
 // physics steps that fall unevenly into frames do not warble; a voice just
 // started moves as the listener does until then) gives the doppler shift. A move
 // that is a jump (the listener says so, or either side moved faster than
-// 150 m/s) holds the voice's shift where it was for that frame. Beyond 25 m
-// the air takes the highs off (airCutoff).
+// 150 m/s) holds the voice's shift where it was for that frame.
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -53,11 +52,6 @@
 #include "engine/mixer_device.h"
 
 namespace rd {
-
-/// The cut-off of the low-pass the air puts on a placed source `distance`
-/// metres away (at or above 20000 Hz: none); the source's own lowPassCutoff
-/// applies where it is lower.
-float airCutoff(float distance);
 
 /// The distance gain the mixer applies to a placed source: 1 inside the minimum
 /// distance, 0 at and beyond the maximum, by the rolloff law in between.

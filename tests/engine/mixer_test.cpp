@@ -408,37 +408,6 @@ TEST(Mixer, LimiterKeepsTheMasterBelowFullScaleAndLeavesQuietMixesAlone) {
     EXPECT_TRUE(rdtest::allFinite(bad.out.left));
 }
 
-TEST(Mixer, TheAirTakesTheHighsOffAFarSourceAndLeavesANearOneAlone) {
-    // 500 Hz and 8 kHz together, heard at the same level from near and far
-    // (no rolloff inside the minimum distance): far away the highs fall behind.
-    std::vector<float> two(kRate);
-    for (std::size_t i = 0; i < two.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        two[i] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 500 * t) +
-                                           std::sin(2 * std::numbers::pi * 8000 * t));
-    }
-    // The 8 kHz tone against the 500 Hz one, in decibels.
-    auto highOverLow = [&](float distance) {
-        Rig r([&](Rig& g) {
-            auto s = g.add(std::make_shared<rd::AudioClip>("two", kRate, 1, two), {0, 0, distance});
-            s->spatialBlend = 1;
-            s->minDistance = 1000;
-            s->maxDistance = 2000;
-        });
-        r.run(0.5);
-        const auto x = rdtest::slice(r.out.left, 0.2, 0.5);
-        rd::synth::Biquad hi = rd::synth::Biquad::bandPass(8000, 4), lo = rd::synth::Biquad::bandPass(500, 4);
-        std::vector<float> h(x.size()), l(x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) h[i] = hi(x[i]), l[i] = lo(x[i]);
-        return rdtest::db(rdtest::rms(h) / rdtest::rms(l));
-    };
-    const double near = highOverLow(5), mid = highOverLow(100), far = highOverLow(400);
-    EXPECT_NEAR(near, 0, 1) << "near, both as loud";
-    EXPECT_LT(mid, near - 3);
-    EXPECT_LT(far, mid - 6);
-    EXPECT_EQ(rd::airCutoff(10), 22000) << "no filter at all close by";
-}
-
 TEST(Mixer, TheMasterHoldsNoDc) {
     // A source stuck on one value (a clip of a constant): the master lets go of it.
     Rig held([](Rig& rig) {
