@@ -188,27 +188,27 @@ void cabin(MeshBuilder& m, const Body& b, float roofPaint = 1) {
               {0.03f, (b.cabinTop - b.bodyTop) / 2 - 0.04f, 0.04f}, kWhite, 1);
 }
 
-Body bodyFor(std::string_view style) {
+Body bodyFor(BodyStyle style) {
     Body b;
     b.length = bodyLength(style);
-    if (style == "hatch") {
+    if (style == BodyStyle::Hatch) {
         b.cabinBack = -1.85f, b.cabinFront = 0.55f, b.cabinTop = 1.48f, b.insetFront = 0.65f,
         b.insetBack = 0.12f, b.wheelBase = 2.45f;
-    } else if (style == "saloon") {
+    } else if (style == BodyStyle::Saloon) {
         b.cabinBack = -1.35f, b.cabinFront = 0.85f, b.cabinTop = 1.42f, b.insetFront = 0.6f,
         b.insetBack = 0.5f, b.wheelBase = 2.75f;
-    } else if (style == "coupe") {
+    } else if (style == BodyStyle::Coupe) {
         b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.cabinBack = -1.5f, b.cabinFront = 0.6f, b.cabinTop = 1.22f,
         b.insetFront = 0.75f, b.insetBack = 0.95f, b.wheelBase = 2.6f;
-    } else if (style == "estate") {
+    } else if (style == BodyStyle::Estate) {
         b.cabinBack = -2.25f, b.cabinFront = 0.9f, b.cabinTop = 1.47f, b.insetFront = 0.6f,
         b.insetBack = 0.08f, b.wheelBase = 2.8f;
-    } else if (style == "roadster") {
+    } else if (style == BodyStyle::Roadster) {
         b.bodyBottom = 0.24f, b.bodyTop = 0.7f, b.wheelBase = 2.4f;
-    } else if (style == "pickup") {
+    } else if (style == BodyStyle::Pickup) {
         b.bodyBottom = 0.36f, b.bodyTop = 0.95f, b.cabinBack = -0.3f, b.cabinFront = 1.1f, b.cabinTop = 1.85f,
         b.insetFront = 0.35f, b.insetBack = 0.05f, b.wheelRadius = 0.4f, b.wheelBase = 3.1f;
-    } else if (style == "van") {
+    } else if (style == BodyStyle::Van) {
         b.bodyBottom = 0.32f, b.bodyTop = 0.95f, b.cabinBack = -2.42f, b.cabinFront = 1.45f,
         b.cabinTop = 2.05f, b.insetFront = 0.75f, b.insetBack = 0.02f, b.wheelRadius = 0.36f,
         b.wheelBase = 3.0f;
@@ -218,12 +218,12 @@ Body bodyFor(std::string_view style) {
 
 }  // namespace
 
-std::vector<Vertex3> carBody(std::string_view style, WheelLayout& wheels) {
+std::vector<Vertex3> carBody(BodyStyle style, WheelLayout& wheels) {
     const Body b = bodyFor(style);
     MeshBuilder m;
     lowerBody(m, b);
     lights(m, b);
-    if (style == "roadster") {
+    if (style == BodyStyle::Roadster) {
         // Open top: a dark cockpit tub, a raked windscreen and two roll hoops.
         m.box({0, b.bodyTop + 0.005f, -0.45f}, {0.7f, 0.01f, 0.75f}, kTrim);
         const Vec3 a{-0.78f, b.bodyTop, 0.45f}, c{0.78f, b.bodyTop, 0.45f};
@@ -235,7 +235,7 @@ std::vector<Vertex3> carBody(std::string_view style, WheelLayout& wheels) {
             m.box({side, b.bodyTop + 0.3f, -0.95f}, {0.18f, 0.28f, 0.08f}, kTrim);
         m.frustum(-0.85f, 0.85f, -2.0f, -1.1f, b.bodyTop, b.bodyTop + 0.12f, 0.1f, 0.1f, 0.2f, kWhite, kWhite,
                   1, 1);
-    } else if (style == "pickup") {
+    } else if (style == BodyStyle::Pickup) {
         cabin(m, b);
         // The load bed: a dark floor between painted walls.
         const float z0 = -b.length / 2 + 0.05f, z1 = b.cabinBack - 0.05f, top = b.bodyTop + 0.38f;
@@ -244,7 +244,7 @@ std::vector<Vertex3> carBody(std::string_view style, WheelLayout& wheels) {
             m.box({side * 0.85f, (b.bodyTop + top) / 2, (z0 + z1) / 2},
                   {0.05f, (top - b.bodyTop) / 2, (z1 - z0) / 2}, kWhite, 1);
         m.box({0, (b.bodyTop + top) / 2, z0 + 0.05f}, {0.9f, (top - b.bodyTop) / 2, 0.05f}, kWhite, 1);
-    } else if (style == "van") {
+    } else if (style == BodyStyle::Van) {
         // A tall painted box with the windscreen and side windows set into it.
         m.frustum(-0.9f, 0.9f, b.cabinBack, b.cabinFront, b.bodyTop, b.cabinTop, 0.05f, b.insetFront,
                   b.insetBack, kWhite, kWhite, 1, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/gpu.h"
+#include "platform/bodystyle.h"
 #include "platform/track.h"
 
 namespace rd::desk {
@@ -50,7 +51,7 @@ struct WheelLayout {
 
 /// A body style's mesh: body panels carry the paint; glass, lights and trim
 /// keep their own colours.
-std::vector<Vertex3> carBody(std::string_view bodyStyle, WheelLayout& wheels);
+std::vector<Vertex3> carBody(BodyStyle bodyStyle, WheelLayout& wheels);
 /// A wheel: tyre, rim and a pale spoke, so that it is seen to turn.
 std::vector<Vertex3> wheel(const WheelLayout& wheels);
 

@@ -3,6 +3,7 @@
 // of the race or the garage's showroom, then the widgets, the heads-up display
 // and an advert on screen. It only reads the scene; it never changes game state.
 // Needs a current OpenGL ES 3.0 context (the window's or the offscreen one).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,7 +53,7 @@ private:
     void drawShowroom(Frame& f);
     void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer,
                  float roll);
-    const Mesh& bodyMesh(const std::string& style, WheelLayout& wheels);
+    const Mesh& bodyMesh(BodyStyle style, WheelLayout& wheels);
     // overlay.cpp
     void drawBoot(Frame& f);
     void drawHud(Frame& f);
@@ -77,11 +78,13 @@ private:
     std::uint64_t worldKey_ = 0;
     Mesh floor_;
     std::uint64_t floorKey_ = 0;
+    /// Each body style's meshes, built the first time a car of the style is drawn.
     struct Body {
         Mesh body, wheel;
         WheelLayout layout;
+        bool built = false;
     };
-    std::map<std::string, Body> bodies_;
+    std::array<Body, kBodyStyles.size()> bodies_;
     const SceneObserver* observer_ = nullptr;
     // Where the showroom models' labels go, filled by the 3D pass for the 2D pass.
     struct Label {

@@ -57,25 +57,24 @@ std::uint64_t pointsKey(const std::vector<Vec3>& points) {
 
 }  // namespace
 
-const Mesh& Renderer::bodyMesh(const std::string& style, WheelLayout& wheels) {
-    auto it = bodies_.find(style);
-    if (it == bodies_.end()) {
-        Body b;
+const Mesh& Renderer::bodyMesh(BodyStyle style, WheelLayout& wheels) {
+    Body& b = bodies_[static_cast<std::size_t>(style)];
+    if (!b.built) {
         b.body = Mesh(carBody(style, b.layout));
         b.wheel = Mesh(wheel(b.layout));
-        it = bodies_.emplace(style, std::move(b)).first;
+        b.built = true;
     }
-    wheels = it->second.layout;
-    return it->second.body;
+    wheels = b.layout;
+    return b.body;
 }
 
 void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const Mat4& placement, float steer,
                        float roll) {
     WheelLayout w;
-    const Mesh& body = bodyMesh(std::string(model.bodyStyle), w);
+    const Mesh& body = bodyMesh(model.bodyStyle, w);
     meshes_.setModel(placement, model.color);
     body.draw();
-    const Mesh& wheelMesh = bodies_.at(std::string(model.bodyStyle)).wheel;
+    const Mesh& wheelMesh = bodies_[static_cast<std::size_t>(model.bodyStyle)].wheel;
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
         const float side = (i % 2 == 0) ? -1.0f : 1.0f;

@@ -4,6 +4,7 @@
 // the cars can be told apart on screen, in `print` and on the road.
 #include <string_view>
 
+#include "platform/bodystyle.h"
 #include "platform/objects.h"
 #include "platform/ui.h"
 
@@ -11,15 +12,11 @@ namespace rd {
 
 class VehicleController;
 
-/// Bumper to bumper, metres, of a body style (4.2 for one it does not know):
-/// the length drawn and the length that meets walls and other cars.
-float bodyLength(std::string_view bodyStyle);
-
 /// One row of the line-up: a model's name, body and the figures it is built
 /// with. The driving figures are the ones the garage measures from.
 struct CarSpec {
     std::string_view name;
-    std::string_view bodyStyle;
+    BodyStyle bodyStyle;
     float peakTorque;  // N·m
     float maxRPM;
     float mass;  // kg
@@ -41,7 +38,7 @@ public:
     /// 1..61, the same numbering as the selection store.
     int index = 1;
     std::string_view name;
-    std::string_view bodyStyle;
+    BodyStyle bodyStyle = BodyStyle::Hatch;
     Color color;
 
     /// Index k's model, body style and paint.

@@ -27,7 +27,7 @@ void CarCard::onFrame() {
     const float fill[4] = {1 - kZeroTo100Range.fraction(f.zeroTo100), kTopSpeedRange.fraction(f.topSpeed),
                            kPowerRange.fraction(f.powerKw), 1 - kMassRange.fraction(f.mass)};
     if (name) name->text = std::string(model->name);
-    if (body) body->text = std::string(model->bodyStyle);
+    if (body) body->text = std::string(bodyStyleName(model->bodyStyle));
     for (int i = 0; i < 4; ++i) {
         if (values[i]) values[i]->text = text[i];
         if (bars[i]) {

@@ -79,8 +79,8 @@ TEST(CarTable, EveryRaceCarDrivesAsTheGarageSays) {
         EXPECT_FALSE(name.empty());
         EXPECT_TRUE(names.insert(name).second) << name << " twice";
         std::printf("%2d %-14s %-9s %5.2f s %4.0f km/h %4.0f kW %5.0f kg\n", k, name.c_str(),
-                    std::string(carSpec(k).bodyStyle).c_str(), shown.zeroTo100, shown.topSpeed, shown.powerKw,
-                    shown.mass);
+                    std::string(bodyStyleName(carSpec(k).bodyStyle)).c_str(), shown.zeroTo100, shown.topSpeed,
+                    shown.powerKw, shown.mass);
     }
     // The line-up runs from a quick sports car to a slow van.
     EXPECT_LT(quickest, 4.6f);

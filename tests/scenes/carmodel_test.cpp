@@ -21,7 +21,7 @@ TEST(CarModel, EveryIndexLooksDifferent) {
         model->setIndex(k);
         EXPECT_EQ(model->index, k);
         colours.insert({model->color.r, model->color.g, model->color.b});
-        bodies.insert(std::string(model->bodyStyle));
+        bodies.insert(std::string(bodyStyleName(model->bodyStyle)));
     }
     EXPECT_EQ(colours.size(), 61u);
     EXPECT_GT(bodies.size(), 1u);

@@ -78,7 +78,7 @@ TEST(Garage, EachCardNamesItsCarAndShowsItsMeasuredFigures) {
         const CarSpec& spec = carSpec(s.car);
         const CarFigures& f = measuredFigures(s.car);
         EXPECT_EQ(g.text(std::string(s.card) + "Name"), spec.name);
-        EXPECT_EQ(g.text(std::string(s.card) + "Body"), spec.bodyStyle);
+        EXPECT_EQ(g.text(std::string(s.card) + "Body"), bodyStyleName(spec.bodyStyle));
         char top[16];
         std::snprintf(top, sizeof top, "%d km/h", static_cast<int>(std::lround(f.topSpeed)));
         EXPECT_EQ(g.text(std::string(s.card) + "Row1/Value"), top);
