@@ -14,6 +14,7 @@
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
+#include "selection/RaceSetupSc.h"
 #include "sounddesign/clips.h"
 #include "sounddesign/enginepacks.h"
 #include "sounddesign/library.h"
@@ -186,7 +187,10 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->boostButton = controls.boost;
         vc->setControlSource(input);
     } else {
-        vc->setControlSource(car.addComponent<RacingDriver>());
+        // As hard as the garage's choice.
+        const Ref<RacingDriver> driver = car.addComponent<RacingDriver>();
+        driver->difficulty = RaceSetupSc::difficulty;
+        vc->setControlSource(driver);
     }
 
     const ObjectRef effects = car.createChild("SoundEffects");

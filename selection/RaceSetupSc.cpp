@@ -14,27 +14,30 @@ void RaceOptionsMenu::NextLaps() {
 }
 
 void RaceOptionsMenu::NextDifficulty() {
-    const int n = static_cast<int>(RaceSetupSc::kDifficultyNames.size());
-    RaceSetupSc::difficulty = std::clamp(RaceSetupSc::difficulty, 0, n - 1) + 1;
-    if (RaceSetupSc::difficulty >= n) RaceSetupSc::difficulty = 0;
+    switch (RaceSetupSc::difficulty) {
+        case Difficulty::Easy:
+            RaceSetupSc::difficulty = Difficulty::Normal;
+            break;
+        case Difficulty::Normal:
+            RaceSetupSc::difficulty = Difficulty::Hard;
+            break;
+        case Difficulty::Hard:
+            RaceSetupSc::difficulty = Difficulty::Easy;
+            break;
+    }
     show();
 }
 
 void RaceOptionsMenu::show() {
     if (lapsText)
         lapsText->text = std::to_string(RaceSetupSc::laps) + (RaceSetupSc::laps == 1 ? " lap" : " laps");
-    const int d =
-        std::clamp(RaceSetupSc::difficulty, 0, static_cast<int>(RaceSetupSc::kDifficultyNames.size()) - 1);
     if (difficultyText)
-        difficultyText->text =
-            "Opponent: " + std::string(RaceSetupSc::kDifficultyNames[static_cast<std::size_t>(d)]);
+        difficultyText->text = std::string("Opponent: ") + difficultyName(RaceSetupSc::difficulty);
 }
 
 void RaceOptionsMenu::describe(Fields& f) const {
     Behaviour::describe(f);
-    f.add("laps", RaceSetupSc::laps)
-        .add("difficulty", RaceSetupSc::kDifficultyNames[static_cast<std::size_t>(
-                               std::clamp(RaceSetupSc::difficulty, 0, 2))]);
+    f.add("laps", RaceSetupSc::laps).add("difficulty", difficultyName(RaceSetupSc::difficulty));
 }
 
 }  // namespace rd

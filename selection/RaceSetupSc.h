@@ -3,9 +3,9 @@
 // opponent drives. Kept for the life of the process like the car choice; the
 // garage writes them, the race scene reads them; nothing stores them on disk.
 #include <array>
-#include <string_view>
 
 #include "platform/components.h"
+#include "platform/driver.h"
 #include "platform/ui.h"
 
 namespace rd {
@@ -15,14 +15,13 @@ namespace rd {
 class RaceSetupSc : public Behaviour {
     RD_COMPONENT(RaceSetupSc)
 public:
-    /// The laps a race may have, and the difficulties by index: easy, normal, hard.
+    /// The laps a race may have.
     static constexpr std::array<int, 3> kLapChoices{1, 3, 5};
-    static constexpr std::array<std::string_view, 3> kDifficultyNames{"easy", "normal", "hard"};
 
     /// Laps of the next race: 1, 3 or 5. Default 3.
     static inline int laps = 3;
-    /// The opponent's difficulty, an index of kDifficultyNames. Default 1, normal.
-    static inline int difficulty = 1;
+    /// How hard the opponent's driver races. Default normal.
+    static inline Difficulty difficulty = Difficulty::Normal;
 };
 
 /// The garage's two buttons for them: each press steps its choice round.

@@ -21,7 +21,7 @@ inline void freshLaunch() {
     rd::GameStatsSc::car[1] = true;
     rd::GameStatsSc::ccar[1] = true;
     rd::RaceSetupSc::laps = 3;
-    rd::RaceSetupSc::difficulty = 1;
+    rd::RaceSetupSc::difficulty = rd::Difficulty::Normal;
     rd::AdBreakController::reklamSayisi = 0;
     rd::StartHelp::shown = false;
     rd::AudioSourceOptimiser::resetReady();
