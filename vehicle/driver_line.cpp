@@ -76,7 +76,7 @@ RacingLine layRacingLine(const std::vector<TrackSample>& centre, float usable, f
     int stride = 1;
     while (stride * 16 <= n) stride *= 2;
     for (; stride >= 1; stride /= 2) {
-        const int sweeps = stride == 1 ? 300 : 100;
+        const int sweeps = stride == 1 ? 120 : 40;
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // (Squared curvature over a stretch of the spacing: a difference squared over the spacing cubed.)
             for (int i = 0; i < n; ++i) {
