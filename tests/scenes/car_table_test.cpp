@@ -10,6 +10,7 @@
 #include "scenes/carfigures.h"
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -55,6 +56,7 @@ Drive driveLike(const VehicleController& like) {
 
 TEST(CarTable, EveryRaceCarDrivesAsTheGarageSays) {
     rdtest::SceneFixture race;
+    rdtest::freshLaunch();
     registerGameScenes(race.engine);
     race.load("race");
     float quickest = 99, slowest = 0, lowestTop = 999, highestTop = 0;

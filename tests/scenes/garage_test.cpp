@@ -9,6 +9,7 @@
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "selection/MenuMAnager.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/scene_fixture.h"
 
 namespace rd {
@@ -16,6 +17,7 @@ namespace {
 
 struct Garage : rdtest::SceneFixture {
     Garage() {
+        rdtest::freshLaunch();
         registerGameScenes(engine);
         load("m");
         frames(1);

@@ -10,6 +10,7 @@
 #include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 
@@ -25,6 +26,7 @@ struct Race : rdtest::SceneFixture {
         GameStatsSc::car[1] = true;
         GameStatsSc::ccar[1] = true;
         AdBreakController::reklamSayisi = 0;
+        rdtest::freshLaunch();
         registerGameScenes(engine);
         load("race");
         rdtest::skipRaceStart(engine);

@@ -16,6 +16,7 @@
 #include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
@@ -37,6 +38,7 @@ struct Heard : rdtest::SceneFixture {
         GameStatsSc::car[1] = true;
         GameStatsSc::ccar[1] = true;
         AdBreakController::reklamSayisi = 0;
+        rdtest::freshLaunch();
         registerGameScenes(engine);
         mixer.setSink(&out);
         engine.setAudioOutput(&mixer);

@@ -21,6 +21,7 @@
 #include "scenes/scenes.h"
 #include "selection/GameStatsSc.h"
 #include "sounddesign/library.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/signal.h"
@@ -39,12 +40,7 @@ struct Game : rdtest::SceneFixture {
     rdtest::Capture out;
 
     Game() {
-        GameStatsSc::car.fill(false);
-        GameStatsSc::ccar.fill(false);
-        GameStatsSc::car[1] = true;
-        GameStatsSc::ccar[1] = true;
-        AdBreakController::reklamSayisi = 0;
-        SoundDrawer::reset();
+        rdtest::freshLaunch();
         registerGameScenes(e);
         mixer.setSink(&out);
         e.setAudioOutput(&mixer);

@@ -12,6 +12,7 @@
 #include "racecontrols/RacePause.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
+#include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
 
