@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     options.stop = rd::fileio::stopRequested;
     const std::string& script = args.script;
     const std::string& wav = args.wav;
+#if !REVDUEL_SNDFILE
+    if (!wav.empty()) return refuse("--wav: this build writes no sound files (no libsndfile)");
+#endif
 #if !REVDUEL_DESKTOP
     // A build without the desktop front end has neither a window nor a renderer.
     if (!args.screenshot.empty())

@@ -8,7 +8,6 @@
 #include "runner/monkey.h"
 
 #include <malloc.h>
-#include <sndfile.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,6 +36,17 @@
 #include "runner/wav.h"
 
 namespace rd {
+
+namespace {
+/// What the heap has handed out (glibc's count past 2 GiB; the web's dlmalloc has only the old one).
+double heapBytes() {
+#if defined(__GLIBC__)
+    return static_cast<double>(mallinfo2().uordblks);
+#else
+    return static_cast<double>(mallinfo().uordblks);
+#endif
+}
+}  // namespace
 
 namespace {
 
@@ -245,8 +255,8 @@ private:
             lastMinuteMs_ = ms;
             out_ << "monkey minute " << minute_ << ": frames=" << frames_
                  << " memory=" << fixed(sampleMemory(), 1)
-                 << " MB heap=" << fixed(static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0), 1)
-                 << " MB frame=" << fixed(ms, 3) << " ms\n";
+                 << " MB heap=" << fixed(heapBytes() / (1024.0 * 1024.0), 1) << " MB frame=" << fixed(ms, 3)
+                 << " ms\n";
             minuteFrames_ = 0;
             minuteWall_ = WallClock::now();
         }

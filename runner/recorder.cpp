@@ -1,6 +1,8 @@
 #include "runner/recorder.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/engine.h"
 
@@ -27,7 +29,18 @@ InputRecorder::InputRecorder(Engine& engine, std::ostream* record)
 void InputRecorder::number(float value) {
     // The shortest text that reads back to the same float.
     char text[32];
+#if defined(__cpp_lib_to_chars) || !defined(_LIBCPP_VERSION)
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+#else
+    // An older C++ library (the web build's) without to_chars for floats: the
+    // fewest significant digits that read back the same.
+    int length = 0;
+    for (int digits = 1; digits <= 9; ++digits) {
+        length = std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    const char* end = text + length;
+#endif
     *record_ << ' ';
     record_->write(text, end - text);
 }

@@ -6,7 +6,7 @@
 #   scripts/check-maths.sh [DIR]    DIR: the tree to check, the repository by default
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-folders="platform engine sounddesign vehicle engineaudio ads selection racecontrols carsound scenes app"
+folders="platform engine sounddesign vehicle engineaudio ads selection racecontrols carsound scenes runner app"
 names='sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erf|erfc|tgamma|lgamma'
 # A call: the name (or its float and long double form) after nothing that
 # makes it a member or another namespace's, with an argument; comments aside.

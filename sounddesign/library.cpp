@@ -88,6 +88,14 @@ private:
     Made made_;
 };
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A page without cross-origin isolation has no threads: the batches wait for
+// their first reader or for makeNextClipBatch(), on the main thread.
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
 /// The library's worker threads: they make the batches in the order asked for.
 class Workers {
 public:
@@ -98,6 +106,22 @@ public:
     void setCores(int cores) {
         const std::lock_guard<std::mutex> lock(mutex_);
         limit_ = workersFor(cores);
+    }
+    /// Makes the first batch no worker has taken, on this thread.
+    bool makeNext() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queue_.empty()) return false;
+        const std::shared_ptr<Job> job = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        job->made();
+        lock.lock();
+        if (queue_.empty() && running_ == 0 && whenIdle_) {
+            const std::function<void()> idle = whenIdle_;
+            lock.unlock();
+            idle();
+        }
+        return true;
     }
     void whenIdle(std::function<void()> f) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -126,7 +150,7 @@ private:
     /// frames of a race need a handful of batches, begun first, and more
     /// workers would only contend with the game (and whatever else runs) for
     /// the cores while the rest is made.
-    static int workersFor(int cores) { return std::clamp(cores - 1, 1, 4); }
+    static int workersFor(int cores) { return kThreads ? std::clamp(cores - 1, 1, 4) : 0; }
 
     Workers() = default;
     void work() {
@@ -224,7 +248,8 @@ Clips synthesizeGameClips() {
         for (ClipBatch& b : packBatches(pack)) batches.push_back(std::move(b));
     // Each batch on a thread of its own, joined in a fixed order.
     std::vector<std::future<Made>> work;
-    for (const ClipBatch& b : batches) work.push_back(std::async(std::launch::async, b.make));
+    for (const ClipBatch& b : batches)
+        work.push_back(std::async(kThreads ? std::launch::async : std::launch::deferred, b.make));
     Clips clips;
     for (std::size_t k = 0; k < batches.size(); ++k) {
         const Made made = work[k].get();
@@ -265,6 +290,8 @@ void finishClips() {
 }
 
 void setSynthesisCores(int cores) { Workers::get().setCores(cores); }
+
+bool makeNextClipBatch() { return Workers::get().makeNext(); }
 
 void whenClipsMade(std::function<void()> f) { Workers::get().whenIdle(std::move(f)); }
 

@@ -59,6 +59,10 @@ void finishClips();
 /// are made in the background by one worker fewer than that, at least one and
 /// at most four. The program sets it from its own affinity.
 void setSynthesisCores(int cores);
+/// Makes one batch of clips that is still waiting, on the calling thread: a
+/// slice of the synthesis for a main loop where no worker threads run (a
+/// web page). False once nothing waits.
+bool makeNextClipBatch();
 
 /// Called on a worker thread whenever the workers have made everything put in
 /// the making so far (the program hands the synthesis's scratch memory back).
