@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "platform/driver.h"
+#include "platform/race.h"
 #include "platform/track.h"
 #include "platform/vehicle.h"
 #include "scenes/scenes.h"
@@ -21,8 +22,8 @@ constexpr float kDt = 1.0f / 60;
 /// car is heard (later the field spreads out and most voices fall silent).
 constexpr int kWindow = 300;
 
-/// The race loaded and driven past the opponent's delayed start, so that every
-/// bridge has started and both cars are under way; then `cars - 2` more
+/// The race loaded and driven past the lights, so that every bridge has
+/// started and both cars are under way; then `cars - 2` more
 /// opponent cars switched on beside the chosen one.
 struct Race {
     rd::Engine e;
@@ -45,6 +46,11 @@ struct Race {
             player->getComponent<rd::VehicleController>()->setControlSource(
                 player->addComponent<rd::RacingDriver>());
         }
+        // Through the grid, the first race's controls help and the lights:
+        // the frames timed are the race's, both cars under way.
+        e.frame(kDt);  // the scene is built in the frame after its load
+        const rd::Ref<rd::Race> race = e.find("Race")->getComponent<rd::Race>();
+        for (int i = 0; i < 60 * 30 && race->phase() != rd::RacePhase::Racing; ++i) e.frame(kDt);
         for (int i = 0; i < 150; ++i) e.frame(kDt);
         const rd::ObjectRef opponents = e.find("OpponentStart/Opponents");
         std::vector<rd::ObjectRef> added;

@@ -15,8 +15,8 @@ const char* ordinal(int position) { return position == 1 ? "1st" : "2nd"; }
 
 std::string seconds(float s) {
     char text[32];
-    if (std::fabs(s) < 0.0005f) s = 0;
-    std::snprintf(text, sizeof text, "%+.3f s", static_cast<double>(s));
+    if (std::fabs(s) < 0.05f) s = 0;
+    std::snprintf(text, sizeof text, "%+.1f s", static_cast<double>(s));
     return text;
 }
 
@@ -57,17 +57,28 @@ void RaceStatus::show() {
     setActive(wrongWaySign, underWay && me.wrongWay);
     setActive(resetButton, underWay && me.car && r.canReset(*me.car) && me.stuckSeconds >= r.stuckAfter);
 
-    // The texts change with the race time; written only when a shown millisecond changes.
+    // The clocks change with every shown millisecond; the rest only when what they say does.
     const long ms = std::lround(r.raceTime() * 1000);
-    if (ms == shownMs_ && phase != RacePhase::Finished) return;
-    shownMs_ = ms;
-    set(lapText, "Lap " + std::to_string(me.lap(r.laps)) + "/" + std::to_string(r.laps));
-    set(timeText, formatRaceTime(r.raceTime()));
-    const double lapNow = underWay && !me.finished() ? r.raceTime() - me.lapStart : -1;
-    set(currentLapText, "Lap   " + (me.finished() ? formatRaceTime(me.lastLap) : formatRaceTime(lapNow)));
+    if (ms != shownMs_) {
+        shownMs_ = ms;
+        set(timeText, formatRaceTime(r.raceTime()));
+        const double lapNow = underWay && !me.finished() ? r.raceTime() - me.lapStart : -1;
+        set(currentLapText, "Lap   " + (me.finished() ? formatRaceTime(me.lastLap) : formatRaceTime(lapNow)));
+    }
+    const Shown now{me.lap(r.laps),
+                    me.position,
+                    static_cast<int>(std::lround(r.gap() * 10)),
+                    std::lround(me.bestLap * 1000),
+                    static_cast<int>(r.winner()),
+                    underWay && them.car,
+                    me.finished(),
+                    them.finished()};
+    if (now == shown_) return;
+    shown_ = now;
+    set(lapText, "Lap " + std::to_string(now.lap) + "/" + std::to_string(r.laps));
     set(bestLapText, "Best " + formatRaceTime(me.bestLap));
     set(positionText, underWay ? ordinal(me.position) : "");
-    set(gapText, underWay && them.car ? seconds(r.gap()) : "");
+    set(gapText, now.gapShown ? seconds(static_cast<float>(now.gapTenths) / 10) : "");
     std::string message;
     if (r.winner() == Race::Winner::Opponent && !me.finished())
         message = "The opponent has finished: you can still finish";

@@ -52,7 +52,16 @@ private:
     static void set(const Ref<TextLabel>& label, const std::string& text);
     static void setActive(const ObjectRef& o, bool active);
 
-    long shownMs_ = -1;  // the race time the labels were last written for, ms
+    long shownMs_ = -1;  // the race time the clocks were last written for, ms
+    // What the other labels were last written for.
+    struct Shown {
+        int lap = -1, position = 0, gapTenths = 0;
+        long bestMs = 0;
+        int winner = -1;
+        bool gapShown = false, finished = false, rivalFinished = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown shown_;
     int shownLights_ = -1;
 };
 

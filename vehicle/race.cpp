@@ -202,8 +202,8 @@ void Race::follow(RaceCar& e, double now, float dt, bool isPlayer) {
 
     // The wrong way: nose and motion against the track.
     const Vec3 v = car.velocity();
-    const float yaw = car.currentPose().yaw;
-    const Vec3 nose{fmath::sin(yaw), 0, fmath::cos(yaw)};
+    // The car's own axes, as the transform keeps them: no sine of our own.
+    const Vec3 nose = car.transform().rotation().forward;
     if (dot(v, tangent) < -kWrongWaySpeed && dot(nose, tangent) < 0) e.wrongSeconds_ += dt;
     else if (dot(v, tangent) > 0) e.wrongSeconds_ = 0;
     e.wrongWay = !e.finished() && e.wrongSeconds_ > wrongWaySeconds;
