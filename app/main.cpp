@@ -36,6 +36,12 @@
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
 
+#if defined(__SANITIZE_ADDRESS__) && defined(REVDUEL_LSAN_SUPPRESSIONS)
+// The sanitizer build's leak check skips the OpenGL driver's allocations (the
+// file says which), so that the program's status is its own.
+extern "C" const char* __lsan_default_options() { return "suppressions=" REVDUEL_LSAN_SUPPRESSIONS; }
+#endif
+
 namespace {
 
 /// What a recording's last line says about a run stopped between frames (the window's alone).

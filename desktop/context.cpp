@@ -3,10 +3,38 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace rd::desk {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+/// The OpenGL driver, which EGL loads at run time, keeps a few allocations to
+/// the end of the process and is unloaded before the leak check runs, which
+/// then cannot name it. Kept loaded, its frames carry its library's name, and
+/// the suppressions the sanitizer build points the program at
+/// (desktop/lsan.supp) match them: a leak of our own still fails the run.
+void keepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (!name || !*name) return 0;
+            for (const char* driver : {"dri", "mesa", "gallium", "glapi", "libEGL", "libGL", "LLVM"})
+                if (std::strstr(name, driver)) {
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            return 0;
+        },
+        nullptr);
+}
+#endif
 
 bool set(const char* name) {
     const char* v = std::getenv(name);
@@ -55,6 +83,9 @@ std::unique_ptr<GlContext> GlContext::open(const WindowOptions& options, std::st
         return nullptr;
     }
     SDL_GL_MakeCurrent(c->window_, c->gl_);
+#if defined(__SANITIZE_ADDRESS__)
+    keepDriverLoaded();
+#endif
     if (!options.offscreen) SDL_GL_SetSwapInterval(1);
     return c;
 }
