@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/engine.h"
 #include "scenes/carfigures.h"
@@ -38,11 +39,31 @@ void CarCard::onFrame() {
     }
 }
 
+Ref<HoldRepeat> HoldRepeat::attach(const Ref<Button>& button, std::function<void()> step) {
+    Ref<HoldRepeat> hold = button->object().addComponent<HoldRepeat>();
+    hold->button = button;
+    hold->step = std::move(step);
+    button->onPointerDownEvent.addListener([hold] {
+        if (hold) hold->swallowClick_ = false;
+    });
+    button->onClick.addListener([hold] {
+        if (hold) hold->clicked();
+    });
+    return hold;
+}
+
+void HoldRepeat::clicked() {
+    if (std::exchange(swallowClick_, false)) return;
+    if (step) step();
+}
+
 void HoldRepeat::onFrame() {
     if (!button) return;
     const bool down = button->isPressed();
     if (!down) {
+        // A press let go off the button never clicks; a later click is a tap.
         wasDown_ = false;
+        swallowClick_ = false;
         return;
     }
     if (!wasDown_) {
@@ -54,10 +75,11 @@ void HoldRepeat::onFrame() {
         return;
     }
     held_ += time().unscaledDeltaTime();
-    // At most one click a frame: each shows its car before the next.
+    // At most one step a frame: each shows its car before the next.
     if (held_ >= next_) {
-        button->click();
+        if (step) step();
         ++repeats_;
+        swallowClick_ = true;
         next_ += interval_;
         interval_ *= speedUp;
         if (next_ < held_) next_ = held_;

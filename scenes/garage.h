@@ -2,6 +2,7 @@
 // The garage's own behaviours: the card that tells the player about the car on
 // show, and the hold-to-repeat of the arrows that step through the line-up.
 #include <array>
+#include <functional>
 
 #include "platform/components.h"
 #include "platform/screen.h"
@@ -30,27 +31,37 @@ private:
     int shown_ = 0;
 };
 
-/// Holding a button down repeats its click: the first after `delay` seconds,
+/// Holding a button down repeats its step: the first after `delay` seconds,
 /// then ever faster, down to one a frame. Real time, so slow motion does not
-/// slow it.
+/// slow it. A tap steps once, through the button's click; the release that
+/// ends a press which has already repeated adds nothing, so the player lets go
+/// on the car they held the arrow to.
 class HoldRepeat : public Behaviour {
     RD_COMPONENT(HoldRepeat)
 public:
+    /// Adds one to `button`'s object, stepping by `step` on a tap and while held.
+    static Ref<HoldRepeat> attach(const Ref<Button>& button, std::function<void()> step);
+
     Ref<Button> button;
+    std::function<void()> step;
     float delay = 0.4f;
     /// The first repeat's interval, each next one `speedUp` times the last.
     float firstInterval = 0.12f;
     float speedUp = 0.8f;
-    /// Clicks raised by holding since the button went down.
+    /// Steps raised by holding since the button went down.
     int repeats() const { return repeats_; }
 
 protected:
     void onFrame() override;
 
 private:
+    void clicked();
     float held_ = 0, next_ = 0, interval_ = 0;
     int repeats_ = 0;
     bool wasDown_ = false;
+    // The press has repeated and its click is still to come (or never will,
+    // when the pointer left the button): that click is not a step.
+    bool swallowClick_ = false;
 };
 
 }  // namespace rd

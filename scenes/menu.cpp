@@ -103,10 +103,9 @@ Ref<CarCard> addSide(SceneObject& canvas, const char* prefix, const char* headin
 /// A side's arrow, beside its stage towards the middle: held down, it steps on and on.
 void addArrow(SceneObject& canvas, const char* name, float centreX, bool right, std::function<void()> step) {
     auto button = addButton(canvas, name);
-    button->onClick.addListener(std::move(step));
     const float x = right ? (kCardW + kStageW) / 2 + 2 * kUnit : (kCardW - kStageW) / 2 - 2 * kUnit - kArrowW;
     place(button->object(), onCard(centreX, {x, kStageTop + (kStageH - kArrowH) / 2}, {kArrowW, kArrowH}));
-    button->object().addComponent<HoldRepeat>()->button = button;
+    HoldRepeat::attach(button, std::move(step));
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ TEST(Garage, AHeldArrowRepeatsAfterItsDelayThenFaster) {
     g.seconds(0.5);
     const int gainedLater = g.menu().arabaSayisi - afterHalfASecond - gainedThen;
     EXPECT_GT(gainedLater, gainedThen) << "the repeats speed up";
+    const int held = g.menu().arabaSayisi;
     g.release("Canvas/NextCarButton");
     g.frames(2);
+    EXPECT_EQ(g.menu().arabaSayisi, held) << "letting go after repeats adds no step";
     // Within two seconds of holding, every car of the line-up is reachable.
     EXPECT_GE(g.menu().arabaSayisi, 40);
     EXPECT_EQ(g.menu().aarabaSayisi, 1) << "the other bank is not touched";
@@ -60,6 +62,26 @@ TEST(Garage, AHeldArrowRepeatsAfterItsDelayThenFaster) {
     g.release("Canvas/PrevOpponentButton");
     g.frames(1);
     EXPECT_EQ(g.menu().aarabaSayisi, 61) << "a tap is one step";
+
+    // After a hold, the next tap is a step again, whether the hold ended on the
+    // arrow or was let go off it.
+    for (const bool offTheArrow : {false, true}) {
+        SCOPED_TRACE(offTheArrow ? "let go off the arrow" : "let go on it");
+        g.press("Canvas/PrevOpponentButton");
+        g.seconds(0.6);
+        if (offTheArrow)
+            g.engine.pointers().dispatch({1, PointerPhase::Up, g.centre("Canvas/RaceButton"), false});
+        else g.release("Canvas/PrevOpponentButton");
+        g.frames(1);
+        const int before = g.menu().aarabaSayisi;
+        g.press("Canvas/PrevOpponentButton");
+        g.release("Canvas/PrevOpponentButton");
+        g.frames(1);
+        EXPECT_EQ(g.menu().aarabaSayisi, before - 1);
+        // So is a click that comes with no press at all, as a key's or the runner's.
+        g.at<Button>("Canvas/PrevOpponentButton")->click();
+        EXPECT_EQ(g.menu().aarabaSayisi, before - 2);
+    }
 }
 
 TEST(Garage, EachCardNamesItsCarAndShowsItsMeasuredFigures) {

@@ -10,8 +10,10 @@
 #include "platform/vehicle.h"
 #include "racecontrols/CustomButton.h"
 #include "racecontrols/RacePause.h"
+#include "racecontrols/StartHelp.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
+#include "selection/RaceSetupSc.h"
 #include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
@@ -112,12 +114,60 @@ const Shape kShapes[] = {
     {"4:3 with a bar at the bottom", {1440, 1080}, {0, 0, 0, 90}},
 };
 
-/// A scene and the state its panels are put in before the check.
+/// A scene and the state its panels are put in before the check; a short
+/// race is one lap, with the controls help already seen.
 struct Panel {
     const char* scene;
     const char* what;
     std::function<void(Game&)> open;
+    bool shortRace = false;
 };
+
+const std::string kPlayerCar = "PlayerCars/Car01", kRivalCar = "OpponentStart/Opponents/Car01";
+
+/// Past go with both drivers put aside, then the opponent carried round its
+/// one lap to the finish while the player waits on the grid: the notice is up.
+void raceToTheOpponentsFinish(Game& g) {
+    ASSERT_TRUE(rdtest::runToGo(g));
+    Race& race = *g.at<Race>("Race");
+    for (const std::string& path : {kPlayerCar, kRivalCar})
+        g.at<VehicleController>(path)->controlSource()->setEnabled(false);
+    const float line = race.startLine;
+    rdtest::carryAlong(g, race, *g.at<VehicleController>(kPlayerCar), line - 6, line + 80);
+    rdtest::carryAlong(g, race, *g.at<VehicleController>(kRivalCar), line - 40, line + race.lapLength() + 5,
+                       12);
+    ASSERT_EQ(race.winner(), Race::Winner::Opponent);
+}
+
+/// Then the player turned round and rolling against the racing direction
+/// until the wrong-way sign is up beside the notice.
+void driveTheWrongWay(Game& g) {
+    raceToTheOpponentsFinish(g);
+    Race& race = *g.at<Race>("Race");
+    auto& car = *g.at<VehicleController>(kPlayerCar);
+    for (float a = race.startLine + 80; !race.player().wrongWay; a -= 0.25f) {
+        ASSERT_GT(a, race.startLine) << "no wrong-way sign";
+        VehiclePose p = race.poseAlong(a);
+        p.yaw += 3.14159265f;
+        car.placeAt(p, 15);
+        g.frames(1);
+    }
+    g.frames(1);
+    for (const char* shown : {"Canvas/RaceStatus/WrongWay", "Canvas/RaceStatus/Message"})
+        ASSERT_TRUE(g.engine.find(shown)->activeInHierarchy()) << shown;
+    ASSERT_FALSE(g.at<TextLabel>("Canvas/RaceStatus/Message")->text.empty());
+}
+
+/// The player over the line after its lap: the results panel.
+void finishTheRace(Game& g) {
+    raceToTheOpponentsFinish(g);
+    Race& race = *g.at<Race>("Race");
+    rdtest::carryAlong(g, race, *g.at<VehicleController>(kPlayerCar), race.startLine + 80,
+                       race.startLine + race.lapLength() + 5);
+    ASSERT_EQ(race.phase(), RacePhase::Finished);
+    g.frames(1);
+    ASSERT_TRUE(g.engine.find("Canvas/Panels/ResultsPanel")->activeInHierarchy());
+}
 
 const std::vector<Panel>& panels() {
     static const std::vector<Panel> all = {
@@ -132,6 +182,14 @@ const std::vector<Panel>& panels() {
              g.at<Button>("Canvas/SoundButton")->click();
              g.at<RacePause>("Canvas/RaceStatus")->Pause();
          }},
+        {"race", "the opponent finished, the player going the wrong way", driveTheWrongWay, true},
+        {"race", "the results", finishTheRace, true},
+        {"race", "the results with the Sound drawer open",
+         [](Game& g) {
+             finishTheRace(g);
+             g.at<Button>("Canvas/SoundButton")->click();
+         },
+         true},
         {"soundlab", "", nullptr},
         {"soundlab", "manual source, every sound switched on",
          [](Game& g) {
@@ -148,6 +206,8 @@ TEST(ScreenLayout, EveryScreenAndPanelLaysOutAtEveryShape) {
         for (const Shape& shape : kShapes) {
             Game g;
             SoundDrawer::reset();
+            RaceSetupSc::laps = panel.shortRace ? 1 : 3;
+            StartHelp::shown = StartHelp::shown || panel.shortRace;
             g.engine.screen().setSize(shape.size.x, shape.size.y);
             g.engine.screen().setSafeArea(shape.insets);
             g.load(panel.scene);
@@ -161,6 +221,7 @@ TEST(ScreenLayout, EveryScreenAndPanelLaysOutAtEveryShape) {
                                shape.name);
         }
     SoundDrawer::reset();
+    RaceSetupSc::laps = 3;
 }
 
 TEST(ScreenLayout, TheRaceKeepsItsThumbZones) {

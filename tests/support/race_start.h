@@ -33,4 +33,18 @@ inline bool runToGo(SceneFixture& f, double limit = 30) {
     return true;
 }
 
+/// `car` carried along the race's centre line from `from` to `to` metres (from
+/// its first sample), `step` metres a frame, rolling the way it goes: a lap in
+/// a few hundred frames, every sector passed in order.
+inline void carryAlong(SceneFixture& f, rd::Race& race, rd::VehicleController& car, float from, float to,
+                       float step = 8) {
+    const float way = to >= from ? 1.0f : -1.0f;
+    for (float a = from; way * (to - a) > 0; a += way * step) {
+        car.placeAt(race.poseAlong(a), way * 20);
+        f.frames(1);
+    }
+    car.placeAt(race.poseAlong(to), way * 20);
+    f.frames(1);
+}
+
 }  // namespace rdtest
