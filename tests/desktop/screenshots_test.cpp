@@ -4,9 +4,11 @@
 
 #include "desktop/input.h"
 #include "desktop/overlay.h"
+#include "platform/race.h"
 #include "platform/vehicle.h"
 #include "runner/recorder.h"
 #include "scenes/carmodel.h"
+#include "selection/RaceSetupSc.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace rd::desk::test {
@@ -240,6 +242,59 @@ TEST_F(Screenshots, AnAdvertCoversTheGameWithACountdownAndSkip) {
     EXPECT_NE(ads.find("onScreen=-"), std::string::npos) << ads;
     shoot();
     EXPECT_FALSE(drew("ADVERT"));
+}
+
+}  // namespace
+}  // namespace rd::desk::test
+
+namespace rd::desk::test {
+namespace {
+
+using RaceScreenshots = DesktopGame;
+
+TEST_F(RaceScreenshots, TheLightsTheStandingTheWrongWaySignAndTheResults) {
+    // A one-lap race, the garage's choice put back afterwards for the tests that follow.
+    struct OneLap {
+        OneLap() { rd::RaceSetupSc::laps = 1; }
+        ~OneLap() { rd::RaceSetupSc::laps = 3; }
+    } oneLap;
+    // The second race of the run: no help, the lights begin once the opponent is on the grid.
+    run("load race\nframes 5\nload race\nhold Up\nseconds 3\n");
+    shoot();
+    const PixelBox lights = boxOf("Canvas/RaceStatus/StartLights");
+    EXPECT_GT(countHue(lights, {0.95f, 0.08f, 0.06f, 1}, 0.05f), 500) << "red lights lit";
+    EXPECT_TRUE(drew("Lap 1/1"));
+
+    run("seconds 2.2\n");  // just past go
+    shoot();
+    EXPECT_TRUE(drew("1st") || drew("2nd"));
+    EXPECT_TRUE(drew("GO!"));
+
+    // Turned round and driven against the racing direction.
+    const Ref<Race> race = engine_.find("Race")->getComponent<Race>();
+    VehicleController& car = *engine_.find("PlayerCars/Car01")->getComponent<VehicleController>();
+    car.controlSource()->setEnabled(false);
+    for (int i = 0; i < 170; ++i) {
+        VehiclePose p = race->poseAlong(race->startLine + 150 - 0.25f * static_cast<float>(i));
+        p.yaw += 3.14159265f;
+        car.placeAt(p, 15);
+        run("frames 1\n");
+    }
+    shoot();
+    EXPECT_TRUE(drew("WRONG WAY"));
+    EXPECT_GT(countHue(boxOf("Canvas/RaceStatus/WrongWay"), {0.85f, 0.08f, 0.06f, 1}, 0.05f), 2000);
+
+    // A one-lap race on autopilot to its results panel, the race's buttons in it.
+    run("load race\nautopilot on\nseconds 60\n");
+    ASSERT_NE(run("print race\n").find("state=finished"), std::string::npos);
+    shoot();
+    const PixelBox panel = boxOf("Canvas/Panels/ResultsPanel");
+    const PixelBox menu = boxOf("Canvas/Navigation/MenuButton");
+    EXPECT_GT(menu.x, panel.x);
+    EXPECT_LT(menu.x + menu.w, panel.x + panel.w);
+    EXPECT_TRUE(drew("You win!") || drew("You lose"));
+    EXPECT_TRUE(drew("Menu"));
+    EXPECT_FALSE(drew("GAS")) << "the driving controls give way to the panel";
 }
 
 }  // namespace
