@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "carsound/VehicleSoundBridge.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "platform/audio.h"
@@ -363,6 +364,27 @@ TEST(RaceSound, TheSoundLabHoldsNoDcAtZeroRpm) {
                   std::max(0.03, rdtest::maxStep(rdtest::slice(g.out.left, stopping - 1.6, stopping))))
             << "no step as it stops";
     }
+}
+
+}  // namespace
+}  // namespace rd
+
+namespace rd {
+namespace {
+
+TEST(RaceSound, APackSwitchedAwayDuringItsStartUpAndBackAgainFeedsWithoutAnError) {
+    // Its start-up ends while it is switched off: it has not chosen its view
+    // yet when it is switched on again.
+    Game g;
+    g.race();
+    g.pickPack(2);
+    g.frames(1);
+    g.pickPack(3);
+    g.seconds(0.2);
+    g.pickPack(2);
+    g.frames(3);
+    EXPECT_EQ(g.e.errors().count, 0) << (g.e.errors().lines.empty() ? "" : g.e.errors().lines.back());
+    EXPECT_TRUE(g.e.find(kCar + "/EngineSounds/Pack2")->getComponent<VehicleSoundBridge>()->isEnabled());
 }
 
 }  // namespace
