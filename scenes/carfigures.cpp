@@ -25,8 +25,8 @@ public:
 
 CarFigures measure(int k) {
     CarFigures out;
-    const CarSpec& spec = carSpec(k);
-    out.mass = spec.mass;
+    const CarSpec& model = carSpec(k);
+    out.mass = model.mass;
     // The car itself, driven: a world of its own so that nothing of a running
     // game is touched.
     Engine world;

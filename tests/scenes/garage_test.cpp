@@ -99,10 +99,10 @@ TEST(Garage, EachCardNamesItsCarAndShowsItsMeasuredFigures) {
     };
     for (const Side s : {Side{"Canvas/PlayerCard/", 5}, Side{"Canvas/OpponentCard/", 61}}) {
         SCOPED_TRACE(s.card);
-        const CarSpec& spec = carSpec(s.car);
+        const CarSpec& model = carSpec(s.car);
         const CarFigures& f = measuredFigures(s.car);
-        EXPECT_EQ(g.text(std::string(s.card) + "Name"), spec.name);
-        EXPECT_EQ(g.text(std::string(s.card) + "Body"), bodyStyleName(spec.bodyStyle));
+        EXPECT_EQ(g.text(std::string(s.card) + "Name"), model.name);
+        EXPECT_EQ(g.text(std::string(s.card) + "Body"), bodyStyleName(model.bodyStyle));
         char top[16];
         std::snprintf(top, sizeof top, "%d km/h", static_cast<int>(std::lround(f.topSpeed)));
         EXPECT_EQ(g.text(std::string(s.card) + "Row1/Value"), top);
