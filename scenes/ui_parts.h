@@ -33,9 +33,10 @@ inline constexpr float kWidth = 672, kHeight = 440;
 inline constexpr float kRowH = 56;
 /// The pack buttons: two rows of four from the top left.
 inline constexpr float kPackW = 150, kPacksTop = 2 * kUnit, kPackStep = kPackW + kUnit;
-/// The rows below the packs: their tops, the controls' left and width.
+/// The rows below the packs: their tops, the controls' left and width; the
+/// captions fill the room left of the controls, "Aggressiveness" the longest.
 inline constexpr float kAggressivenessTop = 152, kOffloadTop = 224, kMusicTop = 296, kVolumeTop = 368;
-inline constexpr float kControlX = 264, kControlW = 384, kCaptionW = 224;
+inline constexpr float kControlX = 280, kControlW = 368, kCaptionW = 240;
 /// The whole drawer, or a part of it at `topLeft` of `size`, in the canvas.
 inline RectLayout area(Vec2 topLeft = {}, Vec2 size = {kWidth, kHeight}) {
     return RectLayout::at({1, 0}, {0, 0}, {-kEdge - kWidth + topLeft.x, kTop + topLeft.y}, size);

@@ -1,6 +1,6 @@
 // The garage and the race drawn at the shapes phones have, each part found
 // through the scene's own layout: nothing of the HUD over a control, the Sound
-// drawer closed, every text inside the widget that shows it.
+// drawer closed, every text inside the widget that shows it, the drawer open too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,7 +100,7 @@ struct Size {
     const char* name;
     int width, height;
 };
-const Size kSizes[] = {{"4:3", 1024, 768}, {"20:9", 1600, 720}, {"portrait", 720, 1280}};
+const Size kSizes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"20:9", 1600, 720}, {"portrait", 720, 1280}};
 
 TEST(ShapeScreenshots, TheGaragesTextsStayInTheirWidgets) {
     for (const Size& s : kSizes) {
@@ -146,6 +146,19 @@ TEST(ShapeScreenshots, TheRaceShowsItsHudClearOfTheControlsWithTheDrawerClosed) 
         // The HUD says what the car does.
         const std::string speed = shot.engine.find("Canvas/Hud/Panel/Speed")->getComponent<TextLabel>()->text;
         EXPECT_GT(std::stoi(speed), 20);
+        shot.everyTextInItsWidget(shot.engine.sceneRoot());
+    }
+}
+
+TEST(ShapeScreenshots, TheSoundDrawersAndSlowMotionCaptionsStayInTheirButtons) {
+    for (const Size& s : kSizes) {
+        SCOPED_TRACE(s.name);
+        Shot shot(s.width, s.height);
+        // A second race: the first one's help over the middle is gone.
+        shot.run("load race\nframes 2\nload race\nframes 2\nclick Canvas/SoundButton\nframes 2\n");
+        ASSERT_TRUE(shot.engine.find("PlayerCars/Car01/SoundPanel")->activeInHierarchy());
+        ASSERT_TRUE(shot.engine.find("Canvas/Speed/SlowButton")->activeInHierarchy());
+        shot.shoot();
         shot.everyTextInItsWidget(shot.engine.sceneRoot());
     }
 }
