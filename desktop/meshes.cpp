@@ -366,8 +366,35 @@ void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
 
 }  // namespace
 
+namespace {
+
+/// The centre line's point `along` metres from its first sample, wrapping
+/// round the lap, with the direction across the track there.
+Sample sampleAlong(const std::vector<Sample>& line, float along) {
+    const Sample& last = line.back();
+    const float lap = last.along + (line.front().p - last.p).length();
+    if (lap <= 0) return line.front();
+    along = std::fmod(along, lap);
+    if (along < 0) along += lap;
+    std::size_t i = 0;
+    while (i + 1 < line.size() && line[i + 1].along <= along) ++i;
+    const Sample& a = line[i];
+    const Sample& b = line[(i + 1) % line.size()];
+    const float span = (i + 1 < line.size() ? b.along : lap) - a.along;
+    const float t = span > 0 ? (along - a.along) / span : 0;
+    Sample s;
+    s.p = a.p + (b.p - a.p) * t;
+    s.right = a.right + (b.right - a.right) * t;
+    const float len = s.right.length();
+    s.right = len > 0 ? s.right * (1 / len) : a.right;
+    s.along = along;
+    return s;
+}
+
+}  // namespace
+
 std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
-                             float barrierOffset) {
+                             float barrierOffset, float startLine) {
     MeshBuilder m;
     // Grass in mown stripes, so the ground itself shows speed.
     const float tile = 24, extent = 600;
@@ -413,15 +440,16 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
             m.turnToward(top, {0, 1, 0});
         }
     }
-    // The start and finish line across the track at the first point: a chequered band.
+    // The start and finish line across the tarmac where the race counts its
+    // laps: a chequered band centred on it.
     {
-        const Sample& s = line[0];
+        const Sample s = sampleAlong(line, startLine);
         const Vec3 f{-s.right.z, 0, s.right.x};
         const int columns = 16;
         for (int row = 0; row < 2; ++row)
             for (int c = 0; c < columns; ++c) {
                 const float x0 = -hw + 2 * hw * static_cast<float>(c) / columns, x1 = x0 + 2 * hw / columns;
-                const float z0 = static_cast<float>(row) * 1.0f, z1 = z0 + 1.0f;
+                const float z0 = static_cast<float>(row - 1) * 1.0f, z1 = z0 + 1.0f;
                 const Vec3 base{s.p.x, 0.04f, s.p.z};
                 m.flatQuad(base + s.right * x0 + f * z0, base + s.right * x1 + f * z0,
                            base + s.right * x1 + f * z1, base + s.right * x0 + f * z1,

@@ -57,9 +57,10 @@ std::vector<Vertex3> wheel(const WheelLayout& wheels);
 
 /// The static world along a closed track's smoothed centre line: tarmac
 /// `halfWidth` either side, kerbs or verges `vergeWidth` wide beyond it, the
-/// barrier walls' faces `barrierOffset` from the centre line.
+/// barrier walls' faces `barrierOffset` from the centre line, and the start and
+/// finish line across the tarmac `startLine` metres along the centre line.
 std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
-                             float barrierOffset);
+                             float barrierOffset, float startLine = 0);
 
 /// The garage: a lit floor with two turntables at `left` and `right`.
 std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);

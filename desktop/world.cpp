@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "desktop/frame.h"
+#include "platform/race.h"
 #include "platform/screen.h"
 #include "scenes/carmodel.h"
 
@@ -136,21 +137,29 @@ void Renderer::drawRace(Frame& f) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
-    // The track the cars meet is the track drawn: its own centre line and walls.
+    // The track the cars meet is the track drawn: its own centre line and walls,
+    // and the start line where the race counts its laps. The race sits on a
+    // root of the scene and holds its track.
     const ObjectRef trackObject = engine.find("Track");
-    if (const Ref<RaceTrack> track =
-            trackObject ? trackObject->getComponent<RaceTrack>() : Ref<RaceTrack>()) {
+    Ref<Race> race;
+    for (int i = 0; i < engine.sceneRoot().childCount() && !race; ++i)
+        race = engine.sceneRoot().child(i)->getComponent<Race>();
+    Ref<RaceTrack> track = race ? race->track : Ref<RaceTrack>();
+    if (!track && trackObject) track = trackObject->getComponent<RaceTrack>();
+    if (track) {
         const std::vector<TrackSample>& line = track->centreLine();
+        const float startLine = race ? race->startLine : 0;
         std::vector<Vec3> points;
         for (const TrackSample& s : line) points.push_back(s.p);
-        // The widths too (the key reads x and z).
+        // The widths and the start line too (the key reads x and z).
         points.push_back({track->halfWidth, 0, track->barrierOffset()});
-        points.push_back({track->vergeWidth, 0, 0});
+        points.push_back({track->vergeWidth, 0, startLine});
         const std::uint64_t key = pointsKey(points);
         if (key != worldKey_ || world_.empty()) {
             world_.clear();
             for (Chunk& c : splitIntoChunks(
-                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset()), 60))
+                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset(), startLine),
+                     60))
                 world_.push_back({Mesh(c.vertices), c.min, c.max});
             worldKey_ = key;
         }
