@@ -93,6 +93,24 @@ private:
     float k_ = 1, y_ = 0;
 };
 
+/// The largest magnitude in `x`.
+inline float peakOf(const std::vector<float>& x) {
+    float p = 0;
+    for (float v : x) p = std::fmax(p, std::fabs(v));
+    return p;
+}
+
+/// Scales `x` so that its largest magnitude is `peak` (silence stays silent).
+inline void scalePeak(std::vector<float>& x, float peak) {
+    const float p = peakOf(x);
+    if (p > 0)
+        for (float& v : x) v *= peak / p;
+}
+
+/// The whole number of cycles nearest to `hz` over `n` samples, at least one, so
+/// that a sine of that many cycles loops seamlessly.
+inline double loopCycles(double hz, int n) { return std::max(1.0, std::round(hz * n / kRate)); }
+
 /// Smooth saturation, unity slope at 0.
 inline float saturate(float x) { return x / (1 + std::fabs(x)); }
 

@@ -14,21 +14,6 @@ std::vector<float> blank(double seconds) {
     return std::vector<float>(static_cast<std::size_t>(seconds * kRate));
 }
 
-float peakOf(const std::vector<float>& x) {
-    float p = 0;
-    for (float v : x) p = std::fmax(p, std::fabs(v));
-    return p;
-}
-
-void scalePeak(std::vector<float>& x, float peak) {
-    const float p = peakOf(x);
-    if (p > 0)
-        for (float& v : x) v *= peak / p;
-}
-
-/// A sine phase that completes a whole number of cycles over `n` samples.
-double loopCycles(double hz, int n) { return std::max(1.0, std::round(hz * n / kRate)); }
-
 }  // namespace
 
 std::vector<float> click() {

@@ -182,12 +182,6 @@ float rmsOf(const std::vector<float>& x) {
     return x.empty() ? 0.0f : static_cast<float>(std::sqrt(e / static_cast<double>(x.size())));
 }
 
-float peakOf(const std::vector<float>& x) {
-    float p = 0;
-    for (float v : x) p = std::fmax(p, std::fabs(v));
-    return p;
-}
-
 std::uint32_t hashName(std::string_view s) {
     std::uint32_t h = 2166136261u;
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;

@@ -9,25 +9,6 @@
 
 namespace rd::synth {
 
-namespace {
-
-float peakOf(const std::vector<float>& x) {
-    float p = 0;
-    for (float v : x) p = std::fmax(p, std::fabs(v));
-    return p;
-}
-
-void scalePeak(std::vector<float>& x, float peak) {
-    const float p = peakOf(x);
-    if (p > 0)
-        for (float& v : x) v *= peak / p;
-}
-
-/// Whole cycles over `n` samples nearest to `hz`.
-double cycles(double hz, int n) { return std::max(1.0, std::round(hz * n / kRate)); }
-
-}  // namespace
-
 std::vector<float> impact(int variant) {
     // From a light knock (0) to a heavy crash (3): a deeper body thump, a
     // longer crunch of panels, a ring of metal, and debris settling after.
@@ -78,7 +59,7 @@ std::vector<float> scrape() {
     Biquad grind = Biquad::bandPass(420, 1.2f);
     OnePole catchy(45);
     const auto& sine = sineTable();
-    const double wobble = cycles(3, n);
+    const double wobble = loopCycles(3, n);
     auto s = settledLoop(n, [&](int i) {
         const float x = noise[static_cast<std::size_t>(i)];
         const float u = static_cast<float>(i) / static_cast<float>(n);
@@ -96,8 +77,8 @@ std::vector<float> squeal() {
     const int n = 2 * kRate;
     const auto noise = noiseTable(n, 4300u);
     Biquad hiss = Biquad::bandPass(3000, 1.5f);
-    const double f0 = cycles(980, n) * kRate / n;
-    const double drift1 = cycles(1.5, n), drift2 = cycles(4, n), flutter = cycles(11, n);
+    const double f0 = loopCycles(980, n) * kRate / n;
+    const double drift1 = loopCycles(1.5, n), drift2 = loopCycles(4, n), flutter = loopCycles(11, n);
     static const Wavetable& tone = *new Wavetable(
         5, [](int h) { return h == 1 ? 1.0f : (h == 2 ? 0.45f : (h == 3 ? 0.25f : 0.1f)); },
         [](int h) { return 0.5f * static_cast<float>(h); });
