@@ -11,28 +11,7 @@ file(WRITE ${tree}/runner/wav.cpp "#include <sndfile.h>\n#include \"scenes/scene
 file(WRITE ${tree}/runner/up.cpp "#include \"desktop/frontend.h\"\n")
 file(WRITE ${tree}/desktop/up.cpp "#include \"app/options.h\"\n")
 
-execute_process(COMMAND ${SCRIPT} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the repository crosses an arrow:\n${err}")
-endif()
-
-execute_process(COMMAND ${SCRIPT} ${tree} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-file(REMOVE_RECURSE ${tree})
-if(rc EQUAL 0)
-  message(FATAL_ERROR "the made-up tree passed:\n${err}")
-endif()
-foreach(expected "carsound/Wrong.cpp:2: carsound/ may not include scenes/" "engine/sound.cpp:2: device library sndfile"
-                 "scenes/draw.cpp:1: device library GLES"
-                 "vehicle/local.cpp:1: include \"local.h\" by its folder"
-                 "runner/up.cpp:1: runner/ may not include desktop/" "desktop/up.cpp:1: desktop/ may not include app/")
-  string(FIND "${err}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "not reported: ${expected}\n--- reported ---\n${err}")
-  endif()
-endforeach()
-foreach(unexpected "Fine.h" "runner/wav.cpp")
-  string(FIND "${err}" "${unexpected}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "reported although allowed: ${unexpected}\n--- reported ---\n${err}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/lint_check.cmake)
+check_lint(${SCRIPT} ${tree} "crosses an arrow"
+  "carsound/Wrong.cpp:2: carsound/ may not include scenes/;engine/sound.cpp:2: device library sndfile;scenes/draw.cpp:1: device library GLES;vehicle/local.cpp:1: include \"local.h\" by its folder;runner/up.cpp:1: runner/ may not include desktop/;desktop/up.cpp:1: desktop/ may not include app/"
+  "Fine.h;runner/wav.cpp")

@@ -1,0 +1,27 @@
+# What a lint script's test shares: the repository passes it; a small tree made
+# for the purpose fails it, naming each line in `expected` and none in `unexpected`.
+# `what` says, in the first failure's message, what the repository did wrong.
+function(check_lint script tree what expected unexpected)
+  execute_process(COMMAND ${script} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the repository ${what}:\n${err}")
+  endif()
+
+  execute_process(COMMAND ${script} ${tree} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  file(REMOVE_RECURSE ${tree})
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "the made-up tree passed:\n${err}")
+  endif()
+  foreach(line IN LISTS expected)
+    string(FIND "${err}" "${line}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "not reported: ${line}\n--- reported ---\n${err}")
+    endif()
+  endforeach()
+  foreach(line IN LISTS unexpected)
+    string(FIND "${err}" "${line}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "reported although allowed: ${line}\n--- reported ---\n${err}")
+    endif()
+  endforeach()
+endfunction()
