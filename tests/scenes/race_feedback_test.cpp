@@ -7,9 +7,7 @@
 
 #include "engine/engine.h"
 #include "platform/vehicle.h"
-#include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
-#include "selection/GameStatsSc.h"
 #include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
@@ -21,11 +19,6 @@ const std::string kCar = "PlayerCars/Car01";
 
 struct Race : rdtest::SceneFixture {
     Race() {
-        GameStatsSc::car.fill(false);
-        GameStatsSc::ccar.fill(false);
-        GameStatsSc::car[1] = true;
-        GameStatsSc::ccar[1] = true;
-        AdBreakController::reklamSayisi = 0;
         rdtest::freshLaunch();
         registerGameScenes(engine);
         load("race");

@@ -13,9 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
-#include "racecontrols/AdBreakController.h"
 #include "scenes/scenes.h"
-#include "selection/GameStatsSc.h"
 #include "tests/support/fresh_launch.h"
 #include "tests/support/race_start.h"
 #include "tests/support/scene_fixture.h"
@@ -33,11 +31,6 @@ struct Heard : rdtest::SceneFixture {
     rdtest::Capture out;
 
     Heard() {
-        GameStatsSc::car.fill(false);
-        GameStatsSc::ccar.fill(false);
-        GameStatsSc::car[1] = true;
-        GameStatsSc::ccar[1] = true;
-        AdBreakController::reklamSayisi = 0;
         rdtest::freshLaunch();
         registerGameScenes(engine);
         mixer.setSink(&out);
