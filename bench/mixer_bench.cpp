@@ -42,11 +42,9 @@ struct Race {
     }
 };
 
-/// The device callback: one 256-frame block of the race's mix (both cars, crackle, wind, music).
-void BM_DeviceBlockRace(benchmark::State& state) {
-    Race r;
-    std::vector<float> buffer(2 * kBlock);
-    r.drive(240, buffer);
+/// Times the device's blocks of the race's mix, a game frame (untimed) every
+/// third block as the device's pace and the game's have it.
+void timeDeviceBlocks(benchmark::State& state, Race& r, std::vector<float>& buffer) {
     int n = 0;
     for (auto _ : state) {
         r.mixer.device().render(buffer.data(), kBlock);
@@ -60,6 +58,14 @@ void BM_DeviceBlockRace(benchmark::State& state) {
     if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
     state.counters["voices"] = r.mixer.voiceCount();
     state.counters["sounding"] = r.mixer.soundingVoices();
+}
+
+/// The device callback: one 256-frame block of the race's mix (both cars, crackle, wind, music).
+void BM_DeviceBlockRace(benchmark::State& state) {
+    Race r;
+    std::vector<float> buffer(2 * kBlock);
+    r.drive(240, buffer);
+    timeDeviceBlocks(state, r, buffer);
 }
 BENCHMARK(BM_DeviceBlockRace)->Unit(benchmark::kMicrosecond);
 
@@ -87,19 +93,7 @@ void BM_DeviceBlockRaceEverySound(benchmark::State& state) {
         }
     }
     r.drive(30, buffer);
-    int n = 0;
-    for (auto _ : state) {
-        r.mixer.device().render(buffer.data(), kBlock);
-        benchmark::DoNotOptimize(buffer.data());
-        if (++n % 3 == 0) {
-            state.PauseTiming();
-            r.e.frame(kDt);
-            state.ResumeTiming();
-        }
-    }
-    if (r.e.errors().count != 0) state.SkipWithError("the race reported errors");
-    state.counters["voices"] = r.mixer.voiceCount();
-    state.counters["sounding"] = r.mixer.soundingVoices();
+    timeDeviceBlocks(state, r, buffer);
 }
 BENCHMARK(BM_DeviceBlockRaceEverySound)->Unit(benchmark::kMicrosecond);
 

@@ -11,16 +11,25 @@
 namespace rd {
 namespace {
 
+/// The engine's runner words and the vehicle's, run on one engine as a script
+/// of their own each time; what they print collects in `out` and `err`.
+struct VehicleWords {
+    explicit VehicleWords(Engine& e) : engine(e) { addVehicleCommands(table); }
+    int run(const std::string& script) {
+        std::istringstream in(script);
+        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, table);
+    }
+    Engine& engine;
+    RunnerCommands table = coreRunnerCommands();
+    std::ostringstream out, err;
+};
+
 TEST(VehicleRunnerWords, HoldAndReleaseTheDrivingKeys) {
     Engine engine;
     engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
-    RunnerCommands table = coreRunnerCommands();
-    addVehicleCommands(table);
-    std::ostringstream out, err;
-    auto run = [&](const std::string& script) {
-        std::istringstream in(script);
-        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, table);
-    };
+    VehicleWords words(engine);
+    std::ostringstream& err = words.err;
+    auto run = [&](const std::string& script) { return words.run(script); };
 
     ASSERT_EQ(run("load empty\nhold Up\nhold shift\nframes 3\n"), 0) << err.str();
     EXPECT_TRUE(engine.keyboard().isHeld(Key::Up));
@@ -58,13 +67,9 @@ TEST(VehicleRunnerWords, AutopilotRacesThePlayersCarAtTheOpponentsDifficulty) {
         opponent->setActive(false);
     });
     engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
-    RunnerCommands table = coreRunnerCommands();
-    addVehicleCommands(table);
-    std::ostringstream out, err;
-    auto run = [&](const std::string& script) {
-        std::istringstream in(script);
-        return runScript(engine, in, "t.rds", out, err, RunnerOptions{}, table);
-    };
+    VehicleWords words(engine);
+    std::ostringstream& err = words.err;
+    auto run = [&](const std::string& script) { return words.run(script); };
 
     ASSERT_EQ(run("load race\nautopilot on\nseconds 20\n"), 0) << err.str();
     const Ref<VehicleController> car = engine.find("Player")->getComponent<VehicleController>();
