@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/observer.h"
 #include "desktop/screenshot.h"
+#include "render/observer.h"
 #include "runner/runner.h"
 
 namespace rd::fileio {
@@ -16,6 +16,8 @@ class OutputFile;
 }  // namespace rd::fileio
 
 namespace rd::desk {
+
+using gfx::SceneObserver;
 
 struct DesktopOptions {
     int width = 1280, height = 720;

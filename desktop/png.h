@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "render/pixels.h"
+
 namespace rd::desk {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4, top row first
-    const std::uint8_t* at(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-    }
-};
+using Pixels = gfx::Pixels;
 
 /// Encodes `pixels` as a PNG file's bytes in `png`; returns "" or what went wrong.
 std::string encodePng(const Pixels& pixels, std::string& png);

@@ -1,7 +1,7 @@
 #include "desktop/screenshot.h"
 
 #include "desktop/context.h"
-#include "desktop/renderer.h"
+#include "render/renderer.h"
 
 namespace rd::desk {
 

@@ -11,11 +11,16 @@ namespace rd {
 class Engine;
 }
 
+namespace rd::gfx {
+class Renderer;
+class SceneObserver;
+}  // namespace rd::gfx
+
 namespace rd::desk {
 
 class GlContext;
-class Renderer;
-class SceneObserver;
+using gfx::Renderer;
+using gfx::SceneObserver;
 
 class Screenshots {
 public:

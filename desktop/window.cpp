@@ -15,10 +15,10 @@
 #include "desktop/events.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
-#include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "engine/mixer.h"
 #include "fileio/output.h"
+#include "render/renderer.h"
 #include "runner/recorder.h"
 
 namespace rd::desk {

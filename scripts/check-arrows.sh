@@ -19,8 +19,9 @@ allowed() {
         scenes) echo "$core" ;;
         fileio) echo "fileio" ;;  # below the runner and desktop/, beside the core
         runner) echo "$core fileio runner" ;;
-        desktop) echo "$core fileio runner desktop" ;;  # never the program
-        app) echo "$core fileio runner desktop app" ;;
+        render) echo "$core render" ;;  # draws the scene; no window, input or sound device
+        desktop) echo "$core fileio runner render desktop" ;;  # never the program
+        app) echo "$core fileio runner render desktop app" ;;
         *) echo "*" ;;  # tests/, bench/: anything
     esac
 }
@@ -38,7 +39,9 @@ while IFS= read -r file; do
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile|GLES|EGL|GL/|png)[^\>]*\> ]]; then
             case $folder in
                 app | runner | desktop | tests | bench) ;;
-                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/ and desktop/: $text" ;;
+                render) [[ ${BASH_REMATCH[1]} == GLES || $text == *SDL_ttf* ]] ||
+                    report "$file:$line" "render/ draws through GL only, never ${BASH_REMATCH[1]}: $text" ;;
+                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/, render/ and desktop/: $text" ;;
             esac
             continue
         fi

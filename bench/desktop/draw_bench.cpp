@@ -18,10 +18,10 @@
 #include <sstream>
 
 #include "desktop/context.h"
-#include "desktop/gpu.h"
-#include "desktop/observer.h"
-#include "desktop/renderer.h"
 #include "engine/engine.h"
+#include "render/gpu.h"
+#include "render/observer.h"
+#include "render/renderer.h"
 #include "runner/runner.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
@@ -34,9 +34,9 @@ using namespace rd;
 
 struct Drawing {
     Engine engine;
-    desk::SceneObserver observer;
+    gfx::SceneObserver observer;
     std::unique_ptr<desk::GlContext> context;
-    std::unique_ptr<desk::Renderer> renderer;
+    std::unique_ptr<gfx::Renderer> renderer;
 
     Drawing(const std::string& script, int width, int height) {
         registerGameScenes(engine);
@@ -49,7 +49,7 @@ struct Drawing {
         std::string error;
         context = desk::GlContext::open(options, error);
         if (!context) return;
-        renderer = std::make_unique<desk::Renderer>();
+        renderer = std::make_unique<gfx::Renderer>();
         renderer->setObserver(&observer);
         std::istringstream in(script);
         std::ostringstream out, err;
@@ -73,13 +73,13 @@ void drawLoop(benchmark::State& state, const std::string& script, int width = 12
         state.SkipWithError("the offscreen window is smaller than the size asked for");
         return;
     }
-    const desk::DrawCounts before = desk::drawCounts();
+    const gfx::DrawCounts before = gfx::drawCounts();
     for (auto _ : state) {
         d.engine.frame(1.0f / 60);
         d.renderer->draw(d.engine, width, height);
         glFinish();
     }
-    const desk::DrawCounts& after = desk::drawCounts();
+    const gfx::DrawCounts& after = gfx::drawCounts();
     const auto perFrame = [](long long n) {
         return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
     };

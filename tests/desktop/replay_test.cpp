@@ -9,6 +9,7 @@
 #include "tests/support/fresh_launch.h"
 
 namespace rd::desk::test {
+using namespace rd::gfx;
 namespace {
 
 using Replay = DesktopGame;

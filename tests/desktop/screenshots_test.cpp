@@ -3,15 +3,16 @@
 #include <SDL2/SDL.h>
 
 #include "desktop/input.h"
-#include "desktop/overlay.h"
 #include "platform/race.h"
 #include "platform/vehicle.h"
+#include "render/overlay.h"
 #include "runner/recorder.h"
 #include "scenes/carmodel.h"
 #include "selection/RaceSetupSc.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace rd::desk::test {
+using namespace rd::gfx;
 namespace {
 
 Color modelColor(Engine& engine, const std::string& path) {

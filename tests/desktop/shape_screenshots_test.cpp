@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "desktop/frontend.h"
-#include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "platform/screen.h"
+#include "render/renderer.h"
 #include "runner/runner.h"
 #include "scenes/scenes.h"
 #include "tests/support/fresh_launch.h"
 
 namespace rd::desk::test {
+using namespace rd::gfx;
 namespace {
 
 struct Box {

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "desktop/meshes.h"
 #include "platform/track.h"
+#include "render/meshes.h"
 
 namespace rd::desk::test {
+using namespace rd::gfx;
 namespace {
 
 TEST(Stadium, TheChequeredBandLiesAcrossTheTarmacAtTheStartLine) {

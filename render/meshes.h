@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/gpu.h"
 #include "platform/bodystyle.h"
 #include "platform/track.h"
+#include "render/gpu.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 class MeshBuilder {
 public:
@@ -73,4 +73,4 @@ struct Chunk {
 /// The triangles of `vertices` in square cells of `size` metres (by their centres).
 std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size);
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

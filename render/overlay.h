@@ -4,7 +4,7 @@ namespace rd {
 class Engine;
 }
 
-namespace rd::desk {
+namespace rd::gfx {
 
 struct PixelRect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -15,4 +15,4 @@ struct PixelRect {
 /// (ads/layer.h); empty when the scene has none.
 PixelRect advertSkipButton(Engine& engine, int height);
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

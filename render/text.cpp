@@ -1,4 +1,4 @@
-#include "desktop/text.h"
+#include "render/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace rd::desk {
+namespace rd::gfx {
 
 std::string findFont(bool bold) {
     if (const char* forced = std::getenv("REVDUEL_FONT"); forced && *forced && !bold) return forced;
@@ -168,4 +168,4 @@ float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float 
     return w;
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -1,4 +1,4 @@
-#include "desktop/meshes.h"
+#include "render/meshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "scenes/carmodel.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 namespace {
 
@@ -558,4 +558,4 @@ std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float s
     return out;
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "desktop/gpu.h"
+#include "render/gpu.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 /// The DejaVu Sans file (bold or regular), or "" when none is installed.
 std::string findFont(bool bold);
@@ -75,4 +75,4 @@ private:
 float drawText(Batch2D& batch, TextCache& cache, const std::string& text, float x, float y, float pixels,
                Color color, bool bold = false, float align = 0);
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

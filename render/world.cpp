@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "desktop/frame.h"
 #include "platform/race.h"
 #include "platform/screen.h"
+#include "render/frame.h"
 #include "scenes/carmodel.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 namespace {
 
@@ -338,4 +338,4 @@ void Renderer::drawShowroom(Frame& f) {
     }
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "desktop/gpu.h"
-#include "desktop/meshes.h"
-#include "desktop/png.h"
-#include "desktop/text.h"
+#include "render/gpu.h"
+#include "render/meshes.h"
+#include "render/pixels.h"
+#include "render/text.h"
 
 namespace rd {
 class Engine;
@@ -20,7 +20,7 @@ class SceneObject;
 class CarModel;
 }  // namespace rd
 
-namespace rd::desk {
+namespace rd::gfx {
 
 class SceneObserver;
 
@@ -95,4 +95,4 @@ private:
     std::vector<Label> labels_;
 };
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

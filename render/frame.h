@@ -1,11 +1,11 @@
 #pragma once
 // The drawing's view of one frame, shared by the renderer's parts.
-#include "desktop/renderer.h"
 #include "engine/engine.h"
 #include "platform/maths.h"
 #include "platform/vehicle.h"
+#include "render/renderer.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 struct Renderer::Frame {
     Engine& engine;
@@ -34,4 +34,4 @@ struct Renderer::Frame {
 Color withAlpha(Color c, float a);
 Color mixColor(Color a, Color b, float t);
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

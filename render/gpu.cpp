@@ -1,4 +1,4 @@
-#include "desktop/gpu.h"
+#include "render/gpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace rd::desk {
+namespace rd::gfx {
 
 DrawCounts& drawCounts() {
     static DrawCounts counts;
@@ -429,4 +429,4 @@ void Batch2D::image(const Texture& t, float x, float y, float w, float h, Color 
     push(x, y + h, t.u0, t.v1, tint);
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

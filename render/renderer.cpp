@@ -1,11 +1,11 @@
-#include "desktop/renderer.h"
+#include "render/renderer.h"
 
 #include <algorithm>
 
 #include "ads/service.h"
-#include "desktop/frame.h"
+#include "render/frame.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 Color mixColor(Color a, Color b, float t) {
@@ -69,4 +69,4 @@ Pixels Renderer::read(int width, int height) const {
     return p;
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -11,7 +11,7 @@
 #include "platform/maths.h"
 #include "platform/ui.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 /// What the drawing has asked of OpenGL so far, for the draw benchmark: draw
 /// calls, the triangles they drew, and the state they changed between them
@@ -136,4 +136,4 @@ private:
 /// Compiles and links a program; a failure is a programming error and throws.
 GLuint linkProgram(const char* vertexSource, const char* fragmentSource);
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

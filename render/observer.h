@@ -14,7 +14,7 @@ namespace rd {
 class Engine;
 }
 
-namespace rd::desk {
+namespace rd::gfx {
 
 struct TraceSample {
     float rpm = 0, maxRpm = 7000, volume = 0, pitch = 0;
@@ -49,4 +49,4 @@ private:
     int next_ = 0, count_ = 0;
 };
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -1,7 +1,7 @@
 // Flat parts of the picture: the boot screen's backdrop, the race's heads-up
 // display and controls overlay, the cockpit dashboard, the sound lab's trace
 // and an advert on screen.
-#include "desktop/overlay.h"
+#include "render/overlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include "ads/layer.h"
 #include "ads/service.h"
 #include "carsound/DemoGameControllerVehicle.h"
-#include "desktop/frame.h"
-#include "desktop/observer.h"
 #include "platform/screen.h"
+#include "render/frame.h"
+#include "render/observer.h"
 #include "sounddesign/library.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 namespace {
 
@@ -270,4 +270,4 @@ void Renderer::drawAdvert(Frame& f) {
              {0.1f, 0.1f, 0.15f, 1}, true, 0.5f);
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <string_view>
 
-#include "desktop/frame.h"
 #include "platform/race.h"
 #include "platform/screen.h"
 #include "racecontrols/CustomButton.h"
+#include "render/frame.h"
 #include "sounddesign/library.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 namespace {
 
@@ -332,4 +332,4 @@ void Renderer::drawWidgets(Frame& f) {
         }
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx

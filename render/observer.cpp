@@ -1,4 +1,4 @@
-#include "desktop/observer.h"
+#include "render/observer.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/audio.h"
 #include "platform/engineaudio.h"
 
-namespace rd::desk {
+namespace rd::gfx {
 
 void SceneObserver::attach(Engine& engine) {
     engine.addServiceTick([this, &engine] { observe(engine); });
@@ -65,4 +65,4 @@ void SceneObserver::observe(Engine& engine) {
     count_ = std::min(count_ + 1, kTraceLength);
 }
 
-}  // namespace rd::desk
+}  // namespace rd::gfx
