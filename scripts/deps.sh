@@ -6,11 +6,11 @@
 #   scripts/deps.sh arm    the aarch64 cross compiler and qemu (./check --arm)
 #   scripts/deps.sh web    emscripten, node and headless chromium (./check --web)
 set -euo pipefail
-# The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
-# it without a GPU and, through SDL's offscreen driver, without a display),
-# libpng for screenshots and the DejaVu fonts the labels are set in.
+# The window: SDL2, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws it without a
+# GPU and, through SDL's offscreen driver, without a display), libpng for
+# screenshots, stb_truetype (header only) and the DejaVu fonts the labels are set in.
 game=(cmake g++ make pkg-config libsndfile1-dev
-      libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
+      libsdl2-dev libstb-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The aarch64 build: the cross compiler with its C and C++ runtimes, and qemu to
 # run what it makes. The other arm64 libraries are unpacked, not installed
