@@ -10,7 +10,6 @@
 
 #include "platform/race.h"
 #include "platform/screen.h"
-#include "racecontrols/CustomButton.h"
 #include "render/frame.h"
 #include "sounddesign/library.h"
 
@@ -251,73 +250,55 @@ struct WidgetPainter {
 void Renderer::drawWidgets(Frame& f) {
     const Screen& screen = f.engine.screen();
     WidgetPainter p{f, batch_, text_, static_cast<float>(f.height) / std::max(screen.height(), 1.0f)};
-    // Canvases in their drawing order: by sort order, then hierarchy order.
-    std::vector<std::pair<int, const SceneObject*>> canvases;
-    const SceneObject& root = f.engine.sceneRoot();
-    std::vector<const SceneObject*> stack;
-    auto collect = [&](auto&& self, const SceneObject& o) -> void {
-        if (!o.activeInHierarchy()) return;
-        if (auto c = o.getComponent<Canvas>()) canvases.push_back({c->sortOrder(), &o});
-        else
-            for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
-    };
-    for (int i = 0; i < root.childCount(); ++i) collect(collect, *root.child(i));
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-
     std::vector<std::pair<const Dropdown*, const WidgetRect*>> open;
-    auto draw = [&](auto&& self, const SceneObject& o) -> void {
-        if (!o.activeInHierarchy()) return;
-        if (const auto r = o.getComponent<WidgetRect>()) {
-            const Box b = p.box(*r);
-            if (const auto image = o.getComponent<Image>();
-                image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
-                batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
-            if (const auto map = o.getComponent<TrackMap>(); map && map->isActiveAndEnabled()) {
-                // The outline as a closed line, the cars as dots with a dark rim.
-                const std::vector<Vec2>& line = map->outline();
-                const float width = std::max(2.0f, b.h * 0.025f);
-                for (std::size_t i = 0; i < line.size(); ++i) {
-                    const Vec2 a = line[i], c = line[(i + 1) % line.size()];
-                    batch_.line(b.x + a.x * b.w, b.y + a.y * b.h, b.x + c.x * b.w, b.y + c.y * b.h, width,
-                                map->trackColor);
-                }
-                const float dot = std::max(4.0f, b.h * 0.05f);
-                for (const TrackMap::Dot& d : map->dots()) {
-                    batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot + 2, {0, 0, 0, 0.8f});
-                    batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot, d.color);
-                }
+    for (const WidgetOrder::Entry& e : f.engine.widgetOrder().entries()) {
+        const SceneObject& o = *e.object;
+        const WidgetRect& r = *e.rect;
+        const Box b = p.box(r);
+        if (const auto image = o.getComponent<Image>();
+            image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
+            batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
+        if (const auto map = o.getComponent<TrackMap>(); map && map->isActiveAndEnabled()) {
+            // The outline as a closed line, the cars as dots with a dark rim.
+            const std::vector<Vec2>& line = map->outline();
+            const float width = std::max(2.0f, b.h * 0.025f);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const Vec2 a = line[i], c = line[(i + 1) % line.size()];
+                batch_.line(b.x + a.x * b.w, b.y + a.y * b.h, b.x + c.x * b.w, b.y + c.y * b.h, width,
+                            map->trackColor);
             }
-            if (const auto custom = o.getComponent<CustomButton>(); custom && custom->isActiveAndEnabled()) {
-                p.button(o, *custom, *r, b, custom->isPressed());
-            } else if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
-                p.button(o, *button, *r, b, button->isPressed());
-            } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
-                p.slider(*slider, b);
-            } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
-                p.toggle(*toggle, b);
-            } else if (const auto dropdown = o.getComponent<Dropdown>();
-                       dropdown && dropdown->isActiveAndEnabled()) {
-                p.dropdown(*dropdown, *r, b);
-                if (dropdown->isExpanded()) open.push_back({dropdown.get(), r.get()});
+            const float dot = std::max(4.0f, b.h * 0.05f);
+            for (const TrackMap::Dot& d : map->dots()) {
+                batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot + 2, {0, 0, 0, 0.8f});
+                batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot, d.color);
             }
-            if (const auto label = o.getComponent<TextLabel>();
-                label && label->isActiveAndEnabled() && !label->text.empty()) {
-                const bool onControl = static_cast<bool>(o.getComponent<Selectable>());
-                const bool bold = label->style == TextStyle::Title || label->style == TextStyle::Heading;
-                p.label(b, label->text, p.inkOn(o), bold, p.styleSize(*r, label->style),
-                        onControl ? 0.5f : label->align);
-            }
-        } else if (const auto label = o.getComponent<TextLabel>(); label && label->isActiveAndEnabled()) {
-            // A caption child without a rectangle of its own sits on its control.
-            if (const ObjectRef parent = o.parent())
-                if (const auto pr = parent->getComponent<WidgetRect>()) {
-                    const Box b = p.box(*pr);
-                    p.label(b, label->text, p.inkOn(o), true, p.styleSize(*pr, label->style));
-                }
         }
-        for (int i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
-    };
-    for (const auto& [order, canvas] : canvases) draw(draw, *canvas);
+        if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
+            p.button(o, *button, r, b, button->isPressed());
+        } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
+            p.slider(*slider, b);
+        } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
+            p.toggle(*toggle, b);
+        } else if (const auto dropdown = o.getComponent<Dropdown>();
+                   dropdown && dropdown->isActiveAndEnabled()) {
+            p.dropdown(*dropdown, r, b);
+            if (dropdown->isExpanded()) open.push_back({dropdown.get(), &r});
+        }
+        if (const auto label = o.getComponent<TextLabel>();
+            label && label->isActiveAndEnabled() && !label->text.empty()) {
+            const bool onControl = static_cast<bool>(o.getComponent<Selectable>());
+            const bool bold = label->style == TextStyle::Title || label->style == TextStyle::Heading;
+            p.label(b, label->text, p.inkOn(o), bold, p.styleSize(r, label->style),
+                    onControl ? 0.5f : label->align);
+        }
+        // A caption child without a rectangle of its own sits on its control.
+        for (int i = 0; i < o.childCount(); ++i) {
+            const SceneObject& child = *o.child(i);
+            if (!child.activeInHierarchy() || child.getComponent<WidgetRect>()) continue;
+            if (const auto label = child.getComponent<TextLabel>(); label && label->isActiveAndEnabled())
+                p.label(b, label->text, p.inkOn(child), true, p.styleSize(r, label->style));
+        }
+    }
     for (const auto& [d, r] : open) p.openList(*d, *r);
     // A game controller's highlight: a ring round the focused widget, plain to
     // see from across a room, as the pointer's lighter face is not.
