@@ -1,5 +1,9 @@
 // The garage menu "m" (build index 1, so its music plays at once):
-//   Showroom/Player/Car01..Car61, Showroom/Opponent/Car01..Car61   CarModel each
+//   Showroom        ShowroomStage (places the camera and the turntables under the stages)
+//   Showroom/Player/Car01..Car61, Showroom/Opponent/Car01..Car61   CarModel each;
+//                   Player and Opponent are Turntables
+//   ShowroomCamera  Camera, Surroundings (the dark studio)
+//   Sun             Light
 //   Garage          MenuMAnager
 //   ClickSound      AudioSource (clip "click")
 //   Music           SoundtrackManager, AudioSource (music group)
@@ -114,6 +118,21 @@ void buildMenuScene(Engine& engine) {
     auto showroom = engine.createRoot("Showroom");
     auto player = showroom->createChild("Player");
     auto opponent = showroom->createChild("Opponent");
+    player->addComponent<Turntable>();
+    opponent->addComponent<Turntable>();
+    auto camera = engine.createRoot("ShowroomCamera");
+    auto lens = camera->addComponent<Camera>();
+    lens->minimumAspect = 0;  // the stage widens the view itself, by the canvas's scale
+    lens->nearPlane = 0.3f;
+    lens->farPlane = 200;
+    // A dark studio: the floor fades into the backdrop's colour at the far end, so no seam shows.
+    auto studio = camera->addComponent<Surroundings>();
+    studio->top = {0.085f, 0.09f, 0.12f, 1};
+    studio->horizon = studio->fog = {0.06f, 0.065f, 0.085f, 1};
+    studio->gradient = 0.25f;
+    studio->fogDensity = 0.018f;
+    studio->drawDistance = 0;
+    engine.createRoot("Sun")->addComponent<Light>();
 
     auto garage = engine.createRoot("Garage");
     auto menu = garage->addComponent<MenuMAnager>();
@@ -133,6 +152,12 @@ void buildMenuScene(Engine& engine) {
     addCanvas(*canvas);
     addSide(*canvas, "Player", "YOUR CAR", 0.25f, player);
     addSide(*canvas, "Opponent", "OPPONENT", 0.75f, opponent);
+    const Ref<ShowroomStage> stage = showroom->addComponent<ShowroomStage>();
+    stage->camera = lens;
+    stage->canvas = canvas->getComponent<Canvas>();
+    stage->banks = {player, opponent};
+    stage->stages = {canvas->find("PlayerStage")->getComponent<WidgetRect>(),
+                     canvas->find("OpponentStage")->getComponent<WidgetRect>()};
     addArrow(*canvas, "NextCarButton", 0.25f, true, [menu] { menu->BirinciArabarakamArttir(); });
     addArrow(*canvas, "PrevOpponentButton", 0.75f, false, [menu] { menu->ikinciArabaraRakamAzalt(); });
 

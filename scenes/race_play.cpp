@@ -104,7 +104,12 @@ void addStartLights(RaceStatus& hud, SceneObject& parent) {
 void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, const ObjectRef& playerCars,
              const ObjectRef& opponentCars, const ObjectRef& camera) {
     const Ref<Race> race = engine.createRoot("Race")->addComponent<Race>();
-    if (const ObjectRef track = engine.find("Track")) race->track = track->getComponent<RaceTrack>();
+    if (const ObjectRef track = engine.find("Track")) {
+        race->track = track->getComponent<RaceTrack>();
+        // The start line is drawn where this race counts its laps.
+        if (const ObjectRef scenery = engine.find("Scenery"))
+            if (const Ref<TrackScenery> drawn = scenery->getComponent<TrackScenery>()) drawn->race = race;
+    }
     race->playerCars = playerCars;
     race->opponentCars = opponentCars;
     race->laps = RaceSetupSc::laps;

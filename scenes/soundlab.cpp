@@ -84,7 +84,8 @@ Array<ClipRef> clipTable(Engine& engine, const std::string& family, int count) {
 
 void buildSoundLabScene(Engine& engine) {
     auto camera = engine.createRoot("MainCamera");
-    camera->addComponent<Camera>();
+    // The lab is heard from here and shows only its panel: no world to draw.
+    camera->addComponent<Camera>()->drawsWorld = false;
     auto listener = camera->addComponent<AudioListener>();
 
     auto panelObject = engine.createRoot("Panel");
