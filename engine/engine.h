@@ -24,6 +24,7 @@
 
 #include "engine/assets.h"
 #include "engine/pointers.h"
+#include "engine/widget_order.h"
 #include "platform/audio.h"
 #include "platform/components.h"
 #include "platform/drawing.h"
@@ -118,6 +119,8 @@ public:
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     PointerEvents& pointers() { return pointers_; }
+    /// The scene's widgets in the one order they are drawn and hit in.
+    WidgetOrder& widgetOrder() { return widgetOrder_; }
     void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
     AudioOutput* audioOutput() const { return audioOutput_; }
     /// Every audio source that is enabled on an active object, in the order they came alive.
@@ -296,6 +299,7 @@ private:
     std::uint64_t componentsVersion_ = 1;
     // Screen space: read by front ends and on pointer events, not by the frame's passes.
     Screen screen_;
+    WidgetOrder widgetOrder_;
     PointerEvents pointers_{*this};
 };
 

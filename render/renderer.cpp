@@ -12,7 +12,7 @@ Color mixColor(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Renderer::Renderer() = default;
+Renderer::Renderer(const FontSource& fonts) : text_(fonts) {}
 Renderer::~Renderer() = default;
 
 void Renderer::draw(Engine& engine, int width, int height) {

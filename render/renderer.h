@@ -35,7 +35,8 @@ class SceneObserver;
 
 class Renderer {
 public:
-    Renderer();
+    /// The labels' faces come from `fonts` (text().ok() tells whether they could be had).
+    explicit Renderer(const FontSource& fonts = systemFontFiles);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
