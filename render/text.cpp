@@ -2,33 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <vector>
 
 namespace rd::gfx {
 
-std::string findFont(bool bold) {
-    if (const char* forced = std::getenv("REVDUEL_FONT"); forced && *forced && !bold) return forced;
-    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    std::vector<std::string> roots;
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::istringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
-    for (std::string d; std::getline(dirs, d, ':');)
-        if (!d.empty()) roots.push_back(d + "/fonts");
-    for (const std::string& root : roots) {
-        for (const char* sub : {"/truetype/dejavu/", "/TTF/", "/dejavu/", "/"}) {
-            const std::filesystem::path p = root + sub + name;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(p, ec)) return p.string();
-        }
-    }
-    if (const char* forced = std::getenv("REVDUEL_FONT"); forced && *forced) return forced;
-    return "";
-}
-
-TextCache::TextCache() {
+TextCache::TextCache(const FontSource& source) {
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -37,19 +15,19 @@ TextCache::TextCache() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     resetAtlas();
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error_ = std::string("SDL_ttf: ") + TTF_GetError();
+    FontFiles files = source ? source() : FontFiles{{}, {}, "no font source"};
+    if (!files.error.empty()) {
+        error_ = files.error;
         return;
     }
-    regularPath_ = findFont(false);
-    boldPath_ = findFont(true);
-    if (boldPath_.empty()) boldPath_ = regularPath_;
-    if (regularPath_.empty()) {
-        error_ = "no DejaVu Sans font found (install fonts-dejavu-core or set REVDUEL_FONT)";
+    auto regular = std::make_unique<Face>(std::move(files.regular));
+    auto bold = std::make_unique<Face>(std::move(files.bold));
+    if (!regular->ok()) {
+        error_ = "the font file is not a TrueType font";
         return;
     }
-    regular_ = font(16, false);
-    if (!regular_) error_ = regularPath_ + ": " + TTF_GetError();
+    bold_ = bold->ok() ? std::move(bold) : nullptr;
+    regular_ = std::move(regular);
 }
 
 void TextCache::resetAtlas() {
@@ -85,16 +63,6 @@ TextCache::~TextCache() {
     for (auto& [key, e] : entries_)
         if (e.own) glDeleteTextures(1, &e.texture.id);
     if (atlas_) glDeleteTextures(1, &atlas_);
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-}
-
-TTF_Font* TextCache::font(int pixels, bool bold) {
-    auto it = fonts_.find({pixels, bold});
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixels);
-    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_[{pixels, bold}] = f;
-    return f;
 }
 
 const Texture& TextCache::get(const std::string& text, int pixels, bool bold) {
@@ -106,40 +74,38 @@ const Texture& TextCache::get(const std::string& text, int pixels, bool bold) {
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
-    TTF_Font* f = font(pixels, bold);
-    if (!f) return none;
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!rendered) return none;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(rendered);
-    if (!rgba) return none;
+    const Face& face = bold && bold_ ? *bold_ : *regular_;
+    const TextImage image = face.render(text, pixels);
+    if (image.width <= 0 || image.height <= 0) return none;
+    // White, the coverage as alpha: the batch tints it.
+    rgba_.assign(image.coverage.size() * 4, 255);
+    for (std::size_t i = 0; i < image.coverage.size(); ++i) rgba_[i * 4 + 3] = image.coverage[i];
     Entry e;
     e.lastUsed = frame_;
-    e.texture.width = rgba->w;
-    e.texture.height = rgba->h;
+    e.texture.width = image.width;
+    e.texture.height = image.height;
     int ax = 0, ay = 0;
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    if (place(rgba->w, rgba->h, ax, ay)) {
+    if (place(image.width, image.height, ax, ay)) {
         e.texture.id = atlas_;
         glBindTexture(GL_TEXTURE_2D, atlas_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, ax, ay, rgba->w, rgba->h, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, ax, ay, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba_.data());
         const float size = kAtlasSize;
         e.texture.u0 = static_cast<float>(ax) / size;
         e.texture.v0 = static_cast<float>(ay) / size;
-        e.texture.u1 = static_cast<float>(ax + rgba->w) / size;
-        e.texture.v1 = static_cast<float>(ay + rgba->h) / size;
+        e.texture.u1 = static_cast<float>(ax + image.width) / size;
+        e.texture.v1 = static_cast<float>(ay + image.height) / size;
     } else {
         e.own = true;
         glGenTextures(1, &e.texture.id);
         glBindTexture(GL_TEXTURE_2D, e.texture.id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba_.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    SDL_FreeSurface(rgba);
     return entries_.emplace(std::move(key), e).first->second.texture;
 }
 

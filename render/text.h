@@ -1,28 +1,27 @@
 #pragma once
-// Labels through SDL2_ttf in DejaVu Sans, found at run time among the system's
-// fonts (fonts-dejavu-core) or at REVDUEL_FONT. Each distinct text is rendered
-// once, in white, into one atlas texture that the 2D batch tints; the atlas
-// also holds the white texel flat shapes use, so that a frame's whole 2D layer
-// is one texture and a few draw calls. When the atlas fills up it starts afresh
-// between frames; a text that does not fit in it gets a texture of its own.
-#include <SDL2/SDL_ttf.h>
-
+// Labels in DejaVu Sans, rasterised by stb_truetype from the font file's bytes,
+// which the platform backend hands over (the desktop reads the system's fonts,
+// a page the copy packed into its data), so every platform draws the same
+// glyphs. Each distinct text is rendered once, in white, into one atlas
+// texture that the 2D batch tints; the atlas also holds the white texel flat
+// shapes use, so that a frame's whole 2D layer is one texture and a few draw
+// calls. When the atlas fills up it starts afresh between frames; a text that
+// does not fit in it gets a texture of its own.
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "render/gpu.h"
+#include "render/text_face.h"
 
 namespace rd::gfx {
 
-/// The DejaVu Sans file (bold or regular), or "" when none is installed.
-std::string findFont(bool bold);
-
 class TextCache {
 public:
-    /// Fails (ok() false) when no font can be found or opened.
-    TextCache();
+    /// Fails (ok() false, error() saying why) when the faces cannot be had or read.
+    explicit TextCache(const FontSource& source = systemFontFiles);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -49,8 +48,6 @@ public:
     void noteDrawn(Drawn d) { drawn_.push_back(std::move(d)); }
 
 private:
-    TTF_Font* font(int pixels, bool bold);
-
     static constexpr int kAtlasSize = 2048;
     struct Entry {
         Texture texture;
@@ -62,12 +59,12 @@ private:
     void resetAtlas();
     GLuint atlas_ = 0;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-    std::string regularPath_, boldPath_, error_;
-    TTF_Font* regular_ = nullptr;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::string error_;
+    std::unique_ptr<Face> regular_, bold_;
     std::map<std::tuple<std::string, int, bool>, Entry> entries_;
     long frame_ = 0;
     std::vector<Drawn> drawn_;
+    std::vector<unsigned char> rgba_;  // scratch for the upload
 };
 
 /// Draws text with its top left at (x, y); returns its width. `align` 0 left,

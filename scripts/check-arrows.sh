@@ -22,6 +22,7 @@ allowed() {
         render) echo "$core render" ;;  # draws the scene; no window, input or sound device
         desktop) echo "$core fileio runner render desktop" ;;  # never the program
         app) echo "$core fileio runner render desktop app" ;;
+        web) echo "$core fileio runner render web" ;;  # the page's backend and program; never desktop/
         *) echo "*" ;;  # tests/, bench/: anything
     esac
 }
@@ -38,10 +39,10 @@ while IFS= read -r file; do
     while IFS=: read -r line text; do
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile|GLES|EGL|GL/|png)[^\>]*\> ]]; then
             case $folder in
-                app | runner | desktop | tests | bench) ;;
-                render) [[ ${BASH_REMATCH[1]} == GLES || $text == *SDL_ttf* ]] ||
+                app | runner | desktop | web | tests | bench) ;;
+                render) [[ ${BASH_REMATCH[1]} == GLES ]] ||
                     report "$file:$line" "render/ draws through GL only, never ${BASH_REMATCH[1]}: $text" ;;
-                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/, render/ and desktop/: $text" ;;
+                *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/, render/, desktop/ and web/: $text" ;;
             esac
             continue
         fi

@@ -4,20 +4,21 @@
 #   scripts/deps.sh game   what the game needs to build and run (./play)
 #   scripts/deps.sh test   that and the test and benchmark libraries (./check)
 #   scripts/deps.sh arm    the aarch64 cross compiler and qemu (./check --arm)
-#   scripts/deps.sh web    emscripten and node (./check --web)
+#   scripts/deps.sh web    emscripten, node and headless chromium (./check --web)
 set -euo pipefail
-# The window: SDL2 with SDL2_ttf, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws
-# it without a GPU and, through SDL's offscreen driver, without a display),
-# libpng for screenshots and the DejaVu fonts the labels are set in.
+# The window: SDL2, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws it without a
+# GPU and, through SDL's offscreen driver, without a display), libpng for
+# screenshots, stb_truetype (header only) and the DejaVu fonts the labels are set in.
 game=(cmake g++ make pkg-config libsndfile1-dev
-      libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
+      libsdl2-dev libstb-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev fonts-dejavu-core)
 test=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The aarch64 build: the cross compiler with its C and C++ runtimes, and qemu to
 # run what it makes. The other arm64 libraries are unpacked, not installed
 # (scripts/arm-sysroot.sh).
 arm=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static)
-# The web build: Debian's emscripten, with node and the acorn parser its optimiser loads.
-web=(emscripten node-acorn nodejs)
+# The web build: Debian's emscripten, with node and the acorn parser its optimiser loads;
+# the page's tests drive Debian's chromium over its DevTools websocket from Python.
+web=(emscripten node-acorn nodejs chromium python3-websocket)
 case "${1:-test}" in
     game) packages=("${game[@]}") ;;
     test) packages=("${game[@]}" "${test[@]}") ;;

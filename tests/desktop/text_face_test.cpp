@@ -1,0 +1,107 @@
+// The glyph rasteriser: what it lays out must keep the screens' layout (the
+// text boxes the widgets were sized for) and read UTF-8 as the captions use it.
+#include "render/text_face.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+namespace rd::gfx {
+namespace {
+
+struct Faces {
+    Faces() {
+        FontFiles files = systemFontFiles();
+        error = files.error;
+        regular = std::make_unique<Face>(std::move(files.regular));
+        bold = std::make_unique<Face>(std::move(files.bold));
+    }
+    std::string error;
+    std::unique_ptr<Face> regular, bold;
+};
+
+const Faces& faces() {
+    static const Faces f;
+    return f;
+}
+
+int inkColumns(const TextImage& image) {
+    int columns = 0;
+    for (int x = 0; x < image.width; ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height; ++y)
+            ink = ink || image.coverage[static_cast<std::size_t>(y * image.width + x)] > 0;
+        columns += ink;
+    }
+    return columns;
+}
+
+TEST(TextFace, KeepsTheLayoutTheScreensWereSizedFor) {
+    ASSERT_TRUE(faces().error.empty()) << faces().error;
+    ASSERT_TRUE(faces().bold->ok());
+    // Heights and baselines are the face's ascent and descent, rounded up;
+    // widths are the kerned design widths, within a pixel or two of how the
+    // screens were laid out before (a per-letter rounding rasteriser).
+    struct Case {
+        const char* text;
+        int pixels, height, baseline, width;
+    };
+    const Case cases[] = {
+        {"RACE", 16, 19, 15, 47},
+        {"Sound lab", 24, 28, 23, 135},
+        {"Opponent: normal", 32, 38, 30, 327},
+        {"Aggressiveness", 48, 56, 45, 423},
+        {"Weight", 64, 75, 60, 257},
+    };
+    for (const Case& c : cases) {
+        const TextImage image = faces().bold->render(c.text, c.pixels);
+        EXPECT_EQ(image.height, c.height) << c.text;
+        EXPECT_EQ(image.baseline, c.baseline) << c.text;
+        EXPECT_NEAR(image.width, c.width, 2) << c.text;
+        EXPECT_EQ(image.coverage.size(), static_cast<std::size_t>(image.width * image.height));
+        EXPECT_EQ(*std::max_element(image.coverage.begin(), image.coverage.end()), 255) << c.text;
+    }
+}
+
+TEST(TextFace, KernsAndScalesAsTheDesignSays) {
+    const Face& face = *faces().regular;
+    // A kerned pair sits closer than its letters apart.
+    EXPECT_LT(face.render("AV", 40).width, face.render("A", 40).width + face.render("V", 40).width - 2);
+    // No per-letter rounding: a long word is four times as wide at four times the size.
+    const int small = face.render("0-100 km/h Top speed", 16).width;
+    const int large = face.render("0-100 km/h Top speed", 64).width;
+    EXPECT_NEAR(large, 4 * small, 4);
+}
+
+TEST(TextFace, ReadsUtf8AndDrawsTheMissingGlyphForBadBytes) {
+    const Face& face = *faces().bold;
+    auto width = [&](const char* text) { return face.render(text, 32).width; };
+    // The garage's arrow is one glyph of three bytes, not three missing boxes.
+    const TextImage arrow = face.render("\xE2\x96\xB6", 32);
+    EXPECT_GT(inkColumns(arrow), 0);
+    EXPECT_LT(arrow.width, 2 * width("\xFF"));
+    // A byte that starts nothing, and a sequence cut short, are one missing
+    // glyph each (U+FFFF has none in the face), and what follows still reads.
+    const char* missing = "\xEF\xBF\xBF";
+    EXPECT_GT(inkColumns(face.render(missing, 32)), 0);
+    EXPECT_EQ(width("\xFF\xFF\xFF"), width("\xEF\xBF\xBF\xEF\xBF\xBF\xEF\xBF\xBF"));
+    EXPECT_EQ(width("\x96"), width(missing));
+    EXPECT_EQ(width("\xE2\x96"), width(missing));
+    EXPECT_EQ(width("\xE2"
+                    "A"),
+              width("\xEF\xBF\xBF"
+                    "A"));
+}
+
+TEST(TextFace, RefusesWhatIsNotAFont) {
+    EXPECT_FALSE(Face({}).ok());
+    EXPECT_FALSE(Face(std::vector<unsigned char>(64, 7)).ok());
+    EXPECT_EQ(Face({}).render("RACE", 16).width, 0);
+    EXPECT_FALSE(readFontFiles("", "").error.empty());
+    EXPECT_FALSE(readFontFiles("no/such/font.ttf", "").error.empty());
+}
+
+}  // namespace
+}  // namespace rd::gfx
