@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 
-
 namespace rd::gfx {
 
 namespace {
