@@ -120,7 +120,6 @@ void Engine::updateLifecycle(Behaviour& b) {
 
 void Engine::setLive(Behaviour& b, bool live) {
     b.live_ = live;
-    if (auto* widget = b.asSelectable()) pointers_.targetLive(*widget, live);
     if (live) {
         if (b.frameCall_) addCall(frameCalls_, b.frameSlot_, b, b.callType_->frame);
         if (b.afterFrameCall_) addCall(afterFrameCalls_, b.afterFrameSlot_, b, b.callType_->afterFrame);
@@ -140,6 +139,7 @@ void Engine::objectActivated(SceneObject& o, bool active) {
     if (o.activeSelf_ == active) return;
     o.activeSelf_ = active;
     sceneChanged();
+    widgetOrder_.changed();
     const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
     if (!parentActive) return;  // nothing changes in the hierarchy
     hierarchyChanged(o);
@@ -166,6 +166,7 @@ void Engine::hierarchyChanged(SceneObject& o) {
 
 void Engine::componentAdded(Component& c) {
     sceneChanged();
+    widgetOrder_.componentAdded(c);
     // A new rectangle or canvas can change the parent of any rectangle below it.
     componentsChanged();
     if (auto* b = c.asBehaviour()) updateLifecycle(*b);
@@ -422,6 +423,7 @@ void Engine::markDestroyed(SceneObject& o) {
             dropRoutines(*b);
             if (b->live_) setLive(*b, false);
         }
+        widgetOrder_.componentGone(*c);
         c->markDestroyed();
     }
     o.markDestroyed();
@@ -467,6 +469,7 @@ void Engine::destroyComponent(Component& c) {
         if (b->live_) setLive(*b, false);
         if (!c.alive()) return;
     }
+    widgetOrder_.componentGone(c);
     c.markDestroyed();
     auto& list = c.object().components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });

@@ -24,8 +24,10 @@
 
 #include "engine/assets.h"
 #include "engine/pointers.h"
+#include "engine/widget_order.h"
 #include "platform/audio.h"
 #include "platform/components.h"
+#include "platform/drawing.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
@@ -117,11 +119,17 @@ public:
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     PointerEvents& pointers() { return pointers_; }
+    /// The scene's widgets in the one order they are drawn and hit in.
+    WidgetOrder& widgetOrder() { return widgetOrder_; }
     void setAudioOutput(AudioOutput* out) { audioOutput_ = out; }
     AudioOutput* audioOutput() const { return audioOutput_; }
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;
+    /// The components made for drawing that are enabled on active objects, one
+    /// live list per kind (platform/drawing.h): what a renderer draws from.
+    const Drawables& drawables() const { return drawables_; }
+    Drawables& drawables() { return drawables_; }
 
     /// Process-level services that outlive scenes (the advertising service, the
     /// vehicle package's settings, ...): one of each type, made on first use.
@@ -279,6 +287,7 @@ private:
     std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
+    Drawables drawables_;
     unsigned long sceneVersion_ = 0;
     unsigned long listenerVersion_ = ~0ul;
     AudioListener* listener_ = nullptr;
@@ -290,6 +299,7 @@ private:
     std::uint64_t componentsVersion_ = 1;
     // Screen space: read by front ends and on pointer events, not by the frame's passes.
     Screen screen_;
+    WidgetOrder widgetOrder_;
     PointerEvents pointers_{*this};
 };
 

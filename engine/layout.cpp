@@ -64,6 +64,7 @@ void Canvas::setMinimumSize(Vec2 size) {
 void Canvas::setSortOrder(int order) {
     sortOrder_ = order;
     engine().screen().layoutChanged();
+    engine().widgetOrder().changed();
 }
 
 float Canvas::scale() const {

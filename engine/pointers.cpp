@@ -9,87 +9,37 @@ namespace rd {
 
 namespace {
 
-/// The object's place in hierarchy order: sibling indices from the root down.
-std::vector<int> hierarchyPath(const SceneObject& o) {
-    std::vector<int> path;
-    const SceneObject* at = &o;
-    for (ObjectRef parent = at->parent(); parent; at = parent.get(), parent = parent->parent()) {
-        for (int i = 0; i < parent->childCount(); ++i)
-            if (parent->child(i).get() == at) {
-                path.push_back(i);
-                break;
-            }
-    }
-    // The root object's index among the scene's roots.
-    const SceneObject& roots = o.engine().sceneRoot();
-    for (int i = 0; i < roots.childCount(); ++i)
-        if (roots.child(i).get() == at) {
-            path.push_back(i);
-            break;
-        }
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
 bool hittable(const Selectable& w) { return w.isActiveAndEnabled() && w.isInteractable(); }
+
+/// Screen pixels per reference pixel of the rectangle's canvas.
+float scaleOf(const WidgetRect& r) {
+    const Canvas* canvas = r.canvas();
+    return canvas ? canvas->scale() : 1.0f;
+}
 
 }  // namespace
 
-void PointerEvents::targetLive(Selectable& widget, bool live) {
-    if (live) live_.push_back(&widget);
-    else std::erase(live_, &widget);
-    liveChanged_ = true;
-}
-
-void PointerEvents::refresh() {
-    const std::uint64_t generation = engine_.screen().layoutGeneration();
-    if (!liveChanged_ && generation == generation_) return;
-    struct Keyed {
-        Target target;
-        int sortOrder;
-        std::vector<int> path;
-    };
-    std::vector<Keyed> keyed;
-    for (Selectable* w : live_) {
-        const auto rect = w->object().getComponent<WidgetRect>();
-        if (!rect) continue;
-        const Canvas* canvas = rect->canvas();
-        keyed.push_back({{w, rect.get(), canvas ? canvas->scale() : 1.0f},
-                         canvas ? canvas->sortOrder() : 0,
-                         hierarchyPath(w->object())});
-    }
-    // Drawing order: lower canvases first, then depth first in hierarchy order,
-    // so that what is drawn later (above) comes later here.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-        return a.path < b.path;
-    });
-    order_.clear();
-    for (auto& k : keyed) order_.push_back(k.target);
-    liveChanged_ = false;
-    generation_ = generation;
-}
-
 PointerEvents::Hit PointerEvents::hitTest(Vec2 screen) {
-    refresh();
     collapseIfGone();
     if (open_) {
         const Vec2 at = inCanvas(*open_, screen);
         for (int i = 0; i < static_cast<int>(open_->options.size()); ++i)
             if (open_->optionRect(i).contains(at)) return {Ref<Selectable>(open_.get()), i};
     }
-    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-        const Vec2 at = screen * (1 / it->scale);
-        if (it->rect->rect().contains(at) && hittable(*it->widget)) return {Ref<Selectable>(it->widget), -1};
+    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!it->target || !hittable(*it->target)) continue;
+        if (it->rect->rect().contains(screen * (1 / scaleOf(*it->rect))))
+            return {Ref<Selectable>(it->target), -1};
     }
     return {};
 }
 
 std::vector<Ref<Selectable>> PointerEvents::targets() {
-    refresh();
     std::vector<Ref<Selectable>> out;
-    for (auto it = order_.rbegin(); it != order_.rend(); ++it)
-        if (hittable(*it->widget)) out.emplace_back(it->widget);
+    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (it->target && hittable(*it->target)) out.emplace_back(it->target);
     return out;
 }
 
@@ -262,22 +212,22 @@ PointerEvents::Hit PointerEvents::dispatch(const PointerEvent& e) {
     return {};
 }
 
-Vec2 PointerEvents::centreOf(const Target& t) { return t.rect->rect().centre() * t.scale; }
+Vec2 PointerEvents::centreOf(const WidgetRect& r) { return r.rect().centre() * scaleOf(r); }
 
 void PointerEvents::moveFocus(Vec2 direction) {
-    refresh();
+    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
     const Selectable* from = focused().get();
-    const Target* current = nullptr;
-    for (const Target& t : order_)
-        if (t.widget == from) current = &t;
-    const Target* best = nullptr;
+    const WidgetOrder::Entry* current = nullptr;
+    for (const WidgetOrder::Entry& e : order)
+        if (from && e.target == from) current = &e;
+    const WidgetOrder::Entry* best = nullptr;
     float bestScore = 0;
-    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-        if (!hittable(*it->widget) || &*it == current) continue;
-        const Vec2 at = centreOf(*it);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!it->target || !hittable(*it->target) || &*it == current) continue;
+        const Vec2 at = centreOf(*it->rect);
         float score = 0;
         if (current) {
-            const Vec2 d = at - centreOf(*current);
+            const Vec2 d = at - centreOf(*current->rect);
             const float along = d.x * direction.x + d.y * direction.y;
             if (along <= 0) continue;
             // Across the direction counts double: the next button in a row beats a nearer one below it.
@@ -292,7 +242,7 @@ void PointerEvents::moveFocus(Vec2 direction) {
         }
     }
     if (!best) return;
-    dispatch({kFocusPointer, PointerPhase::Move, centreOf(*best), true});
+    dispatch({kFocusPointer, PointerPhase::Move, centreOf(*best->rect), true});
 }
 
 bool PointerEvents::pressFocus() {

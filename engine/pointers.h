@@ -2,9 +2,10 @@
 // The pointer event system: the one place that turns fingers and the mouse
 // into the widgets' enter, exit, down, up, click and drag calls.
 //
-// Hit testing: a pointer hits the topmost widget under it, in drawing order
-// (canvases by sort order, then hierarchy order: later siblings above earlier
-// ones, children above parents), with an open dropdown's list above everything.
+// Hit testing: a pointer hits the topmost widget under it, in the one order
+// widgets are drawn in (engine/widget_order.h: canvases by sort order, then
+// hierarchy order: later siblings above earlier ones, children above parents),
+// with an open dropdown's list above everything.
 // A widget is hit only when it carries a WidgetRect, is active and enabled, and
 // is interactable with its interaction groups. Every pointer is tracked on its
 // own; a widget under or pressed by several pointers gets one enter and one
@@ -70,20 +71,11 @@ public:
     Ref<Selectable> focused() const { return under(kFocusPointer); }
     static constexpr int kFocusPointer = -2000000;
 
-    /// Widgets that can be hit, topmost first, as of the last event (for tests
-    /// and for a front end that draws focus).
+    /// Widgets that can be hit, topmost first (for tests and for a front end
+    /// that draws focus).
     std::vector<Ref<Selectable>> targets();
 
-    // --- used by the engine --------------------------------------------------
-    /// A selectable came alive or stopped being live.
-    void targetLive(Selectable& widget, bool live);
-
 private:
-    struct Target {
-        Selectable* widget;
-        const WidgetRect* rect;
-        float scale;  // screen pixels per reference pixel of its canvas
-    };
     struct Pointer {
         int id = 0;
         bool hovers = false;
@@ -94,7 +86,6 @@ private:
         int pressedOption = -1;
     };
 
-    void refresh();
     Pointer* find(int id);
     Pointer& track(int id, bool hovers);
     const Pointer* find(int id) const;
@@ -110,14 +101,10 @@ private:
     bool othersOver(const Pointer& p, const Selectable* w) const;
     bool othersPressing(const Pointer& p, const Selectable* w) const;
     Vec2 inCanvas(const Selectable& w, Vec2 screen) const;
-    /// A target's centre on the screen.
-    static Vec2 centreOf(const Target& t);
+    /// A widget's rectangle's centre on the screen.
+    static Vec2 centreOf(const WidgetRect& r);
 
     Engine& engine_;
-    std::vector<Selectable*> live_;
-    bool liveChanged_ = true;
-    std::uint64_t generation_ = 0;
-    std::vector<Target> order_;     // bottom first
     std::deque<Pointer> pointers_;  // stable addresses while handlers run
     Ref<Dropdown> open_;
 };

@@ -39,8 +39,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     // queued drawing still reads makes the software rasteriser finish all of it
     // first, so the calling thread would wait for the whole 3D view mid-frame.
     batch_.setSolidWhite();
-    if (scene == "race") drawRace(f);
-    else if (scene == "m") drawShowroom(f);
+    drawWorld(f);
     batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
     batch_.begin(width, height);
     if (scene == "boot") drawBoot(f);

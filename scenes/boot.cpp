@@ -31,7 +31,7 @@ void buildBootScene(Engine& engine) {
     addCanvas(*canvas);
     addText(*canvas, "Title", "revduel", TextStyle::Title,
             RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
-    auto play = addLevelButton(*canvas, "PlayButton", "m");
+    auto play = addLevelButton(*canvas, "PlayButton", "PLAY", "m", TextStyle::Heading);
     place(*play, RectLayout::at({0.5f, 0.62f}, edge::centre, {}, {520, 170}));
     addKeyShortcut(engine, Key::Escape, {}, "", true);
 }

@@ -84,7 +84,8 @@ Array<ClipRef> clipTable(Engine& engine, const std::string& family, int count) {
 
 void buildSoundLabScene(Engine& engine) {
     auto camera = engine.createRoot("MainCamera");
-    camera->addComponent<Camera>();
+    // The lab is heard from here and shows only its panel: no world to draw.
+    camera->addComponent<Camera>()->drawsWorld = false;
     auto listener = camera->addComponent<AudioListener>();
 
     auto panelObject = engine.createRoot("Panel");
@@ -201,6 +202,7 @@ void buildSoundLabScene(Engine& engine) {
         place(*object, pinned(edge::topRight, {x, rowTop(clipRow)}, {kRowHeight, kRowHeight}));
         if (c.next) ++clipRow;
         auto button = object->addComponent<Button>();
+        addButtonCaption(*object, c.next ? "\u25B6" : "\u25C0");
         button->onClick.addListener([dc, step = c.step, next = c.next] { ((*dc).*step)(next); });
         button->setInteractable(c.next);
         object->setActive(false);
@@ -226,13 +228,14 @@ void buildSoundLabScene(Engine& engine) {
     auto pedal = canvas->createChild("GasPedalButton");
     place(*pedal, pinned(edge::bottomLeft, {40, -40}, {400, 240}));
     auto pedalButton = pedal->addComponent<Button>();
+    addButtonCaption(*pedal, "GAS PEDAL", TextStyle::Heading);
     auto simulator = pedal->addComponent<CarSimulator>();
     simulator->accelSlider = accelSlider;
     pedalButton->onPointerDownEvent.addListener([simulator] { simulator->OnPointerDownRaceButton(); });
     pedalButton->onPointerUpEvent.addListener([simulator] { simulator->OnPointerUpRaceButton(); });
     panel->gasPedalButton = pedal;
 
-    const ObjectRef back = addLevelButton(*canvas, "BackButton", "m");
+    const ObjectRef back = addLevelButton(*canvas, "BackButton", "\u25C0  Back", "m");
     place(*back, pinned(edge::topLeft, {24, 24}, {180, 84}));
     addKeyShortcut(engine, Key::Escape, {back->getComponent<Button>()}, "m");
 }

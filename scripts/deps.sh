@@ -4,7 +4,7 @@
 #   scripts/deps.sh game   what the game needs to build and run (./play)
 #   scripts/deps.sh test   that and the test and benchmark libraries (./check)
 #   scripts/deps.sh arm    the aarch64 cross compiler and qemu (./check --arm)
-#   scripts/deps.sh web    emscripten and node (./check --web)
+#   scripts/deps.sh web    emscripten, node and headless chromium (./check --web)
 set -euo pipefail
 # The window: SDL2, OpenGL ES 3.0 through EGL (Mesa's llvmpipe draws it without a
 # GPU and, through SDL's offscreen driver, without a display), libpng for
@@ -18,8 +18,9 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev)
 arm=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static)
 # The web build: Debian's emscripten, with node and the acorn parser its optimiser
 # loads; the page's glyphs (stb_truetype, DejaVu packed into its data); Python
-# for its icons and its server; chromium for the page's tests.
-web=(cmake make emscripten node-acorn nodejs libstb-dev fonts-dejavu-core python3 chromium)
+# for its icons and its server; the page's tests drive Debian's chromium over its
+# DevTools websocket from Python.
+web=(cmake make emscripten node-acorn nodejs libstb-dev fonts-dejavu-core python3 chromium python3-websocket)
 case "${1:-test}" in
     game) packages=("${game[@]}") ;;
     test) packages=("${game[@]}" "${test[@]}") ;;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/widget_order.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
 #include "tests/support/scene_fixture.h"
@@ -313,6 +314,63 @@ TEST(Pointers, ATapFlipsAToggleAndADropdownPicksTheOptionTapped) {
     tap(300, 150);
     EXPECT_EQ(belowClicks, 1);
     EXPECT_EQ(picked, (std::vector<int>{1, 2}));
+}
+
+TEST(Pointers, TheHitOrderIsTheWidgetOrderAndFollowsItsChanges) {
+    // Two canvases, the one made first sorted above; in each, hierarchy order.
+    rdtest::SceneFixture f;
+    Ref<Canvas> high;
+    f.engine.addScene("s", [&](Engine& e) {
+        auto top = e.createRoot("High");
+        high = top->addComponent<Canvas>();
+        high->setSortOrder(5);
+        placeAt(*top->createChild("Over"), {0, 0, 200, 200})->object().addComponent<Probe>();
+        auto low = e.createRoot("Low");
+        low->addComponent<Canvas>();
+        auto back = low->createChild("Back");
+        placeAt(*back, {0, 0, 400, 400});
+        back->addComponent<Probe>();
+        placeAt(*back->createChild("Inner"), {50, 50, 100, 100});  // a panel: drawn, never hit
+        placeAt(*low->createChild("Front"), {100, 100, 200, 200})->object().addComponent<Probe>();
+        auto later = low->createChild("Later");
+        placeAt(*later, {0, 0, 400, 400})->object().addComponent<Probe>();
+        later->setActive(false);
+    });
+    f.load("s");
+    auto order = [&] {
+        std::string names;
+        for (const WidgetOrder::Entry& e : f.engine.widgetOrder().entries())
+            names += e.object->name() + (e.target ? "* " : " ");
+        return names;
+    };
+    auto hit = [&](float x, float y) {
+        const auto h = f.engine.pointers().hitTest({x, y});
+        return h ? h.widget->object().name() : "none";
+    };
+    auto targets = [&] {
+        std::string names;
+        for (const Ref<Selectable>& t : f.engine.pointers().targets()) names += t->object().name() + " ";
+        return names;
+    };
+    EXPECT_EQ(order(), "Back* Inner Front* Over* ");
+    EXPECT_EQ(targets(), "Over Front Back ");
+    EXPECT_EQ(hit(150, 150), "Over");
+    EXPECT_EQ(hit(250, 250), "Front");
+    EXPECT_EQ(hit(75, 300), "Back") << "a panel without a widget lets the pointer through";
+
+    high->setSortOrder(-1);
+    EXPECT_EQ(order(), "Over* Back* Inner Front* ");
+    EXPECT_EQ(hit(150, 150), "Front");
+    EXPECT_EQ(hit(20, 20), "Back");
+
+    f.engine.find("Low/Later")->setActive(true);
+    EXPECT_EQ(order(), "Over* Back* Inner Front* Later* ");
+    EXPECT_EQ(hit(150, 150), "Later");
+    destroy(*f.engine.find("Low/Later"));
+    EXPECT_EQ(order(), "Over* Back* Inner Front* ");
+    placeAt(*f.engine.find("Low/Back")->createChild("New"), {0, 0, 50, 50})->object().addComponent<Probe>();
+    EXPECT_EQ(order(), "Over* Back* Inner New* Front* ");
+    EXPECT_EQ(hit(20, 20), "New");
 }
 
 }  // namespace
