@@ -252,7 +252,7 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
     } else {
         return 0;  // not both playing yet: measured once they are
     }
-    cache[i] = std::clamp(like, -0.5f, 0.95f);
+    cache[i] = std::clamp(like, -0.7f, 0.95f);
     return cache[i];
 }
 
@@ -289,7 +289,8 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
     if (!s) return;
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
-    if (sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
+    const bool was = s->isPlaying();
+    if (sound && !was && s->clip && naturalRPM > 0) {
         // Coming back after a pause, a layer would sound out of step with the
         // one already playing, and the two would cancel or add up by chance:
         // it starts again where the engine cycle of a playing layer is.
@@ -309,8 +310,9 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
             if (length > 0) s->advance(std::fmod(cycles * 120.0 / naturalRPM, length));
         }
     }
-    const bool was = s->isPlaying();
     drive(es, src, volume, pitch, needed);
+    // Where the device has a source runs behind its clock by half of every
+    // frame's change of pitch since it started (heardTime()).
     if (!was && s->isPlaying())
         if (float* start = startPitchOf(s)) *start = s->pitch;
 }
