@@ -213,6 +213,7 @@ SceneManager& Behaviour::scenes() const { return engine(); }
 Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
 Gamepad& Behaviour::gamepad() const { return engine().gamepad(); }
 Random& Behaviour::random() const { return engine().random(); }
+const Screen& Behaviour::screen() const { return engine().screen(); }
 Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }
 Component* Behaviour::firstActiveOfType(bool (*match)(Component&)) const {
     return engine().firstActive(match);

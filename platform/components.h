@@ -24,6 +24,7 @@ class SceneManager;
 class Keyboard;
 class Gamepad;
 class Random;
+class Screen;
 class Camera;
 class AudioListener;
 class Selectable;
@@ -69,6 +70,8 @@ protected:
     Keyboard& keyboard() const;
     Gamepad& gamepad() const;
     Random& random() const;
+    /// The screen the game is shown on: its size and shape.
+    const Screen& screen() const;
     /// The main camera of the loaded scene, or unset.
     Ref<Camera> mainCamera() const;
     /// The first T on an active object of the loaded scene, in hierarchy order.

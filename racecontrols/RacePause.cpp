@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/time.h"
+#include "racecontrols/TurnNotice.h"
 
 namespace rd {
 
@@ -14,6 +15,8 @@ void RacePause::Pause() {
 }
 
 void RacePause::Resume() {
+    // Under the turn-your-phone notice the race waits for the screen to be wide again.
+    if (upright_) return;
     time().setPaused(false);
     showPanels();
 }
@@ -28,6 +31,7 @@ void RacePause::onStart() {
         if (const Ref<WidgetRect> r = navigation->getComponent<WidgetRect>()) navigationHome_ = r->layout();
     // A trip to the background before this race began is not this race's.
     backgroundSeen_ = time().backgroundEntries();
+    followShape();
     showPanels();
 }
 
@@ -36,7 +40,10 @@ void RacePause::onFrame() {
     if (clock.backgroundEntries() != backgroundSeen_) {
         backgroundSeen_ = clock.backgroundEntries();
         if (!clock.paused()) Pause();
+        // Back from the background, the race waits for the player, whatever the shape.
+        pausedUpright_ = false;
     }
+    followShape();
     const Keyboard& keys = keyboard();
     if (keys.wasPressedThisFrame(backKey) || keys.wasPressedThisFrame(pauseKey)) TogglePause();
     showPanels();
@@ -47,6 +54,20 @@ void RacePause::onFrame() {
     fade_ = fade_ < target ? std::min(target, fade_ + step) : std::max(target, fade_ - step);
     for (int i = 0; i < fadedGroups.size(); ++i)
         if (const MixerGroupRef& g = fadedGroups[i]) g->fade = fade_;
+}
+
+void RacePause::followShape() {
+    const bool upright = TurnNotice::upright(screen());
+    if (upright == upright_) return;
+    upright_ = upright;
+    if (upright && !isPaused()) {
+        Pause();
+        pausedUpright_ = true;
+    } else if (!upright && pausedUpright_) {
+        // Only a pause the shape made ends with it: one the player chose stays.
+        pausedUpright_ = false;
+        Resume();
+    }
 }
 
 void RacePause::onDisabled() {

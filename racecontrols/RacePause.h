@@ -6,9 +6,10 @@
 //
 // Esc (the game's Back) and P toggle the pause, as do the on-screen pause
 // button and the panel's Resume; the application going to the background
-// pauses it too. The pause is the game clock's (Time::setPaused): the time
-// scale is never touched. While a panel is open the driving controls give way
-// and the navigation buttons move into it; closed, they go back where they were.
+// pauses it too, and so does a screen turned upright, under the turn-your-phone
+// notice (racecontrols/TurnNotice.h), until it is wide again. The pause is the
+// game clock's (Time::setPaused): the time scale is never touched. While a panel is open the driving controls
+// give way and the navigation buttons move into it; closed, they go back where they were.
 #include <vector>
 
 #include "platform/audio.h"
@@ -56,9 +57,13 @@ protected:
 
 private:
     void showPanels();
+    void followShape();
 
     RectLayout navigationHome_;
     long backgroundSeen_ = 0;
+    bool upright_ = false;
+    /// The pause is the upright screen's, and ends when it turns back.
+    bool pausedUpright_ = false;
     int open_ = -1;  // 0 none, 1 pause, 2 results; -1 before the first look
     float fade_ = 1;
     bool hidden_ = false;          // the objects to hide are hidden

@@ -23,8 +23,9 @@ void useGameSounds(Engine& engine) {
 
 void registerGameScenes(Engine& engine) {
     useGameSounds(engine);
-    // Every scene ends with its ad layer, so that it is the last root: an
-    // advert is above the scene in hierarchy order as well as by sort order.
+    // Every scene ends with its ad layer and then the turn-your-phone notice,
+    // so that each is above what comes before it in hierarchy order as well as
+    // by sort order: an advert over the scene, the notice over everything.
     const std::pair<const char*, void (*)(Engine&)> scenes[] = {{"boot", buildBootScene},
                                                                 {"m", buildMenuScene},
                                                                 {"race", buildRaceScene},
@@ -33,6 +34,7 @@ void registerGameScenes(Engine& engine) {
         engine.addScene(name, [build = build](Engine& e) {  // clang 14 captures no structured binding
             build(e);
             addAdLayer(e);
+            addTurnNotice(e);
         });
 }
 

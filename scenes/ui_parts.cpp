@@ -7,6 +7,7 @@
 #include "racecontrols/KeyShortcut.h"
 #include "racecontrols/LevelManager.h"
 #include "racecontrols/SoundtrackManager.h"
+#include "racecontrols/TurnNotice.h"
 #include "scenes/carmodel.h"
 #include "scenes/scenes.h"
 #include "sounddesign/library.h"
@@ -105,6 +106,41 @@ void addAdLayer(Engine& engine) {
     ad->skipButton = addButton(advert->object(), "SkipButton", "Skip  \u25B6");
     place(ad->skipButton->object(), pinned(edge::topRight, {-45, 42}, {240, 84}));
     advert->object().setActive(false);
+}
+
+void addTurnNotice(Engine& engine) {
+    auto layer = engine.createRoot("TurnNotice");
+    // A canvas of its own, upright: on a phone held upright the words are as
+    // big as the width allows, not the landscape layout's scaled-down ones.
+    auto canvas = layer->addComponent<Canvas>();
+    canvas->setReferenceResolution({1080, 1920});
+    canvas->setScaleRule(ScaleRule::MatchWidth);
+    canvas->setMinimumSize({1080, 1080});
+    canvas->setSortOrder(TurnNotice::kSortOrder);
+    auto notice = layer->addComponent<TurnNotice>();
+    // Opaque and past every edge (its rounded corners off the screen), a
+    // button that does nothing: a tap lands on it and on nothing under it.
+    const ObjectRef screen = layer->createChild("Screen");
+    place(*screen, RectLayout::fill(-400, -400, -400, -400));
+    screen->addComponent<Button>();
+    screen->addComponent<Image>()->color = {0.05f, 0.06f, 0.09f, 1};
+    notice->panel = screen;
+    // A phone upright, the turn, the phone on its side.
+    const Color phone{0.78f, 0.8f, 0.84f, 1}, turned{0.96f, 0.66f, 0.2f, 1};
+    const ObjectRef upright = screen->createChild("Upright");
+    place(*upright, pinned(edge::centre, {-250, -300}, {150, 260}));
+    upright->addComponent<Image>()->color = phone;
+    addText(*screen, "Turn", "\u21BB", TextStyle::Title, pinned(edge::centre, {-30, -300}, {160, 160}));
+    const ObjectRef sideways = screen->createChild("Sideways");
+    place(*sideways, pinned(edge::centre, {210, -300}, {260, 150}));
+    sideways->addComponent<Image>()->color = turned;
+    addText(*screen, "Title", "Turn your phone", TextStyle::Title,
+            pinned(edge::centre, {0, -20}, {1000, 140}));
+    addText(*screen, "Body", "revduel is played sideways", TextStyle::Body,
+            pinned(edge::centre, {0, 110}, {1000, 70}));
+    addText(*screen, "Window", "(in a window: make it wider than it is tall)", TextStyle::Small,
+            pinned(edge::centre, {0, 190}, {1000, 60}));
+    screen->setActive(false);
 }
 
 Ref<Button> addMuteButton(SceneObject& parent) {

@@ -92,6 +92,10 @@ void addKeyShortcut(Engine& engine, Key key, std::vector<Ref<Button>> buttons, s
 /// a canvas above the scene's (ads/layer.h). Every scene has one, as an
 /// advert shows over whichever scene an ad break leads to.
 void addAdLayer(Engine& engine);
+/// The root "TurnNotice": the turn-your-phone screen over everything, the ad
+/// layer included, shown while the screen is taller than wide
+/// (racecontrols/TurnNotice.h). Every scene has one, its last root.
+void addTurnNotice(Engine& engine);
 /// A SoundtrackManager on `holder` with the game's playlist, playing through an
 /// audio source of the music group.
 Ref<SoundtrackManager> addSoundtrack(Engine& engine, SceneObject& holder);

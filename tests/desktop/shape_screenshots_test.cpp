@@ -101,7 +101,8 @@ struct Size {
     const char* name;
     int width, height;
 };
-const Size kSizes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"20:9", 1600, 720}, {"portrait", 720, 1280}};
+// Landscape: held upright, every screen is the turn-your-phone notice (below).
+const Size kSizes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"20:9", 1600, 720}};
 
 TEST(ShapeScreenshots, TheGaragesTextsStayInTheirWidgets) {
     for (const Size& s : kSizes) {
@@ -162,6 +163,32 @@ TEST(ShapeScreenshots, TheSoundDrawersAndSlowMotionCaptionsStayInTheirButtons) {
         shot.shoot();
         shot.everyTextInItsWidget(shot.engine.sceneRoot());
     }
+}
+
+TEST(ShapeScreenshots, HeldUprightEveryScreenIsTheTurnNoticeAlone) {
+    for (const Size& s : {Size{"9:16", 720, 1280}, Size{"9:20", 540, 1200}})
+        for (const char* scene : {"boot", "m", "race", "soundlab"}) {
+            SCOPED_TRACE(std::string(scene) + " at " + s.name);
+            Shot shot(s.width, s.height);
+            shot.run(std::string("load ") + scene + "\nframes 3\n");
+            shot.shoot();
+            const SceneObject& notice = *shot.engine.find("TurnNotice");
+            shot.everyTextInItsWidget(notice);
+            bool said = false;
+            for (const TextCache::Drawn& d : shot.desktop.screenshots().renderer()->text().drawn())
+                said = said || d.text == "Turn your phone";
+            EXPECT_TRUE(said);
+            // Opaque to the edges: the corners and the bottom, where the scene's
+            // controls are, show the notice's face and nothing of the scene.
+            const Pixels& p = shot.pixels;
+            const std::uint8_t* face = p.at(0, 0);
+            int other = 0;
+            for (int x = 0; x < p.width; x += 7)
+                for (const int y : {0, p.height / 20, p.height - p.height / 20, p.height - 1})
+                    for (int c = 0; c < 3; ++c) other += std::abs(p.at(x, y)[c] - face[c]) > 2;
+            EXPECT_EQ(other, 0);
+            EXPECT_LT(face[0] + face[1] + face[2], 3 * 40) << "a dark face";
+        }
 }
 
 }  // namespace

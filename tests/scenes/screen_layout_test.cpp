@@ -11,6 +11,7 @@
 #include "racecontrols/CustomButton.h"
 #include "racecontrols/RacePause.h"
 #include "racecontrols/StartHelp.h"
+#include "racecontrols/TurnNotice.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "selection/RaceSetupSc.h"
@@ -70,6 +71,33 @@ void checkLayout(Game& g, const std::string& what) {
         return r.x >= area.x - kSlack && r.y >= area.y - kSlack && r.x + r.w <= area.x + area.w + kSlack &&
                r.y + r.h <= area.y + area.h + kSlack;
     };
+    if (TurnNotice::upright(g.engine.screen())) {
+        // Held upright, the turn-your-phone notice is all there is: its words
+        // on the screen, every control of the scene under it out of reach, and
+        // a race paused.
+        const ObjectRef notice = g.engine.find("TurnNotice/Screen");
+        ASSERT_TRUE(notice && notice->activeInHierarchy());
+        std::vector<const SceneObject*> words;
+        eachRect(*notice, words);
+        ASSERT_GT(words.size(), 3u);
+        for (const SceneObject* o : words) {
+            const auto rect = o->getComponent<WidgetRect>();
+            if (o != notice.get()) {
+                EXPECT_TRUE(inside(rect->rect(), rect->canvas()->rect()))
+                    << o->path() << " leaves the screen";
+            }
+        }
+        for (const Ref<Selectable>& t : targets) {
+            const auto rect = t->object().getComponent<WidgetRect>();
+            const auto hit = g.engine.pointers().hitTest(rect->canvas()->toScreen(rect->rect().centre()));
+            EXPECT_TRUE(hit.widget && &hit.widget->object() == notice.get())
+                << t->object().path() << " can be reached under the notice";
+        }
+        if (g.engine.activeSceneName() == "race") {
+            EXPECT_TRUE(g.engine.time().paused());
+        }
+        return;
+    }
     std::vector<const SceneObject*> all;
     eachRect(g.engine.sceneRoot(), all);
     for (const SceneObject* o : all) {
@@ -229,6 +257,9 @@ TEST(ScreenLayout, EveryScreenAndPanelLaysOutAtEveryShape) {
             g.engine.screen().setSafeArea(shape.insets);
             g.load(panel.scene);
             g.frames(2);
+            // Upright, the notice covers the scene and a race waits under it:
+            // there is no panel to open.
+            if (TurnNotice::upright(g.engine.screen()) && panel.open) continue;
             if (panel.open) {
                 panel.open(g);
                 g.frames(2);
