@@ -105,7 +105,9 @@ void main() {
 
 const char* k2dFragment = R"(#version 300 es
 precision mediump float;
-in vec2 vUv;
+// A phone's mediump is 16 bits: too few to address a texel of an atlas a
+// thousand or more wide.
+in highp vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 outColor;
