@@ -25,6 +25,14 @@ void TrackScenery::onEnabled() { engine().drawables().tracks.add(*this); }
 void TrackScenery::onDisabled() { engine().drawables().tracks.remove(*this); }
 void Turntable::onEnabled() { engine().drawables().turntables.add(*this); }
 void Turntable::onDisabled() { engine().drawables().turntables.remove(*this); }
+void TitleBackdrop::onEnabled() { engine().drawables().backdrops.add(*this); }
+void TitleBackdrop::onDisabled() { engine().drawables().backdrops.remove(*this); }
+void Dashboard::onEnabled() { engine().drawables().dashboards.add(*this); }
+void Dashboard::onDisabled() { engine().drawables().dashboards.remove(*this); }
+void EngineTrace::onEnabled() { engine().drawables().traces.add(*this); }
+void EngineTrace::onDisabled() { engine().drawables().traces.remove(*this); }
+void AdvertView::onEnabled() { engine().drawables().adverts.add(*this); }
+void AdvertView::onDisabled() { engine().drawables().adverts.remove(*this); }
 
 void CarBody::describeBody(Fields& f) const {
     f.add("body", bodyStyleName(style));

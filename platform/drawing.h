@@ -1,8 +1,10 @@
 #pragma once
 // The components made for drawing: what a renderer reads of a scene to draw
-// its 3D view. Each registers itself with the engine while it is enabled on an
-// active object (Engine::drawables()), so a renderer reads live lists and never
-// searches the scene: no names, no walks of the tree.
+// its 3D view and the flat parts over it. Each registers itself with the
+// engine while it is enabled on an active object (Engine::drawables()), so a
+// renderer reads live lists and never searches the scene: no names, no walks
+// of the tree. The widgets (platform/ui.h, platform/screen.h) are drawn in the
+// engine's widget order (engine/widget_order.h).
 //
 //   Camera        the view point (platform/components.h); the main one is drawn
 //   Surroundings  on a camera's object: the backdrop behind the world and the fog
@@ -10,12 +12,18 @@
 //   CarBody       a car drawn as its body style in its paint, at its car's pose
 //   TrackScenery  the stadium laid along a race track, with its start line
 //   Turntable     a lit disc on the floor a car stands on (the garage)
+//   TitleBackdrop the title screen's road under its widgets, and a line under its title
+//   Dashboard     the cockpit's pillars, gauges and status line over a first-person view
+//   EngineTrace   the recent engine speed, volume and pitch of a heard engine sound
+//   AdvertView    an advert on screen, over everything
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/bodystyle.h"
 #include "platform/components.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
 
 namespace rd {
@@ -25,6 +33,7 @@ class CarMarker;
 class RaceTrack;
 class Race;
 class Sparks;
+class EngineSound;
 
 /// The live members of one kind, in the order they came alive.
 template <class T>
@@ -53,6 +62,10 @@ class CarBody;
 class Light;
 class TrackScenery;
 class Turntable;
+class TitleBackdrop;
+class Dashboard;
+class EngineTrace;
+class AdvertView;
 
 struct Drawables {
     LiveList<Camera> cameras;
@@ -60,6 +73,10 @@ struct Drawables {
     LiveList<CarBody> bodies;
     LiveList<TrackScenery> tracks;
     LiveList<Turntable> turntables;
+    LiveList<TitleBackdrop> backdrops;
+    LiveList<Dashboard> dashboards;
+    LiveList<EngineTrace> traces;
+    LiveList<AdvertView> adverts;
     /// The first live main camera that draws the world: the one a renderer draws it from.
     Camera* mainCamera() const;
 };
@@ -135,6 +152,76 @@ protected:
 /// A lit disc on the floor where a car on show stands, at its object's position.
 class Turntable : public Behaviour {
     RD_COMPONENT(Turntable)
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+// --- the flat parts --------------------------------------------------------
+
+/// The title screen's backdrop, under every widget: a night sky over a road
+/// running to the horizon, and `tagline` centred a little under `title`.
+class TitleBackdrop : public Behaviour {
+    RD_COMPONENT(TitleBackdrop)
+public:
+    /// The rectangle the tagline sits under. Optional: without one the tagline
+    /// sits a third of the way down.
+    Ref<WidgetRect> title;
+    std::string tagline;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+/// A cockpit's dashboard, drawn while the main camera sits in the driver's
+/// seat: the pillars and the roof's edge, the rev counter, the speed and gear
+/// of the car the camera follows, the steering wheel, and a status line under
+/// the digital panel: `soundPack`'s text (the engine sound being heard) and
+/// whether the game runs in slow motion.
+class Dashboard : public Behaviour {
+    RD_COMPONENT(Dashboard)
+public:
+    /// Optional: without it the status line names no sound.
+    Ref<TextLabel> soundPack;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+/// The last six seconds of one engine sound as a trace: its engine speed
+/// against its maximum, and the volume and pitch of its loudest playing
+/// source. The sound followed is the first of `sounds` that is enabled on an
+/// active object: the one being heard. The trace takes the room right of
+/// `left`, below `above` and left of the leftmost of `right`, down to the
+/// bottom of `left`; without `left` and `above` it sits in the lower middle.
+class EngineTrace : public Behaviour {
+    RD_COMPONENT(EngineTrace)
+public:
+    std::vector<Ref<EngineSound>> sounds;
+    Ref<WidgetRect> left, above;
+    std::vector<Ref<WidgetRect>> right;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+/// An advert on screen, drawn over the whole picture (nothing of the game
+/// shows through): its placement's name, how long it has left and a skip
+/// button's face with its caption. Whoever shows adverts keeps it up to date.
+class AdvertView : public Behaviour {
+    RD_COMPONENT(AdvertView)
+public:
+    /// The placement on screen; empty while none is.
+    std::string placement;
+    /// Unscaled seconds when it came on screen, and how long it lasts unskipped (0: not known).
+    double shownAt = 0;
+    double seconds = 0;
+    /// Where the skip button is and what it says (its caption child).
+    Ref<Button> skipButton;
+
 protected:
     void onEnabled() override;
     void onDisabled() override;

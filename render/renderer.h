@@ -27,6 +27,10 @@ class CarBody;
 class TrackScenery;
 struct Drawables;
 struct VehiclePose;
+class TitleBackdrop;
+class Dashboard;
+class EngineTrace;
+class AdvertView;
 }  // namespace rd
 
 namespace rd::gfx {
@@ -70,11 +74,12 @@ private:
     void drawSparks(Frame& f, const TrackScenery& scenery);
     const Mesh& bodyMesh(BodyStyle style, WheelLayout& wheels);
     // overlay.cpp
-    void drawBoot(Frame& f);
-    void drawHud(Frame& f);
+    void drawBackdrop(Frame& f, const TitleBackdrop& backdrop);
     void drawDashboard(Frame& f);
-    void drawSoundLab(Frame& f);
-    void drawAdvert(Frame& f);
+    /// The dashboard's status line, over the widgets.
+    void drawDashboardStatus(Frame& f, const Dashboard& dashboard);
+    void drawTrace(Frame& f, const EngineTrace& trace);
+    void drawAdvert(Frame& f, const AdvertView& advert);
     // widgets.cpp
     void drawWidgets(Frame& f);
 

@@ -43,6 +43,7 @@
 // of each pair is ever active.
 #include "engine/engine.h"
 #include "platform/ads.h"
+#include "platform/drawing.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/CustomButton.h"
@@ -136,6 +137,7 @@ ObjectRef addHud(SceneObject& canvas) {
     constexpr float kW = 360, kH = 180;
     place(*holder, pinned(edge::bottom, {0, -2 * kUnit}, {kW, kH}));
     auto hud = holder->addComponent<RaceHud>();
+    auto dashboard = holder->addComponent<Dashboard>();
     auto panel = holder->createChild("Panel");
     place(*panel, RectLayout::fill());
     panel->addComponent<Image>()->color = {0.05f, 0.05f, 0.06f, 0.78f};
@@ -155,6 +157,8 @@ ObjectRef addHud(SceneObject& canvas) {
     hud->rpm = addText(*panel, "Rpm", "", TextStyle::Small, box({2 * kUnit, 150}, {160, 28}), 0);
     hud->pack =
         addText(*panel, "Pack", "", TextStyle::Small, box({kW / 2, 150}, {kW / 2 - 2 * kUnit, 28}), 1);
+    // The cockpit's status line names the same sound.
+    dashboard->soundPack = hud->pack;
     auto slow =
         addText(*holder, "SlowMotion", "SLOW MOTION", TextStyle::Body, box({0, -5 * kUnit}, {kW, 4 * kUnit}));
     hud->slowMotion = ObjectRef(&slow->object());

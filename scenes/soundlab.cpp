@@ -35,6 +35,7 @@
 #include "carsound/CarSimulator.h"
 #include "carsound/DemoController.h"
 #include "engine/engine.h"
+#include "platform/drawing.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
@@ -234,6 +235,18 @@ void buildSoundLabScene(Engine& engine) {
     pedalButton->onPointerDownEvent.addListener([simulator] { simulator->OnPointerDownRaceButton(); });
     pedalButton->onPointerUpEvent.addListener([simulator] { simulator->OnPointerUpRaceButton(); });
     panel->gasPedalButton = pedal;
+
+    // The trace of what is heard, in the room the panel leaves: right of the
+    // pedal, below the last slider row, left of the right-hand column.
+    auto trace = canvas->addComponent<EngineTrace>();
+    for (const Ref<EngineSound>& sound : panelObject->getComponentsInChildren<EngineSound>())
+        trace->sounds.push_back(sound);
+    trace->left = pedal->getComponent<WidgetRect>();
+    trace->above = accelerationSpeed->getComponent<WidgetRect>();
+    trace->right = {wind->object().getComponent<WidgetRect>()};
+    for (const Ref<TextLabel>& text : panel->soundEffectsTexts)
+        trace->right.push_back(text->object().getComponent<WidgetRect>());
+    trace->right.push_back(panel->nextPreviousButtons[0]->object().getComponent<WidgetRect>());
 
     const ObjectRef back = addLevelButton(*canvas, "BackButton", "\u25C0  Back", "m");
     place(*back, pinned(edge::topLeft, {24, 24}, {180, 84}));

@@ -98,6 +98,7 @@ void addAdLayer(Engine& engine) {
     auto layer = engine.createRoot("AdLayer");
     addCanvas(*layer, AdLayer::kSortOrder);
     auto ad = layer->addComponent<AdLayer>();
+    ad->view = layer->addComponent<AdvertView>();
     auto advert = addButton(*layer, "Advert", "");
     place(advert->object(), RectLayout::fill());
     ad->advert = ObjectRef(&advert->object());
