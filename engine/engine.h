@@ -27,6 +27,7 @@
 #include "engine/widget_order.h"
 #include "platform/audio.h"
 #include "platform/components.h"
+#include "platform/drawing.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
@@ -52,6 +53,10 @@ public:
     virtual long long underruns() const { return 0; }
     /// Voices it could not play for want of room; 0 when it has room for all.
     virtual long long droppedVoices() const { return 0; }
+    /// Where it has got to in `source`'s clip, in seconds, as of its last
+    /// report (every source's from the same moment), or -1 when it plays no
+    /// sound of it or does not say.
+    virtual double heardTime(const AudioSource&) const { return -1; }
 };
 
 class Engine final : public SceneManager, public RoutineClock {
@@ -125,6 +130,10 @@ public:
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;
+    /// The components made for drawing that are enabled on active objects, one
+    /// live list per kind (platform/drawing.h): what a renderer draws from.
+    const Drawables& drawables() const { return drawables_; }
+    Drawables& drawables() { return drawables_; }
 
     /// Process-level services that outlive scenes (the advertising service, the
     /// vehicle package's settings, ...): one of each type, made on first use.
@@ -282,6 +291,7 @@ private:
     std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
+    Drawables drawables_;
     unsigned long sceneVersion_ = 0;
     unsigned long listenerVersion_ = ~0ul;
     AudioListener* listener_ = nullptr;

@@ -32,6 +32,9 @@ constexpr float kPartLoadCutoff = 1500;
 /// Pops on the overrun need the engine turning well above idle.
 constexpr float kPopFromRPM = 2000;
 constexpr float kPopFullRPM = 5000;
+/// Frames a likeness waits for the output to report both layers before it
+/// makes do with the game's clocks.
+constexpr int kMostUnheardFrames = 8;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -50,7 +53,11 @@ float follow(float dt, float tau) { return tau > 0 ? 1 - fmath::exp(-dt / tau) :
 /// (the same share for the same interval anywhere).
 float through(float rpm, float lo, float hi) {
     if (!(hi > lo) || lo <= 0) return rpm >= hi ? 1.0f : 0.0f;
-    return clamp01(fmath::log(std::max(rpm, 1.0f) / lo) / fmath::log(hi / lo));
+    // Outside the overlap the logarithms would only be clamped away.
+    const float r = std::max(rpm, 1.0f);
+    if (r <= lo) return 0;
+    if (r >= hi) return 1;
+    return clamp01(fmath::log(r / lo) / fmath::log(hi / lo));
 }
 
 /// Share of layer i at `rpm`, before the level is kept: 1 in its own range,
@@ -70,7 +77,9 @@ double cyclesIn(double seconds, float naturalRPM) { return seconds * naturalRPM 
 }  // namespace
 
 EngineSoundVoice::EngineSoundVoice(EngineSound& es)
-    : fadeIn_(std::max(0.0f, es.fadeInSeconds)), tables_(&es.engine().service<EngineSoundClipTables>()) {
+    : fadeIn_(std::max(0.0f, es.fadeInSeconds)),
+      tables_(&es.engine().service<EngineSoundClipTables>()),
+      engine_(&es.engine()) {
     holder_ = es.object().createChild("EngineVoice");
     builtFrame_ = es.engine().frameIndex();
     for (const EngineSoundLayer& l : es.layers) {
@@ -231,12 +240,38 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
         const ClipSamples &x = *a->clip->data(), &y = *b->clip->data();
         const double ratio = static_cast<double>(lo.clips.naturalRPM) / hi.clips.naturalRPM *
                              (x.rate > 0 ? static_cast<double>(y.rate) / x.rate : 1.0);
-        const double x0 = heardTime(*a) * x.rate, y0 = heardTime(*b) * y.rate;
+        // Where the output plays the two, both as of its last report: how two
+        // bright loops add up turns on a fraction of a millisecond between
+        // them, finer than the game's clock for a source can tell. Until the
+        // output has reported both, they are measured a frame later; an output
+        // that does not say has them where the game's clocks put them.
+        double ta = -1, tb = -1;
+        if (const AudioOutput* output = engine_->audioOutput()) {
+            ta = output->heardTime(*a);
+            tb = output->heardTime(*b);
+            if (ta < 0 || tb < 0) {
+                if (++unheard_ < kMostUnheardFrames) return 0;
+                ta = tb = -1;
+            }
+        }
+        if (ta < 0 || tb < 0) ta = heardTime(*a), tb = heardTime(*b);
+        unheard_ = 0;
+        const double x0 = ta * x.rate, y0 = tb * y.rate;
         const long n = std::min<long>(x.frames, x.rate);
+        const auto yFrames = static_cast<double>(y.frames);
         double xy = 0, xx = 0, yy = 0;
-        for (long j = 0; j < n && x.frames > 1 && y.frames > 1; ++j) {
-            const long xi = (static_cast<long>(x0) + j) % x.frames;
-            const double at = std::fmod(y0 + static_cast<double>(j) * ratio, static_cast<double>(y.frames));
+        // Both places wrapped as they go, with no division per sample: taking
+        // whole loop lengths off a place less than a few loops on is exact, so
+        // every place is the one a remainder would give.
+        long xi = static_cast<long>(x0) % std::max(1L, x.frames);
+        double wraps = 0;
+        for (long j = 0; j < n && x.frames > 1 && y.frames > 1; ++j, ++xi) {
+            if (xi == x.frames) xi = 0;
+            double at = y0 + static_cast<double>(j) * ratio - wraps;
+            while (at >= yFrames) {
+                wraps += yFrames;
+                at -= yFrames;
+            }
             const auto k = static_cast<long>(at);
             const double f = at - static_cast<double>(k);
             const long k1 = (k + 1) % y.frames;
@@ -252,7 +287,7 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
     } else {
         return 0;  // not both playing yet: measured once they are
     }
-    cache[i] = std::clamp(like, -0.5f, 0.95f);
+    cache[i] = std::clamp(like, -0.7f, 0.95f);
     return cache[i];
 }
 
@@ -289,7 +324,8 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
     if (!s) return;
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
-    if (sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
+    const bool was = s->isPlaying();
+    if (sound && !was && s->clip && naturalRPM > 0) {
         // Coming back after a pause, a layer would sound out of step with the
         // one already playing, and the two would cancel or add up by chance:
         // it starts again where the engine cycle of a playing layer is.
@@ -309,8 +345,9 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
             if (length > 0) s->advance(std::fmod(cycles * 120.0 / naturalRPM, length));
         }
     }
-    const bool was = s->isPlaying();
     drive(es, src, volume, pitch, needed);
+    // Where the device has a source runs behind its clock by half of every
+    // frame's change of pitch since it started (heardTime()).
     if (!was && s->isPlaying())
         if (float* start = startPitchOf(s)) *start = s->pitch;
 }
