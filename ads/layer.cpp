@@ -12,8 +12,15 @@ void AdLayer::onStart() {
 void AdLayer::onFrame() { follow(); }
 
 void AdLayer::follow() {
-    const bool up = !AdService::of(engine()).onScreen().empty();
+    const AdService& service = AdService::of(engine());
+    const bool up = !service.onScreen().empty();
     if (advert->activeSelf() != up) advert->setActive(up);
+    if (!view) return;
+    if (view->placement != service.onScreen()) view->placement = service.onScreen();
+    view->shownAt = service.onScreenSince();
+    const SimulatedAdProvider* simulated = service.simulated();
+    view->seconds = simulated ? simulated->advertSeconds : 0;
+    view->skipButton = skipButton;
 }
 
 void AdLayer::describe(Fields& f) const {

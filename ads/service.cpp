@@ -218,6 +218,7 @@ void AdService::show(const std::string& name, std::function<void()> onComplete) 
     // A shown advert is used up, whatever its end.
     std::erase(ready_, name);
     onScreen_ = name;
+    onScreenSince_ = now();
     provider_->show(
         name, now(),
         [this, name, onComplete = std::move(onComplete)](AdProvider::ShowEnd end, const std::string& error) {

@@ -138,6 +138,8 @@ public:
     long failures() const { return failures_; }
     /// The placement whose advert is on screen, or "".
     const std::string& onScreen() const { return onScreen_; }
+    /// Unscaled seconds when the advert on screen came up.
+    double onScreenSince() const { return onScreenSince_; }
     const std::vector<std::string>& log() const { return log_; }
 
 private:
@@ -164,6 +166,7 @@ private:
     std::vector<Placement> placements_;  // in the order they became known
     std::vector<std::string> ready_;
     std::string onScreen_;
+    double onScreenSince_ = 0;
     long loads_ = 0;
     long showsRequested_ = 0;
     long showsDropped_ = 0;

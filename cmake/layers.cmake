@@ -1,4 +1,4 @@
-# revduel_layer(NAME DIRS dir... [SEES layer...] [LINKS library...])
+# revduel_layer(NAME DIRS dir... [SEES layer...] [USES layer...] [LINKS library...])
 #
 # Makes two targets for one layer of the core:
 #   NAME          a static library of every .cpp under DIRS (when there are any)
@@ -7,16 +7,20 @@
 # A layer compiles with only its own folders and the folders of the layers it
 # SEES on the include path (each folder is reached through a root of its own in
 # the build tree, never through the repository root), so an #include across an
-# arrow fails to build. LINKS adds libraries for linking only.
+# arrow fails to build. USES is SEES for the layer's own sources only: its
+# headers do not include those layers', so a user of the layer does not see
+# them either. LINKS adds libraries for linking only.
 function(revduel_layer name)
-  cmake_parse_arguments(layer "" "" "DIRS;SEES;LINKS" ${ARGN})
+  cmake_parse_arguments(layer "" "" "DIRS;SEES;USES;LINKS" ${ARGN})
   set(sources "")
   set(roots "")
   foreach(dir IN LISTS layer_DIRS)
     file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${dir_sources})
     set(root ${PROJECT_BINARY_DIR}/include-roots/${dir})
-    file(MAKE_DIRECTORY ${root})
+    # A nested folder (web/page) is reached by its whole path: its parents are made.
+    get_filename_component(link_parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${link_parent})
     if(NOT EXISTS ${root}/${dir})
       file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
     endif()
@@ -32,7 +36,7 @@ function(revduel_layer name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PRIVATE ${roots})
-    foreach(seen IN LISTS layer_SEES)
+    foreach(seen IN LISTS layer_SEES layer_USES)
       target_link_libraries(${name} PRIVATE ${seen}_headers)
     endforeach()
     target_link_libraries(${name} PRIVATE ${layer_LINKS})

@@ -27,6 +27,7 @@
 #include "engine/widget_order.h"
 #include "platform/audio.h"
 #include "platform/components.h"
+#include "platform/drawing.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
@@ -125,6 +126,10 @@ public:
     /// Every audio source that is enabled on an active object, in the order they came alive.
     const std::vector<AudioSource*>& liveSources() const { return sources_; }
     Ref<Camera> mainCamera() const;
+    /// The components made for drawing that are enabled on active objects, one
+    /// live list per kind (platform/drawing.h): what a renderer draws from.
+    const Drawables& drawables() const { return drawables_; }
+    Drawables& drawables() { return drawables_; }
 
     /// Process-level services that outlive scenes (the advertising service, the
     /// vehicle package's settings, ...): one of each type, made on first use.
@@ -282,6 +287,7 @@ private:
     std::vector<ResumedRoutine> running_;  // innermost last
     std::vector<std::function<void()>> events_;
     std::vector<AudioSource*> sources_;
+    Drawables drawables_;
     unsigned long sceneVersion_ = 0;
     unsigned long listenerVersion_ = ~0ul;
     AudioListener* listener_ = nullptr;

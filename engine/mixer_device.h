@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "engine/handover.h"
+#include "engine/mixer_device_kernels.h"
 #include "platform/audio.h"
 
 namespace rd {
@@ -26,14 +27,6 @@ inline constexpr int kVoiceCapacity = 128;
 /// Pitch (doppler included) beyond which resampling would only alias: a
 /// voice's step is held to it.
 inline constexpr double kMaxPitchStep = 8.0;
-
-/// How many frames at a time the device resamples a voice: 16 or 8 where
-/// the processor has the vectors for it (on x86, AVX-512 with its byte,
-/// word and 64-bit instructions, or AVX2), else 4. The sums are the same either way,
-/// sample for sample; tests set 4 and 8 to show it.
-int mixLanes();
-/// 16, 8 (as far as the processor goes) or 4, for every device from the next block on.
-void setMixLanes(int lanes);
 
 /// One voice's parameters, as the game thread last set them.
 struct VoiceParams {
@@ -88,6 +81,14 @@ public:
 
     int rate() const { return rate_; }
 
+    /// How many frames at a time the device resamples a voice: 16 or 8 where
+    /// the processor has the vectors for it (on x86, AVX-512 with its byte,
+    /// word and 64-bit instructions, or AVX2), else 4. The sums are the same
+    /// either way, sample for sample; tests set 4 and 8 to show it. Set before
+    /// the device renders, or on the thread that does.
+    int lanes() const { return kernels_.lanes(); }
+    void setLanes(int lanes) { kernels_.setLanes(lanes); }
+
     /// Fills `out` with `frames` interleaved stereo frames. Real-time safe.
     void render(float* out, int frames);
 
@@ -126,6 +127,7 @@ private:
     void report();
 
     int rate_;
+    mix::MixKernels kernels_;
     TripleBuffer<MixSnapshot> snapshots_;
     TripleBuffer<MixReport> reports_;
     const MixSnapshot* params_ = nullptr;

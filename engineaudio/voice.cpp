@@ -50,7 +50,11 @@ float follow(float dt, float tau) { return tau > 0 ? 1 - fmath::exp(-dt / tau) :
 /// (the same share for the same interval anywhere).
 float through(float rpm, float lo, float hi) {
     if (!(hi > lo) || lo <= 0) return rpm >= hi ? 1.0f : 0.0f;
-    return clamp01(fmath::log(std::max(rpm, 1.0f) / lo) / fmath::log(hi / lo));
+    // Outside the overlap the logarithms would only be clamped away.
+    const float r = std::max(rpm, 1.0f);
+    if (r <= lo) return 0;
+    if (r >= hi) return 1;
+    return clamp01(fmath::log(r / lo) / fmath::log(hi / lo));
 }
 
 /// Share of layer i at `rpm`, before the level is kept: 1 in its own range,
@@ -233,10 +237,20 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
                              (x.rate > 0 ? static_cast<double>(y.rate) / x.rate : 1.0);
         const double x0 = heardTime(*a) * x.rate, y0 = heardTime(*b) * y.rate;
         const long n = std::min<long>(x.frames, x.rate);
+        const auto yFrames = static_cast<double>(y.frames);
         double xy = 0, xx = 0, yy = 0;
-        for (long j = 0; j < n && x.frames > 1 && y.frames > 1; ++j) {
-            const long xi = (static_cast<long>(x0) + j) % x.frames;
-            const double at = std::fmod(y0 + static_cast<double>(j) * ratio, static_cast<double>(y.frames));
+        // Both places wrapped as they go, with no division per sample: taking
+        // whole loop lengths off a place less than a few loops on is exact, so
+        // every place is the one a remainder would give.
+        long xi = static_cast<long>(x0) % std::max(1L, x.frames);
+        double wraps = 0;
+        for (long j = 0; j < n && x.frames > 1 && y.frames > 1; ++j, ++xi) {
+            if (xi == x.frames) xi = 0;
+            double at = y0 + static_cast<double>(j) * ratio - wraps;
+            while (at >= yFrames) {
+                wraps += yFrames;
+                at -= yFrames;
+            }
             const auto k = static_cast<long>(at);
             const double f = at - static_cast<double>(k);
             const long k1 = (k + 1) % y.frames;
@@ -252,7 +266,7 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
     } else {
         return 0;  // not both playing yet: measured once they are
     }
-    cache[i] = std::clamp(like, -0.5f, 0.95f);
+    cache[i] = std::clamp(like, -0.7f, 0.95f);
     return cache[i];
 }
 
@@ -289,7 +303,8 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
     if (!s) return;
     const bool pausing = es.optimisationMode == OptimisationMode::Pause;
     const bool sound = needed && !(pausing && (!es.isAudible || volume < es.optimisationLevel));
-    if (sound && !s->isPlaying() && s->clip && naturalRPM > 0) {
+    const bool was = s->isPlaying();
+    if (sound && !was && s->clip && naturalRPM > 0) {
         // Coming back after a pause, a layer would sound out of step with the
         // one already playing, and the two would cancel or add up by chance:
         // it starts again where the engine cycle of a playing layer is.
@@ -309,8 +324,9 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
             if (length > 0) s->advance(std::fmod(cycles * 120.0 / naturalRPM, length));
         }
     }
-    const bool was = s->isPlaying();
     drive(es, src, volume, pitch, needed);
+    // Where the device has a source runs behind its clock by half of every
+    // frame's change of pitch since it started (heardTime()).
     if (!was && s->isPlaying())
         if (float* start = startPitchOf(s)) *start = s->pitch;
 }

@@ -173,6 +173,9 @@ class Camera : public Behaviour {
     RD_COMPONENT(Camera)
 public:
     bool isMain = true;
+    /// Whether the 3D world is drawn through it. A camera that only carries
+    /// the scene's ear (the sound lab's, which shows widgets alone) is not.
+    bool drawsWorld = true;
     /// Vertical field of view, degrees, on a viewport of `minimumAspect` or
     /// wider. On a narrower one (a square window, an upright phone) the view
     /// keeps that aspect's width and grows taller instead of losing its sides.
@@ -189,6 +192,11 @@ public:
     /// A world point in normalised device coordinates (x, y) with its depth in
     /// front of the camera as z; a depth at or below 0 lies behind the camera.
     Vec3 project(Vec3 world, float aspect) const;
+
+protected:
+    // On the engine's live list of cameras while enabled (platform/drawing.h).
+    void onEnabled() override;
+    void onDisabled() override;
 };
 
 }  // namespace rd

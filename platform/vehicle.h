@@ -317,6 +317,11 @@ struct CameraPreset {
     float drawBackPerSpeed = 0;
     /// The most it draws back: a factor of the offset.
     float mostDrawnBack = 1;
+    /// The fog and draw distance this view is drawn with (platform/drawing.h's
+    /// Surroundings); 0 keeps the surroundings' own. A view from high above
+    /// sees the ground far below it through thinner fog, and only so far.
+    float fogDensity = 0;
+    float drawDistance = 0;
 };
 
 /// The driving camera: sits on the main camera's object and moves it with the
@@ -327,7 +332,7 @@ class VehicleCamera : public Behaviour {
     RD_COMPONENT(VehicleCamera)
 public:
     Array<CameraPreset> presets = {{"chase", {0, 2.2f, -6.5f}, false, {0, 1, 2}},
-                                   {"topdown", {0, 22, 4}, false, {0, 0, 4}, 0.008f, 1.6f},
+                                   {"topdown", {0, 22, 4}, false, {0, 0, 4}, 0.008f, 1.6f, 0.0012f, 200},
                                    {"cockpit", {-0.35f, 1.1f, 0.15f}, true, {-0.35f, 1.1f, 20}}};
     int activePreset = 0;
     Key cycleKey = Key::C;

@@ -41,6 +41,7 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform vec3 uPaint;
 uniform vec3 uEye;
+uniform vec3 uSun;
 uniform vec3 uFog;
 uniform float uFogDensity;
 out vec3 vColor;
@@ -51,7 +52,7 @@ void main() {
     float len = length(normal);
     if (len > 0.001) {
         vec3 n = normal / len;
-        vec3 sun = normalize(vec3(0.45, 0.8, 0.35));
+        vec3 sun = uSun;
         float diffuse = max(dot(n, sun), 0.0);
         float sky = 0.5 + 0.5 * n.y;
         vec3 toEye = normalize(uEye - world.xyz);
@@ -92,7 +93,9 @@ void main() {
 
 const char* k2dFragment = R"(#version 300 es
 precision mediump float;
-in vec2 vUv;
+// A phone's mediump is 16 bits: too few to address a texel of an atlas a
+// thousand or more wide.
+in highp vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 outColor;
@@ -206,6 +209,7 @@ MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
     model_ = glGetUniformLocation(program_, "uModel");
     paint_ = glGetUniformLocation(program_, "uPaint");
     eye_ = glGetUniformLocation(program_, "uEye");
+    sun_ = glGetUniformLocation(program_, "uSun");
     fog_ = glGetUniformLocation(program_, "uFog");
     fogDensity_ = glGetUniformLocation(program_, "uFogDensity");
 }
@@ -220,6 +224,7 @@ MeshProgram::MeshProgram(MeshProgram&& other) noexcept
       model_(other.model_),
       paint_(other.paint_),
       eye_(other.eye_),
+      sun_(other.sun_),
       fog_(other.fog_),
       fogDensity_(other.fogDensity_) {}
 
@@ -231,19 +236,21 @@ MeshProgram& MeshProgram::operator=(MeshProgram&& other) noexcept {
         model_ = other.model_;
         paint_ = other.paint_;
         eye_ = other.eye_;
+        sun_ = other.sun_;
         fog_ = other.fog_;
         fogDensity_ = other.fogDensity_;
     }
     return *this;
 }
 
-void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const {
+void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Vec3 sun, Color fog, float fogDensity) const {
     glUseProgram(program_);
     glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, viewProjection.m);
     glUniform3f(eye_, eye.x, eye.y, eye.z);
+    glUniform3f(sun_, sun.x, sun.y, sun.z);
     glUniform3f(fog_, fog.r, fog.g, fog.b);
     glUniform1f(fogDensity_, fogDensity);
-    drawCounts().stateChanges += 5;
+    drawCounts().stateChanges += 6;
 }
 
 void MeshProgram::setModel(const Mat4& model, Color paint) const {

@@ -51,7 +51,8 @@ private:
     int count_ = 0;
 };
 
-/// The lit 3D program: a sun, sky light from above, distance fog.
+/// The lit 3D program: a sun (`sun` the unit direction towards it), sky light
+/// from above, distance fog.
 class MeshProgram {
 public:
     MeshProgram();
@@ -61,12 +62,12 @@ public:
     MeshProgram& operator=(MeshProgram&& other) noexcept;
     MeshProgram(const MeshProgram&) = delete;
     MeshProgram& operator=(const MeshProgram&) = delete;
-    void use(const Mat4& viewProjection, Vec3 eye, Color fog, float fogDensity) const;
+    void use(const Mat4& viewProjection, Vec3 eye, Vec3 sun, Color fog, float fogDensity) const;
     void setModel(const Mat4& model, Color paint) const;
 
 private:
     GLuint program_ = 0;
-    GLint viewProjection_ = -1, model_ = -1, paint_ = -1, eye_ = -1, fog_ = -1, fogDensity_ = -1;
+    GLint viewProjection_ = -1, model_ = -1, paint_ = -1, eye_ = -1, sun_ = -1, fog_ = -1, fogDensity_ = -1;
 };
 
 struct Texture {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <map>
 
-#include "scenes/carmodel.h"
-
 namespace rd::gfx {
 
 namespace {
@@ -534,6 +532,8 @@ std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right) {
             const Vec3 e1 = centre + Vec3{std::cos(a1) * 3.38f, 0.02f, std::sin(a1) * 3.38f};
             m.quad(c0, c1, e1, e0, rgb(0.95f, 0.85f, 0.55f), 0, true);
         }
+    // Seen from above only: its faces turned up for the view's culling.
+    m.turnToward(0, {0, 1, 0});
     return m.vertices;
 }
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "ads/service.h"
-#include "carsound/DemoController.h"
 #include "engine/engine.h"
 #include "platform/audio.h"
+#include "platform/drawing.h"
 #include "platform/engineaudio.h"
 
 namespace rd::gfx {
@@ -16,16 +15,17 @@ void SceneObserver::attach(Engine& engine) {
 
 namespace {
 
-/// The sound lab's heard component: the panel's current index into its list.
-const EngineSound* heardComponent(Engine& engine) {
-    const ObjectRef panel = engine.find("Panel");
-    if (!panel) return nullptr;
-    const Ref<DemoController> dc = panel->getComponent<DemoController>();
-    if (!dc) return nullptr;
-    const int i = dc->currentSoundpakcIDandCam;
-    if (i < 0 || i >= static_cast<int>(dc->allChildren.size())) return nullptr;
-    const Ref<EngineSound>& sound = dc->allChildren[i];
-    return sound ? sound.get() : nullptr;
+/// The trace's heard sound: the first of its sounds enabled on an active object.
+const EngineSound* heardSound(const EngineTrace& trace) {
+    for (const Ref<EngineSound>& sound : trace.sounds)
+        if (sound && sound->isActiveAndEnabled()) return sound.get();
+    return nullptr;
+}
+
+bool within(const SceneObject& o, const SceneObject& ancestor) {
+    for (const SceneObject* at = &o; at; at = at->parent().get())
+        if (at == &ancestor) return true;
+    return false;
 }
 
 }  // namespace
@@ -35,31 +35,22 @@ void SceneObserver::observe(Engine& engine) {
     const SceneObject& root = engine.sceneRoot();
     if (!sceneMarker_ && root.childCount() > 0) {
         sceneMarker_ = root.child(0);
-        sceneStart_ = engine.time().unscaledTime();
         count_ = 0;
-        if (engine.activeSceneName() == "race") ++raceCount_;
     }
 
-    // Read through the engine's service, not AdService::of, which would hook it into the frame.
-    const bool advert = !engine.service<AdService>().onScreen().empty();
-    if (advert && advertSince_ < 0) advertSince_ = engine.time().unscaledTime();
-    if (!advert) advertSince_ = -1;
-
-    if (engine.activeSceneName() != "soundlab") return;
-    const EngineSound* heard = heardComponent(engine);
+    const EngineTrace* trace = engine.drawables().traces.first();
+    const EngineSound* heard = trace ? heardSound(*trace) : nullptr;
     if (!heard) return;
     TraceSample s;
     s.rpm = heard->engineRPM;
     s.maxRpm = std::max(heard->maxRPM, 1.0f);
-    // The voice's sources live on its "EngineVoice" child while it sounds: the
-    // loudest one stands for what is heard.
-    const ObjectRef voice = heard->object().find("EngineVoice");
-    if (voice)
-        for (const Ref<AudioSource>& src : voice->getComponentsInChildren<AudioSource>())
-            if (src->isPlaying() && src->volume > s.volume) {
-                s.volume = src->volume;
-                s.pitch = src->pitch;
-            }
+    // The sound's voice plays through sources below its object: the loudest
+    // one stands for what is heard.
+    for (const AudioSource* src : engine.liveSources())
+        if (src->isPlaying() && src->volume > s.volume && within(src->object(), heard->object())) {
+            s.volume = src->volume;
+            s.pitch = src->pitch;
+        }
     trace_[static_cast<std::size_t>(next_)] = s;
     next_ = (next_ + 1) % kTraceLength;
     count_ = std::min(count_ + 1, kTraceLength);

@@ -1,11 +1,10 @@
 #pragma once
 // What the front end remembers about the run, noted once a frame from the
 // engine's service step (so the window and a headless run with screenshots
-// see the same): how many races have started and when the current one did,
-// when the advert on screen appeared, and the sound lab's recent history of
-// engine speed and the heard component's volume and pitch. It only reads.
+// see the same): the recent history of engine speed and the heard engine
+// sound's volume and pitch, for a scene that shows an engine trace
+// (platform/drawing.h). It only reads.
 #include <array>
-#include <string>
 
 #include "platform/handles.h"
 #include "platform/objects.h"
@@ -25,12 +24,6 @@ public:
     /// Hooks the observer into the engine's service step for the life of both.
     void attach(Engine& engine);
 
-    /// Races started in this run (restarts count), and the unscaled time the current scene started.
-    int raceCount() const { return raceCount_; }
-    double sceneStart() const { return sceneStart_; }
-    /// Unscaled time the advert on screen appeared; negative when none is up.
-    double advertSince() const { return advertSince_; }
-
     static constexpr int kTraceLength = 360;  // six seconds at 60 frames a second
     /// Sample i of the trace, 0 the oldest; count() of them are filled.
     const TraceSample& sample(int i) const {
@@ -42,9 +35,6 @@ public:
 
 private:
     ObjectRef sceneMarker_;
-    int raceCount_ = 0;
-    double sceneStart_ = 0;
-    double advertSince_ = -1;
     std::array<TraceSample, kTraceLength> trace_{};
     int next_ = 0, count_ = 0;
 };

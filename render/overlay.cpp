@@ -1,5 +1,5 @@
-// Flat parts of the picture: the boot screen's backdrop, the race's heads-up
-// display and controls overlay, the cockpit dashboard, the sound lab's trace
+// Flat parts of the picture, each drawn from its component (platform/drawing.h):
+// the title screen's backdrop, the cockpit dashboard, the engine-sound trace
 // and an advert on screen.
 #include "render/overlay.h"
 
@@ -7,13 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/layer.h"
-#include "ads/service.h"
-#include "carsound/DemoGameControllerVehicle.h"
+#include "platform/drawing.h"
 #include "platform/screen.h"
 #include "render/frame.h"
 #include "render/observer.h"
-#include "sounddesign/library.h"
 
 namespace rd::gfx {
 
@@ -30,32 +27,23 @@ std::string gearText(int gearIndex) {
     return std::to_string(gearIndex - 1);
 }
 
-std::string packName(const SceneObject* car) {
-    if (!car) return "";
-    const ObjectRef sounds = car->find("EngineSounds");
-    if (!sounds) return "";
-    const auto sw = sounds->getComponent<DemoGameControllerVehicle>();
-    if (!sw) return "";
-    const int pack = sw->currentSoundpakcIDandCam / 2;
-    if (pack < 0 || pack >= static_cast<int>(kEnginePackNames.size())) return "";
-    return std::string(kEnginePackNames[static_cast<std::size_t>(pack)]);
+/// What a control says: its first caption child's text.
+std::string captionOf(const SceneObject& control) {
+    for (int i = 0; i < control.childCount(); ++i)
+        if (const auto label = control.child(i)->getComponent<TextLabel>()) return label->text;
+    return "";
 }
 
 }  // namespace
 
-PixelRect advertSkipButton(Engine& engine, int height) {
-    const auto* layer = static_cast<const AdLayer*>(
-        engine.firstActive([](Component& c) { return dynamic_cast<AdLayer*>(&c) != nullptr; }));
-    if (!layer || !layer->skipButton) return {};
-    const auto r = layer->skipButton->object().getComponent<WidgetRect>();
-    if (!r) return {};
-    const Rect ref = r->rect();
-    const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * static_cast<float>(height) /
+PixelRect onScreen(const WidgetRect& r, const Engine& engine, int height) {
+    const Rect ref = r.rect();
+    const float s = (r.canvas() ? r.canvas()->scale() : 1.0f) * static_cast<float>(height) /
                     std::max(engine.screen().height(), 1.0f);
     return {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
 }
 
-void Renderer::drawBoot(Frame& f) {
+void Renderer::drawBackdrop(Frame& f, const TitleBackdrop& backdrop) {
     const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
     batch_.gradient(0, 0, w, h, {0.07f, 0.09f, 0.16f, 1}, {0.01f, 0.01f, 0.02f, 1});
     // A road running to the horizon under the title.
@@ -72,32 +60,24 @@ void Renderer::drawBoot(Frame& f) {
         batch_.triangle(w / 2 - hw0, y0, w / 2 + hw0, y0, w / 2 + hw1, y1, kAccent);
         batch_.triangle(w / 2 - hw0, y0, w / 2 + hw1, y1, w / 2 - hw1, y1, kAccent);
     }
-    // The title is the scene's own label (the widgets' pass draws it); the line under it is ours.
+    // The title is the scene's own label (the widgets' pass draws it); the line goes under it.
     float below = h * 0.2f + 130 * ui;
-    if (const ObjectRef t = f.engine.find("//Title"))
-        if (const auto r = t->getComponent<WidgetRect>()) {
-            const Rect ref = r->rect();
-            const float s =
-                (r->canvas() ? r->canvas()->scale() : 1.0f) * h / std::max(f.engine.screen().height(), 1.0f);
-            below = (ref.y + ref.h) * s + 8 * ui;
-        }
-    drawText(batch_, text_, "two cars, one track, every engine heard", w / 2, below, 24 * ui, kDim, false,
-             0.5f);
+    if (backdrop.title) {
+        const PixelRect t = onScreen(*backdrop.title, f.engine, f.height);
+        below = t.y + t.h + 8 * ui;
+    }
+    drawText(batch_, text_, backdrop.tagline, w / 2, below, 24 * ui, kDim, false, 0.5f);
 }
 
-void Renderer::drawHud(Frame& f) {
+void Renderer::drawDashboardStatus(Frame& f, const Dashboard& dashboard) {
     const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
     const bool slow = f.engine.time().timeScale() < 1.0f;
-    const std::string pack = packName(f.playerCar);
-    const std::string status = (pack.empty() ? std::string() : "sound: " + pack + "     ") +
-                               (slow ? "SLOW MOTION ON" : "slow motion off");
-    // Outside the driver's seat the speed, gear and engine speed are the race
-    // canvas's own HUD widgets.
-    if (f.firstPerson) {
-        // Under the dashboard's digital panel (drawDashboard).
-        drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim,
-                 slow);
-    }
+    const std::string pack = dashboard.soundPack ? dashboard.soundPack->text : std::string();
+    const std::string status =
+        (pack.empty() ? std::string() : pack + "     ") + (slow ? "SLOW MOTION ON" : "slow motion off");
+    // Under the dashboard's digital panel (drawDashboard).
+    drawText(batch_, text_, status, w / 2 + 20 * ui, h * 0.7f + 182 * ui, 14 * ui, slow ? kAccent : kDim,
+             slow);
 }
 
 void Renderer::drawDashboard(Frame& f) {
@@ -168,35 +148,21 @@ void Renderer::drawDashboard(Frame& f) {
     batch_.arc(wx, wy, wr - 26 * ui, wr, mark - 0.04f, mark + 0.04f, kAccent, 4);
 }
 
-void Renderer::drawSoundLab(Frame& f) {
+void Renderer::drawTrace(Frame& f, const EngineTrace& trace) {
     const float ui = f.ui;
     if (!observer_) return;
-    // The trace takes the room the panel leaves: right of the pedal, left of the
-    // right-hand column, below the last slider row.
-    const float toPixels = static_cast<float>(f.height) / std::max(f.engine.screen().height(), 1.0f);
-    auto box = [&](const char* path, Rect& out) {
-        const ObjectRef o = f.engine.find(path);
-        const auto r = o ? o->getComponent<WidgetRect>() : Ref<WidgetRect>();
-        if (!r) return false;
-        const Rect ref = r->rect();
-        const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * toPixels;
-        out = {ref.x * s, ref.y * s, ref.w * s, ref.h * s};
-        return true;
-    };
     float tx = static_cast<float>(f.width) * 0.25f, ty = static_cast<float>(f.height) * 0.62f;
     float tw = static_cast<float>(f.width) * 0.5f, th = static_cast<float>(f.height) * 0.34f;
-    Rect pedal, row, column;
-    if (box("Canvas/GasPedalButton", pedal) && box("Canvas/AccelerationSpeed", row) &&
-        box("Canvas/WindToggle", column)) {
-        tx = pedal.x + pedal.w + 28 * ui;
-        ty = row.y + row.h + 22 * ui;
-        float right = column.x;
-        for (const char* p : {"Canvas/WindText", "Canvas/GearText", "Canvas/BeepText", "Canvas/WindPrev"}) {
-            Rect r;
-            if (box(p, r)) right = std::min(right, r.x);
-        }
+    if (trace.left && trace.above && !trace.right.empty() && trace.right.front()) {
+        const PixelRect left = onScreen(*trace.left, f.engine, f.height);
+        const PixelRect above = onScreen(*trace.above, f.engine, f.height);
+        tx = left.x + left.w + 28 * ui;
+        ty = above.y + above.h + 22 * ui;
+        float right = static_cast<float>(f.width);
+        for (const Ref<WidgetRect>& r : trace.right)
+            if (r) right = std::min(right, onScreen(*r, f.engine, f.height).x);
         tw = std::max(160 * ui, right - 28 * ui - tx);
-        th = std::max(120 * ui, pedal.y + pedal.h - ty);
+        th = std::max(120 * ui, left.y + left.h - ty);
     }
     batch_.roundedRect(tx, ty, tw, th, 12 * ui, {0.02f, 0.03f, 0.05f, 0.92f});
     drawText(batch_, text_, "last 6 s", tx + 14 * ui, ty + 8 * ui, 15 * ui, kDim);
@@ -240,9 +206,7 @@ void Renderer::drawSoundLab(Frame& f) {
     }
 }
 
-void Renderer::drawAdvert(Frame& f) {
-    AdService& ads = f.engine.service<AdService>();
-    if (ads.onScreen().empty()) return;
+void Renderer::drawAdvert(Frame& f, const AdvertView& advert) {
     const float w = static_cast<float>(f.width), h = static_cast<float>(f.height), ui = f.ui;
     batch_.gradient(0, 0, w, h, {0.42f, 0.1f, 0.55f, 1}, {0.05f, 0.2f, 0.45f, 1});
     for (int i = 0; i < 9; ++i) {
@@ -254,19 +218,24 @@ void Renderer::drawAdvert(Frame& f) {
     drawText(batch_, text_, "Turbo Tyres", w / 2, h * 0.36f, 92 * ui, kWhite, true, 0.5f);
     drawText(batch_, text_, "grip that keeps up with your engine", w / 2, h * 0.36f + 118 * ui, 28 * ui, kDim,
              false, 0.5f);
-    drawText(batch_, text_, "test advert: " + ads.onScreen(), w / 2, h - 60 * ui, 16 * ui, {1, 1, 1, 0.6f},
+    drawText(batch_, text_, "test advert: " + advert.placement, w / 2, h - 60 * ui, 16 * ui, {1, 1, 1, 0.6f},
              false, 0.5f);
 
-    double left = 0;
-    if (const SimulatedAdProvider* sim = ads.simulated(); sim && observer_ && observer_->advertSince() >= 0)
-        left = sim->advertSeconds - (f.engine.time().unscaledTime() - observer_->advertSince());
+    const double left =
+        advert.seconds > 0 ? advert.seconds - (f.engine.time().unscaledTime() - advert.shownAt) : 0;
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
-    const PixelRect skip = advertSkipButton(f.engine, f.height);
+    PixelRect skip;
+    std::string skipCaption;
+    if (advert.skipButton)
+        if (const auto r = advert.skipButton->object().getComponent<WidgetRect>()) {
+            skip = onScreen(*r, f.engine, f.height);
+            skipCaption = captionOf(advert.skipButton->object());
+        }
     batch_.roundedRect(skip.x - 150 * ui, skip.y, 136 * ui, skip.h, skip.h / 2, {0, 0, 0, 0.45f});
     drawText(batch_, text_, "ends in " + std::to_string(seconds), skip.x - 82 * ui, skip.y + 15 * ui, 20 * ui,
              kWhite, false, 0.5f);
     batch_.roundedRect(skip.x, skip.y, skip.w, skip.h, skip.h / 2, {1, 1, 1, 0.92f});
-    drawText(batch_, text_, "Skip  \u25B6", skip.x + skip.w / 2, skip.y + 13 * ui, 22 * ui,
+    drawText(batch_, text_, skipCaption, skip.x + skip.w / 2, skip.y + 13 * ui, 22 * ui,
              {0.1f, 0.1f, 0.15f, 1}, true, 0.5f);
 }
 

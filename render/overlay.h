@@ -2,7 +2,8 @@
 // Where the picture's flat parts are drawn.
 namespace rd {
 class Engine;
-}
+class WidgetRect;
+}  // namespace rd
 
 namespace rd::gfx {
 
@@ -11,8 +12,7 @@ struct PixelRect {
     bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-/// Where the ad layer's skip button is on a picture `height` pixels high
-/// (ads/layer.h); empty when the scene has none.
-PixelRect advertSkipButton(Engine& engine, int height);
+/// Where a widget's rectangle lies on a picture `height` pixels high.
+PixelRect onScreen(const WidgetRect& r, const Engine& engine, int height);
 
 }  // namespace rd::gfx

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ads/service.h"
 #include "render/frame.h"
 
 namespace rd::gfx {
@@ -25,30 +24,30 @@ void Renderer::draw(Engine& engine, int width, int height) {
     text_.beginFrame();
     batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
 
+    const Drawables& d = engine.drawables();
     // An advert covers the whole screen: nothing of the game shows through.
-    if (!engine.service<AdService>().onScreen().empty()) {
+    if (const AdvertView* advert = d.adverts.first(); advert && !advert->placement.empty()) {
         batch_.begin(width, height);
-        drawAdvert(f);
+        drawAdvert(f, *advert);
         batch_.end();
         text_.endFrame();
         return;
     }
-    const std::string& scene = engine.activeSceneName();
     // The backdrops under the 3D views keep off the text atlas: a text rendered
     // later in the frame is written into the atlas, and writing a texture that
     // queued drawing still reads makes the software rasteriser finish all of it
     // first, so the calling thread would wait for the whole 3D view mid-frame.
     batch_.setSolidWhite();
-    if (scene == "race") drawRace(f);
-    else if (scene == "m") drawShowroom(f);
+    drawWorld(f);
     batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
     batch_.begin(width, height);
-    if (scene == "boot") drawBoot(f);
+    if (const TitleBackdrop* backdrop = d.backdrops.first()) drawBackdrop(f, *backdrop);
     for (const Label& l : labels_) drawText(batch_, text_, l.text, l.x, l.y, 22 * f.ui, l.color, true, 0.5f);
-    if (scene == "race" && f.firstPerson) drawDashboard(f);
-    if (scene == "soundlab") drawSoundLab(f);
+    const Dashboard* dashboard = f.firstPerson ? d.dashboards.first() : nullptr;
+    if (dashboard) drawDashboard(f);
+    if (const EngineTrace* trace = d.traces.first()) drawTrace(f, *trace);
     drawWidgets(f);
-    if (scene == "race") drawHud(f);
+    if (dashboard) drawDashboardStatus(f, *dashboard);
     batch_.end();
     text_.endFrame();
 }

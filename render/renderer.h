@@ -17,7 +17,20 @@
 namespace rd {
 class Engine;
 class SceneObject;
-class CarModel;
+class Camera;
+class VehicleCamera;
+class CameraShake;
+class CarMarker;
+class RaceTrack;
+class Surroundings;
+class CarBody;
+class TrackScenery;
+struct Drawables;
+struct VehiclePose;
+class TitleBackdrop;
+class Dashboard;
+class EngineTrace;
+class AdvertView;
 }  // namespace rd
 
 namespace rd::gfx {
@@ -48,19 +61,25 @@ public:
 
 private:
     // world.cpp
-    void drawRace(Frame& f);
-    /// The opponent's marker over its roof and the sparks of contacts (world.cpp).
-    void drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject);
-    void drawShowroom(Frame& f);
-    void drawCar(Frame& f, const SceneObject& car, const CarModel& model, const Mat4& placement, float steer,
-                 float roll);
+    /// The 3D view through the scene's main camera, when it has one that draws the world.
+    void drawWorld(Frame& f);
+    void refreshView(Engine& engine, Camera& camera);
+    void drawScenery(Frame& f, const TrackScenery& scenery, float drawDistance);
+    void drawFloor(const Drawables& d);
+    void drawCars(Frame& f, const Drawables& d);
+    void drawCar(const CarBody& car, const Mat4& placement, float steer, float roll);
+    /// A car's marker over its roof, its label for the 2D pass.
+    void drawMarker(Frame& f, const CarMarker& marker, const VehiclePose& pose, float t);
+    /// The sparks of the track's contacts.
+    void drawSparks(Frame& f, const TrackScenery& scenery);
     const Mesh& bodyMesh(BodyStyle style, WheelLayout& wheels);
     // overlay.cpp
-    void drawBoot(Frame& f);
-    void drawHud(Frame& f);
+    void drawBackdrop(Frame& f, const TitleBackdrop& backdrop);
     void drawDashboard(Frame& f);
-    void drawSoundLab(Frame& f);
-    void drawAdvert(Frame& f);
+    /// The dashboard's status line, over the widgets.
+    void drawDashboardStatus(Frame& f, const Dashboard& dashboard);
+    void drawTrace(Frame& f, const EngineTrace& trace);
+    void drawAdvert(Frame& f, const AdvertView& advert);
     // widgets.cpp
     void drawWidgets(Frame& f);
 
@@ -76,9 +95,27 @@ private:
         Vec3 min, max;
     };
     std::vector<WorldPart> world_;
-    std::uint64_t worldKey_ = 0;
+    /// What the world was built from: the track (held, so that another track
+    /// at the same address is seen to be another), its widths and the start line.
+    struct SceneryKey {
+        const RaceTrack* track = nullptr;
+        float halfWidth = 0, vergeWidth = 0, barrierOffset = 0, startLine = 0;
+        friend bool operator==(const SceneryKey&, const SceneryKey&) = default;
+    };
+    SceneryKey worldKey_;
+    Ref<RaceTrack> worldTrack_;
     Mesh floor_;
-    std::uint64_t floorKey_ = 0;
+    Vec3 floorAt_[2];
+    /// The main camera and what its object carries for the view, as of a
+    /// version of the scene's components.
+    struct View {
+        Ref<Camera> camera;
+        Ref<VehicleCamera> driving;
+        Ref<CameraShake> shake;
+        Ref<Surroundings> surroundings;
+        std::uint64_t components = 0;
+    };
+    View view_;
     /// Each body style's meshes, built the first time a car of the style is drawn.
     struct Body {
         Mesh body, wheel;

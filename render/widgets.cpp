@@ -4,14 +4,11 @@
 // order (children above parents, later siblings above earlier ones), so what
 // is drawn on top is what a touch hits.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <string_view>
 
 #include "platform/race.h"
 #include "platform/screen.h"
 #include "render/frame.h"
-#include "sounddesign/library.h"
 
 namespace rd::gfx {
 
@@ -26,77 +23,6 @@ const Color kEdge{1, 1, 1, 0.22f};
 const Color kText{1, 1, 1, 1};
 const Color kTextDisabled{1, 1, 1, 0.35f};
 const Color kAccent{1.0f, 0.74f, 0.16f, 1};
-
-struct Caption {
-    std::string_view name, text;
-};
-// What a button without a label of its own says: the game's objects are named
-// for their purpose, players read a word or a sign.
-constexpr Caption kCaptions[] = {
-    {"PlayButton", "PLAY"},
-    {"NextCarButton", "\u25B6"},
-    {"PrevOpponentButton", "\u25C0"},
-    {"RaceButton", "RACE"},
-    {"SoundLabButton", "Sound lab"},
-    {"NextTrackButton", "\u25B6\u25B6"},
-    {"PrevTrackButton", "\u25C0\u25C0"},
-    {"MuteButton", "\u266B"},
-    {"SlowButton", "Slow motion"},
-    {"FastButton", "Normal speed"},
-    {"RestartButton", "Restart"},
-    {"MenuButton", "Menu"},
-    {"RestartAdsButton", "Restart"},
-    {"MenuAdsButton", "Menu"},
-    {"PauseButton", "II"},
-    {"ResumeButton", "Resume"},
-    {"ResetButton", "Reset\ncar"},
-    {"GasButton", "GAS"},
-    {"BrakeButton", "BRAKE"},
-    {"LeftButton", "\u25C0"},
-    {"RightButton", "\u25B6"},
-    {"HandbrakeButton", "HAND\nBRAKE"},
-    {"BoostButton", "BOOST"},
-    {"GasPedalButton", "GAS PEDAL"},
-    {"BackButton", "\u25C0  Back"},
-    {"WindPrev", "\u25C0"},
-    {"WindNext", "\u25B6"},
-    {"GearPrev", "\u25C0"},
-    {"GearNext", "\u25B6"},
-    {"BeepPrev", "\u25C0"},
-    {"BeepNext", "\u25B6"},
-};
-
-std::string captionFor(const SceneObject& o) {
-    for (const Caption& c : kCaptions)
-        if (c.name == o.name()) return std::string(c.text);
-    // A sound pack's button says the pack's name.
-    if (o.name().size() == 5 && o.name().starts_with("Pack")) {
-        const std::size_t p = static_cast<std::size_t>(o.name()[4] - '0');
-        if (p < kEnginePackNames.size()) return std::string(kEnginePackNames[p]);
-    }
-    // Otherwise the name in words: "SoundLabButton" -> "Sound lab".
-    std::string name = o.name();
-    if (name.size() > 6 && name.ends_with("Button")) name.resize(name.size() - 6);
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char ch = name[i];
-        if (i > 0 && std::isupper(static_cast<unsigned char>(ch))) {
-            out += ' ';
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-/// Whether a control has a label of its own among its children (a caption
-/// beside it, or a text on it): then it needs no caption from its name.
-bool hasOwnLabel(const SceneObject& o) {
-    for (int i = 0; i < o.childCount(); ++i)
-        if (o.child(i)->getComponent<TextLabel>()) return true;
-    return false;
-}
 
 float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
@@ -156,32 +82,35 @@ struct WidgetPainter {
         return base;
     }
 
-    void button(const SceneObject& o, const Selectable& s, const WidgetRect& wr, const Box& b, bool pressed) {
-        const Image* image = o.getComponent<Image>().get();
-        if (image && !image->isActiveAndEnabled()) image = nullptr;
+    void button(const SceneObject& o, const Selectable& s, const Box& b, bool pressed) {
         const float r = std::min(b.w, b.h) * 0.18f;
         batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
-        const Color faceColor = face(s, pressed, image);
-        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, faceColor);
-        if (!hasOwnLabel(o)) {
-            const bool dark = luminance(faceColor) > 0.55f;
-            const Color ink =
-                !s.isInteractable() ? kTextDisabled : (dark ? Color{0.08f, 0.08f, 0.1f, 1} : kText);
-            // The big calls to action take the heading size, every other button the button size.
-            label(b, captionFor(o), ink, true,
-                  styleSize(wr, wr.rect().h >= 130 ? TextStyle::Heading : TextStyle::Button));
-        }
+        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(s, pressed, liveImage(o)));
     }
 
-    /// Text on a button's face takes the ink that reads on it.
+    static const Image* liveImage(const SceneObject& o) {
+        const Image* image = o.getComponent<Image>().get();
+        return image && image->isActiveAndEnabled() ? image : nullptr;
+    }
+
+    /// A caption on a control's face takes the ink that reads on it: dark on
+    /// a light face, dimmed on a control that cannot be used.
+    Color captionInk(const SceneObject& control) const {
+        const auto s = control.getComponent<Selectable>();
+        if (!s) return kText;
+        if (!s->isInteractable()) return kTextDisabled;
+        return luminance(face(*s, s->isPressed(), liveImage(control))) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1}
+                                                                               : kText;
+    }
+
+    /// A label of its own inside a tinted control reads on the control's face.
     Color inkOn(const SceneObject& labelObject) const {
         const ObjectRef parent = labelObject.parent();
         if (!parent) return kText;
         const auto s = parent->getComponent<Selectable>();
-        const auto image = parent->getComponent<Image>();
-        if (!s || !parent->getComponent<WidgetRect>() || !image || !image->isActiveAndEnabled()) return kText;
-        return luminance(face(*s, s->isPressed(), image.get())) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1}
-                                                                        : kText;
+        const Image* image = liveImage(*parent);
+        if (!s || !parent->getComponent<WidgetRect>() || !image) return kText;
+        return luminance(face(*s, s->isPressed(), image)) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : kText;
     }
 
     void slider(const Slider& s, const Box& b) {
@@ -274,7 +203,7 @@ void Renderer::drawWidgets(Frame& f) {
             }
         }
         if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
-            p.button(o, *button, r, b, button->isPressed());
+            p.button(o, *button, b, button->isPressed());
         } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
             p.slider(*slider, b);
         } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
@@ -296,7 +225,7 @@ void Renderer::drawWidgets(Frame& f) {
             const SceneObject& child = *o.child(i);
             if (!child.activeInHierarchy() || child.getComponent<WidgetRect>()) continue;
             if (const auto label = child.getComponent<TextLabel>(); label && label->isActiveAndEnabled())
-                p.label(b, label->text, p.inkOn(child), true, p.styleSize(r, label->style));
+                p.label(b, label->text, p.captionInk(o), true, p.styleSize(r, label->style));
         }
     }
     for (const auto& [d, r] : open) p.openList(*d, *r);

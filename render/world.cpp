@@ -1,28 +1,20 @@
-// The 3D views: the race seen from the driving camera, and the garage's showroom.
+// The 3D view: the world seen from the scene's main camera, drawn from the
+// engine's live lists of the components made for drawing (platform/drawing.h):
+// the camera and its surroundings, the sun, the track's scenery, the
+// turntables and the cars' bodies. Nothing is looked up by name or by walking
+// the scene.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
+#include "platform/drawing.h"
 #include "platform/race.h"
-#include "platform/screen.h"
+#include "platform/track.h"
+#include "platform/vehicle.h"
 #include "render/frame.h"
-#include "scenes/carmodel.h"
 
 namespace rd::gfx {
 
 namespace {
-
-const Color kSkyTop{0.33f, 0.55f, 0.86f, 1};
-const Color kHorizon{0.74f, 0.83f, 0.92f, 1};
-
-/// Every active object carrying a T, in hierarchy order.
-template <class T, class F>
-void eachActive(const SceneObject& o, F&& visit) {
-    if (!o.activeInHierarchy()) return;
-    if (auto t = o.getComponent<T>()) visit(o, *t);
-    for (int i = 0; i < o.childCount(); ++i) eachActive<T>(*o.child(i), visit);
-}
 
 /// Whether any of a box lies inside the view: false only when all eight corners
 /// are beyond one plane of the view volume.
@@ -43,17 +35,12 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
     return true;
 }
 
-/// A fingerprint of the points, to rebuild the world only when the track changes.
-std::uint64_t pointsKey(const std::vector<Vec3>& points) {
-    std::uint64_t key = points.size();
-    for (const Vec3& p : points) {
-        for (float v : {p.x, p.z}) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &v, sizeof bits);
-            key = (key ^ bits) * 1099511628211ull;  // FNV-1a's prime: unsigned, so it wraps by definition
-        }
-    }
-    return key;
+/// The sun's direction as the shader takes it: of unit length.
+Vec3 sunDirection(const Drawables& d) {
+    static const Light kDefault;
+    const Vec3 v = d.lights.empty() ? kDefault.direction : d.lights.first()->direction;
+    const float inverse = 1.0f / std::sqrt(dot(v, v));
+    return v * inverse;
 }
 
 }  // namespace
@@ -69,13 +56,12 @@ const Mesh& Renderer::bodyMesh(BodyStyle style, WheelLayout& wheels) {
     return b.body;
 }
 
-void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const Mat4& placement, float steer,
-                       float roll) {
+void Renderer::drawCar(const CarBody& car, const Mat4& placement, float steer, float roll) {
     WheelLayout w;
-    const Mesh& body = bodyMesh(model.bodyStyle, w);
-    meshes_.setModel(placement, model.color);
+    const Mesh& body = bodyMesh(car.style, w);
+    meshes_.setModel(placement, car.paint);
     body.draw();
-    const Mesh& wheelMesh = bodies_[static_cast<std::size_t>(model.bodyStyle)].wheel;
+    const Mesh& wheelMesh = bodies_[static_cast<std::size_t>(car.style)].wheel;
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
         const float side = (i % 2 == 0) ? -1.0f : 1.0f;
@@ -83,130 +69,154 @@ void Renderer::drawCar(Frame&, const SceneObject&, const CarModel& model, const 
         Mat4 m = placement * Mat4::translate(at);
         if (front) m = m * Mat4::yaw(steer);
         m = m * Mat4::pitch(roll);
-        meshes_.setModel(m, model.color);
+        meshes_.setModel(m, car.paint);
         wheelMesh.draw();
     }
 }
 
-void Renderer::drawRace(Frame& f) {
+void Renderer::refreshView(Engine& engine, Camera& camera) {
+    if (view_.camera.get() == &camera && view_.components == engine.componentsVersion()) return;
+    // What sits beside the camera on its object, found once per change of the
+    // scene's components rather than every frame.
+    const SceneObject& o = camera.object();
+    view_.camera = Ref<Camera>(&camera);
+    view_.driving = o.getComponent<VehicleCamera>();
+    view_.shake = o.getComponent<CameraShake>();
+    view_.surroundings = o.getComponent<Surroundings>();
+    view_.components = engine.componentsVersion();
+}
+
+void Renderer::drawWorld(Frame& f) {
     Engine& engine = f.engine;
-    // The camera and the car it follows.
-    const ObjectRef cameraObject = engine.find("MainCamera");
-    if (cameraObject) {
-        if (auto vc = cameraObject->getComponent<VehicleCamera>()) {
-            f.camera = vc.get();
-            if (vc->target && vc->target->activeInHierarchy()) f.playerCar = vc->target.get();
+    const Drawables& d = engine.drawables();
+    Camera* camera = d.mainCamera();
+    if (!camera) return;
+    refreshView(engine, *camera);
+
+    // The driving camera, and the car it follows.
+    static const Surroundings kDaylight;
+    const Surroundings& around = view_.surroundings ? *view_.surroundings : kDaylight;
+    float fogDensity = around.fogDensity, drawDistance = around.drawDistance;
+    if (const VehicleCamera* driving = view_.driving.get()) {
+        f.camera = driving;
+        if (driving->target && driving->target->activeInHierarchy()) f.playerCar = driving->target.get();
+        const int preset = driving->activePreset;
+        if (preset >= 0 && preset < driving->presets.size()) {
+            const CameraPreset& p = driving->presets[preset];
+            if (p.fogDensity > 0) fogDensity = p.fogDensity;
+            if (p.drawDistance > 0) drawDistance = p.drawDistance;
+            f.firstPerson = p.firstPerson;
         }
     }
-    if (f.playerCar) {
-        if (auto c = f.playerCar->getComponent<VehicleController>()) f.player = c.get();
-    }
-    const bool valid =
-        f.camera && f.camera->activePreset >= 0 && f.camera->activePreset < f.camera->presets.size();
-    const bool topDown = valid && f.camera->presets[f.camera->activePreset].name == "topdown";
-    f.firstPerson = valid && f.camera->isFirstPerson();
+    for (const CarBody* body : d.bodies.items())
+        if (&body->object() == f.playerCar) f.player = body->vehicle.get();
 
     const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
-    const Camera* camera = cameraObject ? cameraObject->getComponent<Camera>().get() : nullptr;
-    Mat4 view, projection;
-    Vec3 eye{80, 2.2f, -150};
-    if (camera) {
-        view = camera->view();
-        // A contact shakes the picture, not the camera (nor the listener on it).
-        if (const Ref<CameraShake> shake = cameraObject->getComponent<CameraShake>())
-            view = Mat4::translate(shake->offset() * -1.0f) * view;
-        projection = camera->projection(aspect);
-        eye = cameraObject->transform().position();
-    } else {
-        view = viewAlong(eye, {0, 0, 1});
-        projection = Mat4::perspective(60 * kPi / 180, aspect, 0.1f, 2000);
-    }
-    f.viewProjection = projection * view;
-    f.eye = eye;
+    Mat4 view = camera->view();
+    // A contact shakes the picture, not the camera (nor the listener on it).
+    if (const CameraShake* shake = view_.shake.get()) view = Mat4::translate(shake->offset() * -1.0f) * view;
+    f.viewProjection = camera->projection(aspect) * view;
+    f.eye = camera->transform().position();
 
-    // The sky, then the world over it.
-    // The sky: the horizon's colour, a gradient above it; no need to blend.
-    glClearColor(kHorizon.r, kHorizon.g, kHorizon.b, 1);
+    // The backdrop: the horizon's colour, a gradient above it; no need to blend.
+    glClearColor(around.horizon.r, around.horizon.g, around.horizon.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     batch_.begin(f.width, f.height);
     glDisable(GL_BLEND);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.45f, kSkyTop,
-                    kHorizon);
+    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * around.gradient,
+                    around.top, around.horizon);
     batch_.end();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
 
-    // The track the cars meet is the track drawn: its own centre line and walls,
-    // and the start line where the race counts its laps. The race sits on a
-    // root of the scene and holds its track.
-    const ObjectRef trackObject = engine.find("Track");
-    Ref<Race> race;
-    for (int i = 0; i < engine.sceneRoot().childCount() && !race; ++i)
-        race = engine.sceneRoot().child(i)->getComponent<Race>();
-    Ref<RaceTrack> track = race ? race->track : Ref<RaceTrack>();
-    if (!track && trackObject) track = trackObject->getComponent<RaceTrack>();
-    if (track) {
-        const std::vector<TrackSample>& line = track->centreLine();
-        const float startLine = race ? race->startLine : 0;
-        std::vector<Vec3> points;
-        for (const TrackSample& s : line) points.push_back(s.p);
-        // The widths and the start line too (the key reads x and z).
-        points.push_back({track->halfWidth, 0, track->barrierOffset()});
-        points.push_back({track->vergeWidth, 0, startLine});
-        const std::uint64_t key = pointsKey(points);
-        if (key != worldKey_ || world_.empty()) {
-            world_.clear();
-            for (Chunk& c : splitIntoChunks(
-                     stadium(line, track->halfWidth, track->vergeWidth, track->barrierOffset(), startLine),
-                     60))
-                world_.push_back({Mesh(c.vertices), c.min, c.max});
-            worldKey_ = key;
-        }
-    }
-    meshes_.use(f.viewProjection, f.eye, kHorizon, topDown ? 0.0012f : 0.0024f);
+    meshes_.use(f.viewProjection, f.eye, sunDirection(d), around.fog, fogDensity);
     meshes_.setModel(Mat4{}, Color{});
     // Faces turned away are not drawn: the builder turns every face towards
-    // where it is seen from (desktop/meshes.h), and the world's axes are
+    // where it is seen from (render/meshes.h), and the world's axes are
     // left-handed, so a front face's corners run clockwise on screen.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
+
+    if (const TrackScenery* scenery = d.tracks.first()) drawScenery(f, *scenery, drawDistance);
+    drawFloor(d);
+    drawCars(f, d);
+    if (const TrackScenery* scenery = d.tracks.first()) drawSparks(f, *scenery);
+    glDisable(GL_CULL_FACE);
+}
+
+void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDistance) {
+    // The track the cars meet is the track drawn: its own centre line and walls,
+    // and the start line where the race counts its laps. Built once per track.
+    RaceTrack* track = scenery.track.get();
+    if (!track) return;
+    const SceneryKey key{track, track->halfWidth, track->vergeWidth, track->barrierOffset(),
+                         scenery.race ? scenery.race->startLine : 0.0f};
+    if (!(key == worldKey_) || !worldTrack_) {
+        world_.clear();
+        for (Chunk& c : splitIntoChunks(stadium(track->centreLine(), key.halfWidth, key.vergeWidth,
+                                                key.barrierOffset, key.startLine),
+                                        60))
+            world_.push_back({Mesh(c.vertices), c.min, c.max});
+        worldKey_ = key;
+        worldTrack_ = scenery.track;
+    }
     // What the fog has swallowed is not drawn either.
-    const float drawDistance = topDown ? 200.0f : 620.0f;
     for (const WorldPart& part : world_) {
         const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x),
                            std::clamp(f.eye.y, part.min.y, part.max.y),
                            std::clamp(f.eye.z, part.min.z, part.max.z)};
-        if ((nearest - f.eye).length() < drawDistance && inView(f.viewProjection, part.min, part.max))
+        if ((drawDistance <= 0 || (nearest - f.eye).length() < drawDistance) &&
+            inView(f.viewProjection, part.min, part.max))
             part.mesh.draw();
     }
+}
 
-    eachActive<CarModel>(engine.sceneRoot(), [&](const SceneObject& car, const CarModel& model) {
-        const auto vc = car.getComponent<VehicleController>();
-        if (!vc) return;
-        // From the driver's seat the own car is the dashboard, drawn flat over the view.
-        if (f.firstPerson && &car == f.playerCar) return;
+void Renderer::drawFloor(const Drawables& d) {
+    // The garage's floor, lit round its two turntables.
+    const auto& tables = d.turntables.items();
+    if (tables.size() < 2) return;
+    const Vec3 left = tables[0]->transform().position(), right = tables[1]->transform().position();
+    if (floor_.vertexCount() == 0 || !(left == floorAt_[0]) || !(right == floorAt_[1])) {
+        floor_ = Mesh(showroomFloor(left, right));
+        floorAt_[0] = left;
+        floorAt_[1] = right;
+    }
+    meshes_.setModel(Mat4{}, Color{});
+    floor_.draw();
+}
+
+void Renderer::drawCars(Frame& f, const Drawables& d) {
+    const float t = static_cast<float>(f.engine.time().time());
+    for (const CarBody* body : d.bodies.items()) {
+        const VehicleController* vc = body->vehicle.get();
+        if (!vc) {
+            // A car on show: where its object stands, its wheels still.
+            drawCar(*body, body->transform().localToWorld(), body->steer, 0);
+            continue;
+        }
         // The pose between the last two physics steps: even motion at any frame rate.
         const VehiclePose pose = vc->interpolatedPose();
         const Mat4 placement = Mat4::translate(pose.position) * Mat4::yaw(pose.yaw);
-        // A soft dark patch under the car stands for its shadow.
-        if (shadow_.vertexCount() == 0) {
-            MeshBuilder shadow;
-            shadow.flatQuad({-1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, 2.3f},
-                            {-1.0f, 0.045f, 2.3f}, {0.13f, 0.13f, 0.14f, 0});
-            shadow_ = Mesh(shadow.vertices);
+        // From the driver's seat the own car is the dashboard, drawn flat over the view.
+        if (!(f.firstPerson && &body->object() == f.playerCar)) {
+            // A soft dark patch under the car stands for its shadow.
+            if (shadow_.vertexCount() == 0) {
+                MeshBuilder shadow;
+                shadow.flatQuad({-1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, -2.3f}, {1.0f, 0.045f, 2.3f},
+                                {-1.0f, 0.045f, 2.3f}, {0.13f, 0.13f, 0.14f, 0});
+                shadow_ = Mesh(shadow.vertices);
+            }
+            meshes_.setModel(placement, body->paint);
+            shadow_.draw();
+            drawCar(*body, placement, vc->steerAngle(), vc->wheelRoll());
         }
-        meshes_.setModel(placement, model.color);
-        shadow_.draw();
-        drawCar(f, car, model, placement, vc->steerAngle(), vc->wheelRoll());
-    });
-    drawMarkersAndSparks(f, trackObject);
-    glDisable(GL_CULL_FACE);
+        if (const CarMarker* marker = body->marker.get()) drawMarker(f, *marker, pose, t);
+    }
 }
 
-void Renderer::drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject) {
-    Engine& engine = f.engine;
+void Renderer::drawMarker(Frame& f, const CarMarker& marker, const VehiclePose& pose, float t) {
     // The marker: an arrow's head pointing down at the roof, seen from any side and from above.
     if (marker_.vertexCount() == 0) {
         MeshBuilder m;
@@ -219,23 +229,19 @@ void Renderer::drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject) {
         m.bothSides(0);
         marker_ = Mesh(m.vertices);
     }
-    eachActive<CarMarker>(engine.sceneRoot(), [&](const SceneObject& car, const CarMarker& marker) {
-        const auto vc = car.getComponent<VehicleController>();
-        const VehiclePose pose =
-            vc ? vc->interpolatedPose() : VehiclePose{car.worldPosition(), car.worldYaw()};
-        // A slow bob and turn: it catches the eye without hiding the car.
-        const float t = static_cast<float>(engine.time().time());
-        const Vec3 at = pose.position + Vec3{0, marker.height + 0.12f * std::sin(t * 3), 0};
-        meshes_.setModel(Mat4::translate(at) * Mat4::yaw(pose.yaw + t * 1.5f) *
-                             Mat4::scale(marker.size, marker.size, marker.size),
-                         marker.color);
-        marker_.draw();
-        float x = 0, y = 0;
-        if (!marker.label.empty() && f.toScreen(at + Vec3{0, 1.1f * marker.size + 0.35f, 0}, x, y))
-            labels_.push_back({x, y - 30 * f.ui, marker.label, marker.color});
-    });
+    // A slow bob and turn: it catches the eye without hiding the car.
+    const Vec3 at = pose.position + Vec3{0, marker.height + 0.12f * std::sin(t * 3), 0};
+    meshes_.setModel(Mat4::translate(at) * Mat4::yaw(pose.yaw + t * 1.5f) *
+                         Mat4::scale(marker.size, marker.size, marker.size),
+                     marker.color);
+    marker_.draw();
+    float x = 0, y = 0;
+    if (!marker.label.empty() && f.toScreen(at + Vec3{0, 1.1f * marker.size + 0.35f, 0}, x, y))
+        labels_.push_back({x, y - 30 * f.ui, marker.label, marker.color});
+}
 
-    const Ref<Sparks> sparks = trackObject ? trackObject->getComponent<Sparks>() : Ref<Sparks>();
+void Renderer::drawSparks(Frame& f, const TrackScenery& scenery) {
+    const Sparks* sparks = scenery.sparks.get();
     if (!sparks || sparks->sparks().empty()) return;
     // Each spark a short bright streak along its flight, turned to face the eye.
     MeshBuilder m;
@@ -253,89 +259,6 @@ void Renderer::drawMarkersAndSparks(Frame& f, const ObjectRef& trackObject) {
     sparks_ = Mesh(m.vertices);
     meshes_.setModel(Mat4{}, Color{});
     sparks_.draw();
-}
-
-namespace {
-
-/// Where a screen point's ray from a camera at `eye` looking at `target` meets the floor.
-Vec3 onFloor(Vec3 eye, Vec3 target, float fovY, float aspect, float ndcX, float ndcY) {
-    const Vec3 f = normalized(target - eye);
-    const Vec3 r = normalized(cross({0, 1, 0}, f));
-    const Vec3 u = cross(f, r);
-    const float t = std::tan(fovY / 2);
-    const Vec3 dir = f + r * (ndcX * t * aspect) + u * (ndcY * t);
-    if (dir.y > -1e-3f) return target;
-    return eye + dir * (-eye.y / dir.y);
-}
-
-}  // namespace
-
-void Renderer::drawShowroom(Frame& f) {
-    Engine& engine = f.engine;
-    const float aspect = static_cast<float>(f.width) / static_cast<float>(std::max(f.height, 1));
-    f.eye = {0, 3.3f, -13.5f};
-    const Vec3 target{0, 0.2f, 0};
-    // The cars keep their size against the garage's widgets: on a screen whose
-    // canvas is scaled down to keep its width (a square one, an upright
-    // phone) the view widens by as much.
-    float fovY = 40 * kPi / 180;
-    if (const ObjectRef ui = engine.find("Canvas"))
-        if (const auto canvas = ui->getComponent<Canvas>()) {
-            const float byHeight = engine.screen().height() / canvas->referenceResolution().y;
-            const float shrink = byHeight / std::max(canvas->scale(), 1e-6f);
-            if (shrink > 1) fovY = 2 * std::atan(std::tan(fovY / 2) * shrink);
-        }
-    f.viewProjection = Mat4::perspective(fovY, aspect, 0.3f, 200) * viewAlong(f.eye, target - f.eye);
-    // Each car turns on the floor under its stage of the menu's layout.
-    Vec3 spots[2] = {{-3.7f, 0, 0}, {3.7f, 0, 0}};
-    const char* stages[2] = {"Canvas/PlayerStage", "Canvas/OpponentStage"};
-    const float toPixels = static_cast<float>(f.height) / std::max(engine.screen().height(), 1.0f);
-    for (int i = 0; i < 2; ++i)
-        if (const ObjectRef stage = engine.find(stages[i]))
-            if (const auto r = stage->getComponent<WidgetRect>()) {
-                const Rect ref = r->rect();
-                const float s = (r->canvas() ? r->canvas()->scale() : 1.0f) * toPixels;
-                const float px = (ref.x + ref.w / 2) * s, py = (ref.y + ref.h * 0.62f) * s;
-                spots[i] = onFloor(f.eye, target, fovY, aspect, px / static_cast<float>(f.width) * 2 - 1,
-                                   1 - py / static_cast<float>(f.height) * 2);
-            }
-    const Vec3 left = spots[0], right = spots[1];
-    const std::uint64_t floorKey = pointsKey({left, right});
-    if (floorKey != floorKey_ || floor_.vertexCount() == 0) {
-        floor_ = Mesh(showroomFloor(left, right));
-        floorKey_ = floorKey;
-    }
-
-    batch_.begin(f.width, f.height);
-    glDisable(GL_BLEND);
-    batch_.gradient(0, 0, static_cast<float>(f.width), static_cast<float>(f.height) * 0.25f,
-                    {0.085f, 0.09f, 0.12f, 1}, {0.06f, 0.065f, 0.085f, 1});
-    batch_.rect(0, static_cast<float>(f.height) * 0.25f, static_cast<float>(f.width),
-                static_cast<float>(f.height) * 0.75f, {0.06f, 0.065f, 0.085f, 1});
-    batch_.end();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    // The floor fades into the backdrop's colour at the far end, so no seam shows.
-    meshes_.use(f.viewProjection, f.eye, {0.06f, 0.065f, 0.085f, 1}, 0.018f);
-    meshes_.setModel(Mat4{}, Color{});
-    floor_.draw();
-
-    // Each bank shows its chosen car (the one active child) on its turntable.
-    const float spin = static_cast<float>(engine.time().unscaledTime()) * 0.45f;
-    int bank = 0;
-    for (const char* path : {"Showroom/Player", "Showroom/Opponent"}) {
-        const Vec3 at = bank == 0 ? left : right;
-        const float turn = bank == 0 ? spin + 0.6f : -spin - 0.6f;
-        ++bank;
-        const ObjectRef holder = engine.find(path);
-        if (!holder) continue;
-        eachActive<CarModel>(*holder, [&](const SceneObject& car, const CarModel& model) {
-            const Mat4 placement = Mat4::translate(at) * Mat4::yaw(turn);
-            // Its name and figures are the garage's own widgets.
-            drawCar(f, car, model, placement, 0.25f * std::sin(spin * 1.3f), 0);
-        });
-    }
 }
 
 }  // namespace rd::gfx

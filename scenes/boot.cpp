@@ -1,6 +1,6 @@
 // The title screen "boot" (build index 0):
 //   Ads            InterstitialAd, AdsInitializer (linked to it)
-//   Canvas         Canvas
+//   Canvas         Canvas, TitleBackdrop (the road under the title, and a line under it)
 //     Title        TextLabel
 //     PlayButton   LevelManager "m"
 //   Keys           KeyShortcut (Esc quits)
@@ -12,6 +12,7 @@
 //   +--------------------------------------+
 #include "engine/engine.h"
 #include "platform/ads.h"
+#include "platform/drawing.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
 
@@ -29,9 +30,12 @@ void buildBootScene(Engine& engine) {
 
     auto canvas = engine.createRoot("Canvas");
     addCanvas(*canvas);
-    addText(*canvas, "Title", "revduel", TextStyle::Title,
-            RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
-    auto play = addLevelButton(*canvas, "PlayButton", "m");
+    auto title = addText(*canvas, "Title", "revduel", TextStyle::Title,
+                         RectLayout::at({0.5f, 0.3f}, edge::centre, {}, {900, 200}));
+    auto backdrop = canvas->addComponent<TitleBackdrop>();
+    backdrop->title = title->object().getComponent<WidgetRect>();
+    backdrop->tagline = "two cars, one track, every engine heard";
+    auto play = addLevelButton(*canvas, "PlayButton", "PLAY", "m", TextStyle::Heading);
     place(*play, RectLayout::at({0.5f, 0.62f}, edge::centre, {}, {520, 170}));
     addKeyShortcut(engine, Key::Escape, {}, "", true);
 }

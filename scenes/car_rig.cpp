@@ -138,8 +138,13 @@ void addSoundPanel(SceneObject& car, const Ref<DemoGameControllerVehicle>& switc
 Ref<VehicleCamera> addRaceTrack(Engine& engine) {
     const ObjectRef track = engine.createRoot("Track");
     const ObjectRef waypoints = track->createChild("Waypoints");
-    track->addComponent<RaceTrack>()->waypoints = waypoints;
-    track->addComponent<Sparks>();
+    const Ref<RaceTrack> raceTrack = track->addComponent<RaceTrack>();
+    raceTrack->waypoints = waypoints;
+    // What is drawn round the track, on an object of its own.
+    const Ref<TrackScenery> scenery = engine.createRoot("Scenery")->addComponent<TrackScenery>();
+    scenery->track = raceTrack;
+    scenery->sparks = track->addComponent<Sparks>();
+    engine.createRoot("Sun")->addComponent<Light>();
     int n = 0;
     auto waypoint = [&](float x, float z) {
         waypoints->createChild("WP" + twoDigits(n++))->transform().setLocalPosition({x, 0, z});
@@ -214,7 +219,12 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
     noises->minDistance = kChaseDistance;
     // The music steps back a little while the player's own engine pulls.
     if (playerCar) noises->duckedGroup = MixerGroupRef(&musicGroup(engine));
-    if (!playerCar) car.addComponent<CarMarker>();
+    const Ref<CarBody> body = car.getComponent<CarBody>();
+    if (body) body->vehicle = vc;
+    if (!playerCar) {
+        const Ref<CarMarker> marker = car.addComponent<CarMarker>();
+        if (body) body->marker = marker;
+    }
 
     const ObjectRef sounds = car.createChild("EngineSounds");
     if (playerCar) {

@@ -132,21 +132,18 @@ void applyCarSpec(VehicleController& vc, int k) {
 void CarModel::setIndex(int k) {
     index = k;
     name = carSpec(k).name;
-    bodyStyle = carSpec(k).bodyStyle;
+    style = carSpec(k).bodyStyle;
     // A step of 23/61 round the colour wheel: neighbours differ strongly and no
     // two of the 61 hues coincide (23 and 61 share no factor).
     const float hue = static_cast<float>(((k - 1) * 23) % 61) / 61.0f;
     const float value = (k % 2 == 0) ? 0.75f : 0.95f;
-    color = fromHsv(hue, 0.8f, value);
+    paint = fromHsv(hue, 0.8f, value);
 }
 
+// As it always printed: which model, then its body; a model's enabled flag is never changed.
 void CarModel::describe(Fields& f) const {
     f.add("index", index);
-    f.add("body", bodyStyleName(bodyStyle));
-    char hex[8];
-    auto byte = [](float c) { return static_cast<int>(std::lround(c * 255.0f)); };
-    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", byte(color.r), byte(color.g), byte(color.b));
-    f.add("color", std::string(hex));
+    describeBody(f);
 }
 
 }  // namespace rd

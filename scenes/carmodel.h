@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/bodystyle.h"
+#include "platform/drawing.h"
 #include "platform/objects.h"
 #include "platform/ui.h"
 
@@ -32,14 +33,14 @@ const CarSpec& carSpec(int k);
 /// from the body style.
 void applyCarSpec(VehicleController& vc, int k);
 
-class CarModel : public Component {
+/// A car of the line-up: a body (its style and paint drawn, platform/drawing.h)
+/// that knows which model it is.
+class CarModel : public CarBody {
     RD_COMPONENT(CarModel)
 public:
     /// 1..61, the same numbering as the selection store.
     int index = 1;
     std::string_view name;
-    BodyStyle bodyStyle = BodyStyle::Hatch;
-    Color color;
 
     /// Index k's model, body style and paint.
     void setIndex(int k);

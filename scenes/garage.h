@@ -1,5 +1,6 @@
 #pragma once
-// The garage's own behaviours: the card that tells the player about the car on
+// The garage's own behaviours: the showroom's camera and turntables placed
+// under the menu's layout, the card that tells the player about the car on
 // show, and the hold-to-repeat of the arrows that step through the line-up.
 #include <array>
 #include <functional>
@@ -9,6 +10,32 @@
 #include "platform/ui.h"
 
 namespace rd {
+
+/// The showroom seen through the garage's camera: each frame it places the
+/// camera, widening its view on a screen whose canvas is scaled down to keep
+/// its width (a square one, an upright phone) so the cars keep their size
+/// against the widgets; puts each bank's turntable on the floor under its stage
+/// widget; and turns the cars on show, the two banks opposite ways.
+class ShowroomStage : public Behaviour {
+    RD_COMPONENT(ShowroomStage)
+public:
+    Ref<Camera> camera;
+    /// The canvas the stages are laid out on.
+    Ref<Canvas> canvas;
+    /// The player's and the opponent's stage widget, and the bank of cars
+    /// (its object a turntable) under each.
+    std::array<Ref<WidgetRect>, 2> stages;
+    std::array<ObjectRef, 2> banks;
+    Vec3 eye{0, 3.3f, -13.5f};
+    Vec3 target{0, 0.2f, 0};
+    /// Vertical field of view on a screen the canvas fills, degrees.
+    float fieldOfView = 40;
+    /// Radians a second the turntables turn.
+    float spinRate = 0.45f;
+
+protected:
+    void onFrame() override;
+};
 
 /// Shows the name, body style and measured figures of the one active car
 /// under `bank`, and follows it whenever another car comes on show.

@@ -1,5 +1,9 @@
 // The garage menu "m" (build index 1, so its music plays at once):
-//   Showroom/Player/Car01..Car61, Showroom/Opponent/Car01..Car61   CarModel each
+//   Showroom        ShowroomStage (places the camera and the turntables under the stages)
+//   Showroom/Player/Car01..Car61, Showroom/Opponent/Car01..Car61   CarModel each;
+//                   Player and Opponent are Turntables
+//   ShowroomCamera  Camera, Surroundings (the dark studio)
+//   Sun             Light
 //   Garage          MenuMAnager
 //   ClickSound      AudioSource (clip "click")
 //   Music           SoundtrackManager, AudioSource (music group)
@@ -102,7 +106,7 @@ Ref<CarCard> addSide(SceneObject& canvas, const char* prefix, const char* headin
 
 /// A side's arrow, beside its stage towards the middle: held down, it steps on and on.
 void addArrow(SceneObject& canvas, const char* name, float centreX, bool right, std::function<void()> step) {
-    auto button = addButton(canvas, name);
+    auto button = addButton(canvas, name, right ? "\u25B6" : "\u25C0", TextStyle::Heading);
     const float x = right ? (kCardW + kStageW) / 2 + 2 * kUnit : (kCardW - kStageW) / 2 - 2 * kUnit - kArrowW;
     place(button->object(), onCard(centreX, {x, kStageTop + (kStageH - kArrowH) / 2}, {kArrowW, kArrowH}));
     HoldRepeat::attach(button, std::move(step));
@@ -114,6 +118,21 @@ void buildMenuScene(Engine& engine) {
     auto showroom = engine.createRoot("Showroom");
     auto player = showroom->createChild("Player");
     auto opponent = showroom->createChild("Opponent");
+    player->addComponent<Turntable>();
+    opponent->addComponent<Turntable>();
+    auto camera = engine.createRoot("ShowroomCamera");
+    auto lens = camera->addComponent<Camera>();
+    lens->minimumAspect = 0;  // the stage widens the view itself, by the canvas's scale
+    lens->nearPlane = 0.3f;
+    lens->farPlane = 200;
+    // A dark studio: the floor fades into the backdrop's colour at the far end, so no seam shows.
+    auto studio = camera->addComponent<Surroundings>();
+    studio->top = {0.085f, 0.09f, 0.12f, 1};
+    studio->horizon = studio->fog = {0.06f, 0.065f, 0.085f, 1};
+    studio->gradient = 0.25f;
+    studio->fogDensity = 0.018f;
+    studio->drawDistance = 0;
+    engine.createRoot("Sun")->addComponent<Light>();
 
     auto garage = engine.createRoot("Garage");
     auto menu = garage->addComponent<MenuMAnager>();
@@ -133,11 +152,18 @@ void buildMenuScene(Engine& engine) {
     addCanvas(*canvas);
     addSide(*canvas, "Player", "YOUR CAR", 0.25f, player);
     addSide(*canvas, "Opponent", "OPPONENT", 0.75f, opponent);
+    const Ref<ShowroomStage> stage = showroom->addComponent<ShowroomStage>();
+    stage->camera = lens;
+    stage->canvas = canvas->getComponent<Canvas>();
+    stage->banks = {player, opponent};
+    stage->stages = {canvas->find("PlayerStage")->getComponent<WidgetRect>(),
+                     canvas->find("OpponentStage")->getComponent<WidgetRect>()};
     addArrow(*canvas, "NextCarButton", 0.25f, true, [menu] { menu->BirinciArabarakamArttir(); });
     addArrow(*canvas, "PrevOpponentButton", 0.75f, false, [menu] { menu->ikinciArabaraRakamAzalt(); });
 
-    place(*addLevelButton(*canvas, "RaceButton", "race"), pinned(edge::bottom, {0, -kEdge}, {440, kRaceH}));
-    place(*addLevelButton(*canvas, "SoundLabButton", "soundlab"),
+    place(*addLevelButton(*canvas, "RaceButton", "RACE", "race"),
+          pinned(edge::bottom, {0, -kEdge}, {440, kRaceH}));
+    place(*addLevelButton(*canvas, "SoundLabButton", "Sound lab", "soundlab"),
           pinned(edge::topLeft, {kEdge, kEdge}, {240, kBarH}));
 
     // The race's laps and the opponent's difficulty either side of the race button.
@@ -145,14 +171,12 @@ void buildMenuScene(Engine& engine) {
     place(*options, RectLayout::fill());
     auto raceOptions = options->addComponent<RaceOptionsMenu>();
     auto option = [&](const char* name, float centre, float width, std::function<void()> step) {
-        auto button = addButton(*options, name);
+        auto button = addButton(*options, name, "");
         place(button->object(),
               RectLayout::at(edge::bottom, edge::bottom, {centre, -kEdge}, {width, kRaceH}));
         button->onClick.addListener(std::move(step));
-        auto label = button->object().createChild("Label")->addComponent<TextLabel>();
-        label->style = TextStyle::Button;
-        label->align = 0.5f;
-        return label;
+        // Its text is the option's current value, written by the menu.
+        return addButtonCaption(button->object(), "");
     };
     raceOptions->lapsText =
         option("LapsButton", -(220 + 3 * kUnit + 150), 300, [raceOptions] { raceOptions->NextLaps(); });
@@ -163,8 +187,8 @@ void buildMenuScene(Engine& engine) {
     place(*musicUi, pinned(edge::topRight, {-kEdge, kEdge}, {3 * kBarH + 4 * kUnit, kBarH}));
     auto music = addSoundtrack(engine, *engine.createRoot("Music"));
     music->muteButton = addMuteButton(*musicUi);
-    music->nextButton = addButton(*musicUi, "NextTrackButton");
-    music->previousButton = addButton(*musicUi, "PrevTrackButton");
+    music->nextButton = addButton(*musicUi, "NextTrackButton", "\u25B6\u25B6");
+    music->previousButton = addButton(*musicUi, "PrevTrackButton", "\u25C0\u25C0");
     place(music->previousButton->object(), box({0, 0}, {kBarH, kBarH}));
     place(music->muteButton->object(), box({kBarH + 2 * kUnit, 0}, {kBarH, kBarH}));
     place(music->nextButton->object(), box({2 * kBarH + 4 * kUnit, 0}, {kBarH, kBarH}));

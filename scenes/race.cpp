@@ -1,5 +1,6 @@
 // The race "race" (build index 2):
 //   Track ...                     the track, the main camera and its listener (car_rig.cpp)
+//   Scenery, Sun                  what is drawn round the track (TrackScenery), and the sun (Light)
 //   Canvas/...                    the race controls (race_controls.cpp), CameraButton among them,
 //                                 the race's HUD, panels and help (race_hud.cpp)
 //   PlayerCars/Car01..Car61       CarModel and car rig each; saved inactive

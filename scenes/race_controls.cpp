@@ -43,6 +43,7 @@
 // of each pair is ever active.
 #include "engine/engine.h"
 #include "platform/ads.h"
+#include "platform/drawing.h"
 #include "platform/vehicle.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/CustomButton.h"
@@ -60,9 +61,9 @@ ObjectRef addSpeedSwitch(SceneObject& canvas) {
     auto holder = canvas.createChild("Speed");
     place(*holder, pinned(edge::top, {0, kEdge}, {288, kBarH}));
     auto speed = holder->addComponent<SpeedSc>();
-    auto slow = addButton(*holder, "SlowButton");
+    auto slow = addButton(*holder, "SlowButton", "Slow motion");
     slow->onClick.addListener([speed] { speed->SpeedDown(); });
-    auto fast = addButton(*holder, "FastButton");
+    auto fast = addButton(*holder, "FastButton", "Normal speed");
     fast->onClick.addListener([speed] { speed->SpeedUP(); });
     place(slow->object(), RectLayout::fill());
     place(fast->object(), RectLayout::fill());
@@ -78,11 +79,11 @@ ObjectRef addNavigation(SceneObject& canvas) {
     place(*holder, pinned(edge::topLeft, {kEdge, kEdge}, {2 * kW + 2 * kUnit, kBarH}));
     auto ads = holder->addComponent<AdBreakController>();
     ads->adloader = holder->addComponent<InterstitialAd>();
-    ads->restartBtn = addLevelButton(*holder, "RestartButton", "race");
-    ads->menuBtn = addLevelButton(*holder, "MenuButton", "m");
-    auto restartAds = addButton(*holder, "RestartAdsButton");
+    ads->restartBtn = addLevelButton(*holder, "RestartButton", "Restart", "race");
+    ads->menuBtn = addLevelButton(*holder, "MenuButton", "Menu", "m");
+    auto restartAds = addButton(*holder, "RestartAdsButton", "Restart");
     restartAds->onClick.addListener([ads] { ads->restartWithsAdsMethods(); });
-    auto menuAds = addButton(*holder, "MenuAdsButton");
+    auto menuAds = addButton(*holder, "MenuAdsButton", "Menu");
     menuAds->onClick.addListener([ads] { ads->menuWithAdsMethod(); });
     ads->restartBtnAds = ObjectRef(&restartAds->object());
     ads->menuBtnAds = ObjectRef(&menuAds->object());
@@ -109,9 +110,9 @@ Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
     addText(*panel, "MusicCaption", "Music", TextStyle::Body, box({3 * kUnit, kMusicTop}, {kCaptionW, kRowH}),
             1);
     constexpr float kTrackW = 120;
-    music->previousButton = addButton(*panel, "PrevTrackButton");
+    music->previousButton = addButton(*panel, "PrevTrackButton", "\u25C0\u25C0");
     music->muteButton = addMuteButton(*panel);
-    music->nextButton = addButton(*panel, "NextTrackButton");
+    music->nextButton = addButton(*panel, "NextTrackButton", "\u25B6\u25B6");
     place(music->previousButton->object(), box({kControlX, kMusicTop}, {kTrackW, kRowH}));
     place(music->muteButton->object(), box({kControlX + kTrackW + kUnit, kMusicTop}, {kTrackW, kRowH}));
     place(music->nextButton->object(), box({kControlX + 2 * (kTrackW + kUnit), kMusicTop}, {kTrackW, kRowH}));
@@ -124,6 +125,7 @@ Ref<Button> addSoundDrawer(Engine& engine, SceneObject& canvas) {
     auto sound = toggle->addComponent<SoundDrawer>();
     sound->drawer = panel;
     toggle->addComponent<Button>()->onClick.addListener([sound] { sound->Toggle(); });
+    addButtonCaption(*toggle, "Sound");
     sound->muteButton = music->muteButton;
     panel->setActive(SoundDrawer::isOpen());
     return music->muteButton;
@@ -135,6 +137,7 @@ ObjectRef addHud(SceneObject& canvas) {
     constexpr float kW = 360, kH = 180;
     place(*holder, pinned(edge::bottom, {0, -2 * kUnit}, {kW, kH}));
     auto hud = holder->addComponent<RaceHud>();
+    auto dashboard = holder->addComponent<Dashboard>();
     auto panel = holder->createChild("Panel");
     place(*panel, RectLayout::fill());
     panel->addComponent<Image>()->color = {0.05f, 0.05f, 0.06f, 0.78f};
@@ -154,6 +157,8 @@ ObjectRef addHud(SceneObject& canvas) {
     hud->rpm = addText(*panel, "Rpm", "", TextStyle::Small, box({2 * kUnit, 150}, {160, 28}), 0);
     hud->pack =
         addText(*panel, "Pack", "", TextStyle::Small, box({kW / 2, 150}, {kW / 2 - 2 * kUnit, 28}), 1);
+    // The cockpit's status line names the same sound.
+    dashboard->soundPack = hud->pack;
     auto slow =
         addText(*holder, "SlowMotion", "SLOW MOTION", TextStyle::Body, box({0, -5 * kUnit}, {kW, 4 * kUnit}));
     hud->slowMotion = ObjectRef(&slow->object());
@@ -166,25 +171,28 @@ DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
     holderOut = holder;
     place(*holder, RectLayout::fill());
     // Each keeps its distance to a screen corner.
-    auto add = [&](const char* name, Vec2 corner, Vec2 offset, Vec2 size) {
+    // Big thumb targets: their captions take the heading size.
+    auto add = [&](const char* name, const char* caption, Vec2 corner, Vec2 offset, Vec2 size) {
         auto button = holder->createChild(name);
         place(*button, pinned(corner, offset, size));
-        return Ref<HeldControl>(button->addComponent<CustomButton>());
+        auto control = button->addComponent<CustomButton>();
+        addButtonCaption(*button, caption, TextStyle::Heading);
+        return Ref<HeldControl>(control);
     };
     DrivingControls controls;
-    controls.gas = add("GasButton", edge::bottomRight, {-40, -40}, {200, 280});
-    controls.brake = add("BrakeButton", edge::bottomRight, {-260, -40}, {200, 200});
-    controls.left = add("LeftButton", edge::bottomLeft, {40, -40}, {200, 200});
-    controls.right = add("RightButton", edge::bottomLeft, {260, -40}, {200, 200});
-    controls.handbrake = add("HandbrakeButton", edge::bottomRight, {-260, -262}, {200, 140});
-    controls.boost = add("BoostButton", edge::bottomRight, {-40, -342}, {200, 140});
+    controls.gas = add("GasButton", "GAS", edge::bottomRight, {-40, -40}, {200, 280});
+    controls.brake = add("BrakeButton", "BRAKE", edge::bottomRight, {-260, -40}, {200, 200});
+    controls.left = add("LeftButton", "\u25C0", edge::bottomLeft, {40, -40}, {200, 200});
+    controls.right = add("RightButton", "\u25B6", edge::bottomLeft, {260, -40}, {200, 200});
+    controls.handbrake = add("HandbrakeButton", "HAND\nBRAKE", edge::bottomRight, {-260, -262}, {200, 140});
+    controls.boost = add("BoostButton", "BOOST", edge::bottomRight, {-40, -342}, {200, 140});
     return controls;
 }
 
 }  // namespace
 
 ObjectRef addCameraButton(SceneObject& canvas, const Ref<VehicleCamera>& camera) {
-    auto button = addButton(canvas, "CameraButton");
+    auto button = addButton(canvas, "CameraButton", "Camera");
     button->onClick.addListener([camera] { camera->cyclePreset(); });
     place(button->object(), pinned(edge::left, {40, -60}, {160, 120}));
     return ObjectRef(&button->object());

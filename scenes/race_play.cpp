@@ -104,7 +104,12 @@ void addStartLights(RaceStatus& hud, SceneObject& parent) {
 void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, const ObjectRef& playerCars,
              const ObjectRef& opponentCars, const ObjectRef& camera) {
     const Ref<Race> race = engine.createRoot("Race")->addComponent<Race>();
-    if (const ObjectRef track = engine.find("Track")) race->track = track->getComponent<RaceTrack>();
+    if (const ObjectRef track = engine.find("Track")) {
+        race->track = track->getComponent<RaceTrack>();
+        // The start line is drawn where this race counts its laps.
+        if (const ObjectRef scenery = engine.find("Scenery"))
+            if (const Ref<TrackScenery> drawn = scenery->getComponent<TrackScenery>()) drawn->race = race;
+    }
     race->playerCars = playerCars;
     race->opponentCars = opponentCars;
     race->laps = RaceSetupSc::laps;
@@ -133,7 +138,7 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     addLabel(*wrongWay, "Sign", RectLayout::fill(), TextStyle::Title, "WRONG WAY", 0.5f);
     wrongWay->setActive(false);
     hud->wrongWaySign = wrongWay;
-    const Ref<Button> reset = addButton(*hudObject, "ResetButton");
+    const Ref<Button> reset = addButton(*hudObject, "ResetButton", "Reset\ncar");
     place(reset->object(), pinned(edge::left, {40, 100}, {160, 110}));
     reset->onClick.addListener([hud] { hud->ResetCar(); });
     reset->object().setActive(false);
@@ -151,11 +156,11 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     // In the panel's lower half, the two buttons as they are at the top of the screen.
     const Vec2 navigationSize = controls.navigation->getComponent<WidgetRect>()->layout().size;
     pause->navigationInPanel = pinned(edge::centre, {0, 180}, navigationSize);
-    const Ref<Button> pauseButton = addButton(*hudObject, "PauseButton");
+    const Ref<Button> pauseButton = addButton(*hudObject, "PauseButton", "II");
     // Left of the slow-motion switch, in the top row.
     place(pauseButton->object(), pinned(edge::top, {-(144 + 2 * kUnit + 65), kEdge}, {130, kBarH}));
     pauseButton->onClick.addListener([pause] { pause->Pause(); });
-    const Ref<Button> resume = addButton(*pausePanel, "ResumeButton");
+    const Ref<Button> resume = addButton(*pausePanel, "ResumeButton", "Resume");
     place(resume->object(), pinned(edge::centre, {0, 10}, {360, 120}));
     resume->onClick.addListener([pause] { pause->Resume(); });
     // While a panel is open the race is not driven: what drives it and what

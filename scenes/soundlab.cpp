@@ -35,6 +35,7 @@
 #include "carsound/CarSimulator.h"
 #include "carsound/DemoController.h"
 #include "engine/engine.h"
+#include "platform/drawing.h"
 #include "platform/engineaudio.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
@@ -84,7 +85,8 @@ Array<ClipRef> clipTable(Engine& engine, const std::string& family, int count) {
 
 void buildSoundLabScene(Engine& engine) {
     auto camera = engine.createRoot("MainCamera");
-    camera->addComponent<Camera>();
+    // The lab is heard from here and shows only its panel: no world to draw.
+    camera->addComponent<Camera>()->drawsWorld = false;
     auto listener = camera->addComponent<AudioListener>();
 
     auto panelObject = engine.createRoot("Panel");
@@ -201,6 +203,7 @@ void buildSoundLabScene(Engine& engine) {
         place(*object, pinned(edge::topRight, {x, rowTop(clipRow)}, {kRowHeight, kRowHeight}));
         if (c.next) ++clipRow;
         auto button = object->addComponent<Button>();
+        addButtonCaption(*object, c.next ? "\u25B6" : "\u25C0");
         button->onClick.addListener([dc, step = c.step, next = c.next] { ((*dc).*step)(next); });
         button->setInteractable(c.next);
         object->setActive(false);
@@ -226,13 +229,26 @@ void buildSoundLabScene(Engine& engine) {
     auto pedal = canvas->createChild("GasPedalButton");
     place(*pedal, pinned(edge::bottomLeft, {40, -40}, {400, 240}));
     auto pedalButton = pedal->addComponent<Button>();
+    addButtonCaption(*pedal, "GAS PEDAL", TextStyle::Heading);
     auto simulator = pedal->addComponent<CarSimulator>();
     simulator->accelSlider = accelSlider;
     pedalButton->onPointerDownEvent.addListener([simulator] { simulator->OnPointerDownRaceButton(); });
     pedalButton->onPointerUpEvent.addListener([simulator] { simulator->OnPointerUpRaceButton(); });
     panel->gasPedalButton = pedal;
 
-    const ObjectRef back = addLevelButton(*canvas, "BackButton", "m");
+    // The trace of what is heard, in the room the panel leaves: right of the
+    // pedal, below the last slider row, left of the right-hand column.
+    auto trace = canvas->addComponent<EngineTrace>();
+    for (const Ref<EngineSound>& sound : panelObject->getComponentsInChildren<EngineSound>())
+        trace->sounds.push_back(sound);
+    trace->left = pedal->getComponent<WidgetRect>();
+    trace->above = accelerationSpeed->getComponent<WidgetRect>();
+    trace->right = {wind->object().getComponent<WidgetRect>()};
+    for (const Ref<TextLabel>& text : panel->soundEffectsTexts)
+        trace->right.push_back(text->object().getComponent<WidgetRect>());
+    trace->right.push_back(panel->nextPreviousButtons[0]->object().getComponent<WidgetRect>());
+
+    const ObjectRef back = addLevelButton(*canvas, "BackButton", "\u25C0  Back", "m");
     place(*back, pinned(edge::topLeft, {24, 24}, {180, 84}));
     addKeyShortcut(engine, Key::Escape, {back->getComponent<Button>()}, "m");
 }

@@ -60,12 +60,23 @@ ObjectRef addCarObject(SceneObject& parent, int k) {
     return car;
 }
 
-Ref<Button> addButton(SceneObject& parent, std::string name) {
-    return parent.createChild(std::move(name))->addComponent<Button>();
+Ref<TextLabel> addButtonCaption(SceneObject& button, std::string text, TextStyle style) {
+    auto label = button.createChild("Label")->addComponent<TextLabel>();
+    label->text = std::move(text);
+    label->style = style;
+    label->align = 0.5f;
+    return label;
 }
 
-ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scene) {
-    auto button = addButton(parent, std::move(name));
+Ref<Button> addButton(SceneObject& parent, std::string name, std::string caption, TextStyle style) {
+    auto button = parent.createChild(std::move(name))->addComponent<Button>();
+    if (!caption.empty()) addButtonCaption(button->object(), std::move(caption), style);
+    return button;
+}
+
+ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string caption, std::string scene,
+                         TextStyle style) {
+    auto button = addButton(parent, std::move(name), std::move(caption), style);
     auto level = button->object().addComponent<LevelManager>();
     level->gidilecekLevel = std::move(scene);
     button->onClick.addListener([level] { level->LevelGit(); });
@@ -87,16 +98,17 @@ void addAdLayer(Engine& engine) {
     auto layer = engine.createRoot("AdLayer");
     addCanvas(*layer, AdLayer::kSortOrder);
     auto ad = layer->addComponent<AdLayer>();
-    auto advert = addButton(*layer, "Advert");
+    ad->view = layer->addComponent<AdvertView>();
+    auto advert = addButton(*layer, "Advert", "");
     place(advert->object(), RectLayout::fill());
     ad->advert = ObjectRef(&advert->object());
-    ad->skipButton = addButton(advert->object(), "SkipButton");
+    ad->skipButton = addButton(advert->object(), "SkipButton", "Skip  \u25B6");
     place(ad->skipButton->object(), pinned(edge::topRight, {-45, 42}, {240, 84}));
     advert->object().setActive(false);
 }
 
 Ref<Button> addMuteButton(SceneObject& parent) {
-    auto button = addButton(parent, "MuteButton");
+    auto button = addButton(parent, "MuteButton", "\u266B");
     button->object().addComponent<Image>();
     return button;
 }

@@ -71,11 +71,17 @@ Ref<TextLabel> addText(SceneObject& parent, std::string name, std::string text, 
 
 /// A child "CarNN" (two digits) of `parent` carrying the CarModel of index k.
 ObjectRef addCarObject(SceneObject& parent, int k);
-/// A child named `name` with a Button.
-Ref<Button> addButton(SceneObject& parent, std::string name);
-/// A button whose click loads `scene` through a LevelManager.
-ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string scene);
-/// "MuteButton": a button with the Image that shows the mute state.
+/// What a button says on its face: a child "Label" without a rectangle of its
+/// own, so it sits centred on the button. The big calls to action take the
+/// heading size, every other button the button size.
+Ref<TextLabel> addButtonCaption(SceneObject& button, std::string text, TextStyle style = TextStyle::Button);
+/// A child named `name` with a Button saying `caption` (none when empty).
+Ref<Button> addButton(SceneObject& parent, std::string name, std::string caption,
+                      TextStyle style = TextStyle::Button);
+/// A button saying `caption` whose click loads `scene` through a LevelManager.
+ObjectRef addLevelButton(SceneObject& parent, std::string name, std::string caption, std::string scene,
+                         TextStyle style = TextStyle::Button);
+/// "MuteButton": a button with the Image that shows the mute state, and a note on it.
 Ref<Button> addMuteButton(SceneObject& parent);
 /// What `key` does in this scene (racecontrols/KeyShortcut.h): clicks the
 /// first live of `buttons`, else loads `scene`, else quits when `quits`. The

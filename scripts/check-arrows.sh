@@ -19,8 +19,10 @@ allowed() {
         scenes) echo "$core" ;;
         fileio) echo "fileio" ;;  # below the runner and desktop/, beside the core
         runner) echo "$core fileio runner" ;;
-        render) echo "$core render" ;;  # draws the scene; no window, input or sound device
-        desktop) echo "$core fileio runner render desktop" ;;  # never the program
+        # The front end translates and draws: the engine and platform/ (the
+        # components made for drawing among them), never a scene or a behaviour.
+        render) echo "platform engine render" ;;  # no window, input or sound device
+        desktop) echo "platform engine fileio runner render desktop" ;;  # never the program
         app) echo "$core fileio runner render desktop app" ;;
         web) echo "$core fileio runner render web" ;;  # the page's backend and program; never desktop/
         *) echo "*" ;;  # tests/, bench/: anything

@@ -16,9 +16,11 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev)
 # run what it makes. The other arm64 libraries are unpacked, not installed
 # (scripts/arm-sysroot.sh).
 arm=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static)
-# The web build: Debian's emscripten, with node and the acorn parser its optimiser loads;
-# the page's tests drive Debian's chromium over its DevTools websocket from Python.
-web=(emscripten node-acorn nodejs chromium python3-websocket)
+# The web build: Debian's emscripten, with node and the acorn parser its optimiser
+# loads; the page's glyphs (stb_truetype, DejaVu packed into its data); Python
+# for its icons and its server; the page's tests drive Debian's chromium over its
+# DevTools websocket from Python.
+web=(cmake make emscripten node-acorn nodejs libstb-dev fonts-dejavu-core python3 chromium python3-websocket)
 case "${1:-test}" in
     game) packages=("${game[@]}") ;;
     test) packages=("${game[@]}" "${test[@]}") ;;

@@ -236,6 +236,46 @@ void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& 
             amp * r.next() * fmath::exp(-static_cast<float>(i) / length);
 }
 
+/// Evens out the loudness of the `cycles` engine cycles of a loop. A cycle's
+/// noise with a sign of its own adds to its pulses' ring or takes from it, so
+/// that one cycle is a few per cent louder than the next; heard again every
+/// time round the loop, that pattern is a rhythm at the loop's length, under
+/// the voice's own cycle-to-cycle variation, which never repeats. Each eighth
+/// of every cycle is brought to that eighth's mean over all cycles (so the
+/// cylinders keep their own strengths), by a gain that glides from one
+/// eighth's middle to the next, round the loop point too, so nothing steps.
+void evenCycles(std::vector<float>& x, int cycles) {
+    constexpr int kParts = 8;
+    const int n = static_cast<int>(x.size());
+    const int parts = cycles * kParts;
+    if (cycles < 2 || n < 4 * parts) return;
+    const double length = static_cast<double>(n) / parts;
+    std::vector<double> gains(static_cast<std::size_t>(parts));
+    double means[kParts] = {};
+    for (int k = 0; k < parts; ++k) {
+        double e = 0;
+        const long from = std::lround(k * length), to = std::lround((k + 1) * length);
+        for (long i = from; i < to; ++i) {
+            const double v = x[static_cast<std::size_t>(i)];
+            e += v * v;
+        }
+        gains[static_cast<std::size_t>(k)] = std::sqrt(e / static_cast<double>(std::max(1L, to - from)));
+        means[k % kParts] += gains[static_cast<std::size_t>(k)] / cycles;
+    }
+    for (int k = 0; k < parts; ++k) {
+        double& g = gains[static_cast<std::size_t>(k)];
+        g = g > 0 ? means[k % kParts] / g : 1.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        // Between the middles of parts k and k + 1.
+        const double at = i / length - 0.5;
+        const double k = std::floor(at), u = at - k;
+        const auto a = static_cast<std::size_t>((static_cast<long>(k) % parts + parts) % parts);
+        const auto b = (a + 1) % static_cast<std::size_t>(parts);
+        x[static_cast<std::size_t>(i)] *= static_cast<float>(gains[a] + (gains[b] - gains[a]) * u);
+    }
+}
+
 std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
                                       std::uint32_t seed) {
     const int n = ls.frames;
@@ -372,7 +412,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
     const auto& sine = sineTable();
 
-    return settledLoop(
+    auto loop = settledLoop(
         n,
         [&](int i) {
             const auto iu = static_cast<std::size_t>(i);
@@ -394,6 +434,10 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
         },
         kEngineRate / 6);
+    // The limiter's pattern of fire and cut is meant; any other cycle-to-cycle
+    // difference in a loop comes round with it, as a rhythm.
+    if (kind != Kind::Limiter) evenCycles(loop, ls.cycles);
+    return loop;
 }
 
 /// RMS of each kind of loop. Every layer of a kind gets the same level, so a

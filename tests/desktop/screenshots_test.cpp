@@ -17,7 +17,7 @@ namespace {
 
 Color modelColor(Engine& engine, const std::string& path) {
     const ObjectRef o = engine.find(path);
-    return o->getComponent<CarModel>()->color;
+    return o->getComponent<CarModel>()->paint;
 }
 
 using Screenshots = DesktopGame;
@@ -83,7 +83,7 @@ TEST_F(Screenshots, TopDownViewShowsBothCarsOnTheTrackAndThePlayersCarLarge) {
         int px = 0, py = 0;
         ASSERT_TRUE(toPixels(pose.position, px, py)) << "in the picture";
         // Over most of the car's body: the opponent's marker may stand over its middle.
-        EXPECT_GT(countHue({px - 16.0f, py - 30.0f, 32, 60}, car->getComponent<CarModel>()->color), 60);
+        EXPECT_GT(countHue({px - 16.0f, py - 30.0f, 32, 60}, car->getComponent<CarModel>()->paint), 60);
         // Tarmac a car's length ahead and to either side: it is on the track.
         const Vec3 forward{std::sin(pose.yaw), 0, std::cos(pose.yaw)}, right{forward.z, 0, -forward.x};
         const PixelBox hud = boxOf("Canvas/Hud");

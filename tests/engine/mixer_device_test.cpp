@@ -152,8 +152,8 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
     // frames' taps from one load. (Where the processor has less, the wider
     // renders are as wide as it goes.)
     auto render = [](int lanes) {
-        rd::setMixLanes(lanes);
         Scenario s(20);
+        s.mixer.device().setLanes(lanes);
         // And a stereo clip at another rate, as the music is.
         std::vector<float> stereo(2 * 32000);
         for (std::size_t i = 0; i < stereo.size(); ++i)
@@ -172,7 +172,6 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
         }
         return out;
     };
-    const int widest = rd::mixLanes();
     const rdtest::Capture four = render(4);
     EXPECT_GT(rdtest::rms(four.mono()), 0.01);
     for (int lanes : {8, 16}) {
@@ -181,7 +180,6 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
         EXPECT_EQ(four.left, wide.left) << lanes;
         EXPECT_EQ(four.right, wide.right) << lanes;
     }
-    rd::setMixLanes(widest);
 }
 
 TEST(MixerDevice, AVolumeStepBetweenDeviceBuffersIsSmoothedPerSample) {

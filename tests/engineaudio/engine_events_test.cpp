@@ -64,20 +64,18 @@ float heardRPM(Car& c) {
 }
 
 TEST(EngineEvents, NoCyclePatternComesRoundWithTheLoop) {
-    // The engine's cycles at idle, cycle by cycle, on and off load: what makes
-    // one cycle louder than the next is not the loop's, so a loop's length on
-    // the cycles do not line up with themselves again, and they differ by a
-    // few per cent, as a real engine's do.
+    // The engine's cycles at idle and at 4000 RPM, cycle by cycle, on and off
+    // load: what makes one cycle louder than the next is not the loop's, so a
+    // loop's length on the cycles do not line up with themselves again; at
+    // idle they differ by a few per cent, as a real engine's do.
     for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
         if (!pack.hasExhaust) continue;  // a motor has no cycle to vary
         for (bool gas : {true, false})
-            for (float rpm : {pack.idleRPM}) {
+            for (float rpm : {pack.idleRPM, 4000.0f}) {
                 const std::string what = pack.name + (gas ? " on load" : " off load") + " at " +
                                          std::to_string(static_cast<int>(rpm));
-                Car c(pack.name, false, 1, [&](rd::EngineSound& es) {
-                    es.maxRPM = pack.maxRPM;
-                    es.overrunPops = 0;
-                });
+                Car c(pack.name, false, 1, [&](rd::EngineSound& es) { es.maxRPM = pack.maxRPM; });
+                c.es->overrunPops = 0;  // the pack's, set as its voice is built
                 c.steady(rpm, gas);
                 // The loop heard: the layer nearest in speed.
                 const rd::EngineLayerClips* layer = &pack.exterior.layers[0];
@@ -91,6 +89,7 @@ TEST(EngineEvents, NoCyclePatternComesRoundWithTheLoop) {
                 c.run(count * 120.0 / rpm + 0.1);
                 const auto levels = cycleLevels(c.out.mono(), rpm, 0, count);
                 EXPECT_LT(autocorrelation(levels, perLoop), 0.3) << what;
+                if (rpm > pack.idleRPM) continue;
                 EXPECT_GT(variation(levels), 0.03) << what;
                 EXPECT_LT(variation(levels), 0.06) << what;
             }

@@ -20,8 +20,8 @@ TEST(CarModel, EveryIndexLooksDifferent) {
     for (int k = 1; k <= 61; ++k) {
         model->setIndex(k);
         EXPECT_EQ(model->index, k);
-        colours.insert({model->color.r, model->color.g, model->color.b});
-        bodies.insert(std::string(bodyStyleName(model->bodyStyle)));
+        colours.insert({model->paint.r, model->paint.g, model->paint.b});
+        bodies.insert(std::string(bodyStyleName(model->style)));
     }
     EXPECT_EQ(colours.size(), 61u);
     EXPECT_GT(bodies.size(), 1u);

@@ -43,10 +43,24 @@ void eachRect(const SceneObject& o, std::vector<const SceneObject*>& out) {
     for (int i = 0; i < o.childCount(); ++i) eachRect(*o.child(i), out);
 }
 
+/// Whether a button says what it does: a text on it, or a label among its
+/// children (the renderer draws what the scene gives it and invents nothing).
+bool hasCaption(const SceneObject& button) {
+    auto says = [](const SceneObject& o) {
+        const auto label = o.getComponent<TextLabel>();
+        return label && !label->text.empty();
+    };
+    if (says(button)) return true;
+    for (int i = 0; i < button.childCount(); ++i)
+        if (button.child(i)->activeInHierarchy() && says(*button.child(i))) return true;
+    return false;
+}
+
 /// Everything a layout promises, on one screen: every widget inside the
 /// screen, every control inside the safe area, no two live controls
 /// overlapping (so a finger and the runner always reach the one they aim at),
-/// each control hit at its centre. A failure names the widgets at fault.
+/// each control hit at its centre, every button captioned. A failure names
+/// the widgets at fault.
 void checkLayout(Game& g, const std::string& what) {
     SCOPED_TRACE(what);
     std::vector<Ref<Selectable>> targets = g.engine.pointers().targets();
@@ -72,6 +86,9 @@ void checkLayout(Game& g, const std::string& what) {
         EXPECT_GT(r.h, 40) << name;
         const auto hit = g.engine.pointers().hitTest(rect->canvas()->toScreen(r.centre()));
         EXPECT_EQ(hit.widget.get(), t.get()) << name << " is not hit at its centre";
+        if (dynamic_cast<const Button*>(t.get())) {
+            EXPECT_TRUE(hasCaption(t->object())) << name << " says nothing";
+        }
     }
     // On screen: two canvases may scale differently.
     auto onScreen = [](const WidgetRect& w) {
