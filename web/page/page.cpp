@@ -259,6 +259,7 @@ bool startPage(Engine& engine, const PageOptions& options) {
     page->gl = gl;
     page->renderer = std::make_unique<gfx::Renderer>(
         [] { return gfx::readFontFiles("/data/DejaVuSans.ttf", "/data/DejaVuSans-Bold.ttf"); });
+    page->renderer->setObserver(options.observer);
     if (!page->renderer->text().ok()) {
         std::cerr << "revduel: " << page->renderer->text().error() << '\n';
         return false;
