@@ -6,6 +6,7 @@
 // error); 2 bad input (an argument, a script line, a file named that cannot be
 // used), always with one line on standard error; 128 + N when signal N
 // (SIGINT, SIGTERM) stopped the run, its outputs finalised.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <string>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,7 +29,8 @@
 #include "runner/runner.h"
 #include "runner/wav.h"
 #if REVDUEL_DESKTOP
-#include "desktop/frontend.h"
+#include "app/frontend.h"
+#include "render/observer.h"
 #endif
 #include "engine/engine.h"
 #include "fileio/input.h"
@@ -51,6 +54,29 @@ namespace {
                   : "stopped: an output could not be written";
 }
 
+/// Reads what `from` has, flushing `answers` before each wait for more.
+class AnswersBeforeReading : public std::streambuf {
+public:
+    AnswersBeforeReading(std::streambuf& from, std::ostream& answers) : from_(from), answers_(answers) {}
+
+protected:
+    int_type underflow() override {
+        answers_.flush();
+        if (traits_type::eq_int_type(from_.sgetc(), traits_type::eof())) return traits_type::eof();
+        // What that read brought, and no more: asking for more would wait.
+        const std::streamsize n =
+            from_.sgetn(buffer_, std::clamp<std::streamsize>(from_.in_avail(), 1, kSize));
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    static constexpr std::streamsize kSize = 4096;
+    std::streambuf& from_;
+    std::ostream& answers_;
+    char buffer_[kSize];
+};
+
 /// A bad argument: one line, exit status 2.
 int refuse(const std::string& message) {
     std::cerr << "revduel: " << rd::escapeForLog(message) << '\n';
@@ -68,7 +94,7 @@ int main(int argc, char** argv) {
     if (args.help) {
         rd::RunnerCommands table = rd::gameRunnerCommands();
 #if REVDUEL_DESKTOP
-        rd::desk::Desktop::addDesktopCommands(table, nullptr);
+        rd::desk::addScreenshotCommand(table, nullptr);
 #endif
         std::cout << rd::programHelp(table);
         return 0;
@@ -174,9 +200,13 @@ int main(int argc, char** argv) {
          static_cast<float>(args.safeArea[2]) * perPixel, static_cast<float>(args.safeArea[3]) * perPixel});
     rd::RunnerCommands table = rd::gameRunnerCommands();
 #if REVDUEL_DESKTOP
-    rd::desk::Desktop desktop(engine, args.width, args.height);
-    desktop.addRunnerCommands(table);
-    desktop.setFilePlan(&plan);
+    // What the pictures show of the run's past (the sound lab's trace, the
+    // advert's countdown) is noted from the first frame, so that a picture
+    // taken late sees it; the front end that draws them is loaded only then.
+    rd::gfx::SceneObserver observer;
+    observer.attach(engine);
+    rd::FrontEndLoader frontEnd(args.width, args.height, &observer);
+    rd::desk::addScreenshotCommand(table, frontEnd.source(), &plan);
 #endif
     std::unique_ptr<rd::WavRecording> recording;
     if (wavFile.file) recording = rd::startWavRecording(engine, std::move(wavFile.file));
@@ -193,9 +223,12 @@ int main(int argc, char** argv) {
         window.stop = rd::fileio::stopRequested;
         window.stopReason = stopReason;
         window.events = args.events;
-        status = rd::desk::runWindow(engine, desktop, window, options.seed, std::cerr);
+        std::string why;
+        rd::desk::FrontEnd* front = frontEnd.get(why);
+        status = front ? front->runWindow(engine, window, options.seed, std::cerr) : -1;
         if (status < 0) {
-            std::cout << "revduel: no display to open a window on; running the headless demo play-through.\n";
+            std::cout << "revduel: " << (front ? "no display to open a window on" : why)
+                      << "; running the headless demo play-through.\n";
             if (record.file) record.file->discard();
         }
     }
@@ -225,7 +258,10 @@ int main(int argc, char** argv) {
     } else if (script.empty()) {
         status = rd::runDemo(engine, std::cout, std::cerr, options);
     } else {
-        std::istream in(scriptInput.get());
+        // A script on standard input may come from a program waiting for the
+        // answers: what the lines so far printed goes out before the next is waited for.
+        AnswersBeforeReading answered(*scriptInput, std::cout);
+        std::istream in(script == "-" ? static_cast<std::streambuf*>(&answered) : scriptInput.get());
         status = rd::runScript(engine, in, script, std::cout, std::cerr, options, table);
     }
     if (scriptInput && !scriptInput->error().empty()) {
@@ -254,7 +290,8 @@ int main(int argc, char** argv) {
     if (screenshot.file) {
         if ((status == 0 && !outputFailed) || (signal && status != 2)) {
             std::string png;
-            std::string error = desktop.screenshots().encode(engine, png);
+            std::string error;
+            if (rd::desk::FrontEnd* front = frontEnd.get(error)) error = front->screenshot(engine, png);
             if (error.empty()) {
                 screenshot.file->write(png);
                 error = screenshot.file->commit();

@@ -37,8 +37,8 @@ std::chrono::microseconds refreshPeriod(GlContext& context) {
 
 }  // namespace
 
-int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, std::uint32_t seed,
-              std::ostream& err) {
+int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOptions& options,
+              std::uint32_t seed, std::ostream& err) {
     // The program's own handlers end a run on SIGINT and SIGTERM (fileio/interrupt.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
@@ -59,7 +59,7 @@ int runWindow(Engine& engine, Desktop& desktop, const DesktopOptions& options, s
         err << "revduel: " << renderer->text().error() << '\n';
         return 1;
     }
-    renderer->setObserver(&desktop.observer());
+    renderer->setObserver(&observer);
 
     // A frame's lines gather here and go to the file whole, at the frame's end:
     // a run that dies leaves a recording that replays up to it.

@@ -1,8 +1,9 @@
 // The widgets, as players know them: buttons with normal, highlighted, pressed
 // and disabled looks, sliders with a knob, toggles, dropdowns with their open
-// list, labels and tinted images. Drawn canvas by canvas in the event system's
-// order (children above parents, later siblings above earlier ones), so what
-// is drawn on top is what a touch hits.
+// list, labels and tinted images. Drawn in the engine's one widget order
+// (engine/widget_order.h), which the pointer hit test reads topmost first, so
+// what is drawn on top is what a touch hits. A control says what its scene
+// gave it (a caption child without a rectangle); nothing is made up from names.
 #include <algorithm>
 #include <cmath>
 

@@ -41,7 +41,10 @@ while IFS= read -r file; do
     while IFS=: read -r line text; do
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|sndfile|GLES|EGL|GL/|png)[^\>]*\> ]]; then
             case $folder in
-                app | runner | desktop | web | tests | bench) ;;
+                runner | desktop | web | tests | bench) ;;
+                # The program loads the front end as a module; SDL's renaming of main is all it takes of SDL.
+                app) [[ $text == *SDL_main.h* ]] ||
+                    report "$file:$line" "app/ links no device library (the front end is a module): $text" ;;
                 render) [[ ${BASH_REMATCH[1]} == GLES ]] ||
                     report "$file:$line" "render/ draws through GL only, never ${BASH_REMATCH[1]}: $text" ;;
                 *) report "$file:$line" "device library ${BASH_REMATCH[1]} outside app/, runner/, render/, desktop/ and web/: $text" ;;
@@ -57,6 +60,11 @@ while IFS= read -r file; do
         [ "$may" = "*" ] && continue
         to=${target%%/*}
         [[ " $may " == *" $to "* ]] || report "$file:$line" "$folder/ may not include $to/ (it may include: $may)"
+        # Of the front end, the program sees its module's entry and the scene observer it attaches.
+        if [[ $folder == app && ($to == desktop || $to == render) &&
+            $target != desktop/module.h && $target != render/observer.h ]]; then
+            report "$file:$line" "app/ reaches the front end through desktop/module.h only: $text"
+        fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done < <(if [ -z "${1:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
     git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc'
