@@ -90,11 +90,14 @@ private:
     Mesh sparks_;
     Batch2D batch_;
     TextCache text_;
+    /// The stadium: one mesh uploaded once, in parts by place, so that what is
+    /// out of view is left out and each run of parts in view is one draw.
     struct WorldPart {
-        Mesh mesh;
+        int first, corners;
         Vec3 min, max;
     };
-    std::vector<WorldPart> world_;
+    Mesh world_;
+    std::vector<WorldPart> worldParts_;
     /// What the world was built from: the track (held, so that another track
     /// at the same address is seen to be another), its widths and the start line.
     struct SceneryKey {

@@ -58,16 +58,18 @@ EM_JS(void, revduel_sound_hint, (int show), {
 // The page's hooks for its scripts and tests (web/README.md).
 EM_JS(void, revduel_publish, (int frames, const char* scene, int screenW, int screenH, int paused,
                               double frameMs, int audio, double audioFrames, double audioClock,
-                              double underruns, double mixerUnderruns, int fingers), {
+                              double underruns, double mixerUnderruns, double peak, int fingers,
+                              double worstMs, double lead), {
     const r = window.revduel = window.revduel || {};
     r.frames = frames;
     r.scene = UTF8ToString(scene);
     r.screen = {width: screenW, height: screenH};
     r.paused = !!paused;
     r.frameMs = frameMs;
+    r.worstFrameMs = worstMs;
     r.fingers = fingers;
     r.audio = {started: !!audio, framesQueued: audioFrames, clock: audioClock, rate: 48000,
-               underruns: underruns, mixerUnderruns: mixerUnderruns};
+               underruns: underruns, mixerUnderruns: mixerUnderruns, peak: peak, lead: lead};
     if (frames === 1 && !r.firstFrameMs) {
         r.firstFrameMs = performance.now();
         console.log('revduel: first frame drawn at ' + r.firstFrameMs.toFixed(0) + ' ms');
@@ -102,7 +104,7 @@ struct Page {
     int screenW = 0, screenH = 0;
     double cssW = 0, cssH = 0;
     bool hidden = false, touched = false;
-    double frameMs = 0;
+    double frameMs = 0, worstMs = 0;
 
     Page(Engine& e, const PageOptions& o) : engine(e), options(o), to(e), input(to) {}
 
@@ -146,12 +148,17 @@ struct Page {
         to.background(hidden);
         audio.pause(hidden);
         last = emscripten_get_now();
+        publish();
     }
 
     void step() {
         const double started = emscripten_get_now();
         fitCanvas();
-        if (hidden) return;  // browsers give a hidden page no frames; if one comes, it waits
+        if (hidden) {
+            // Browsers give a hidden page no frames; if one comes, the game waits.
+            publish();
+            return;
+        }
         if (!options.frozen) {
             // The frame loop caps a long stall, so the cars carry on instead of jumping.
             to.frame(frames == 0 ? 0.0 : (started - last) / 1000.0);
@@ -170,13 +177,18 @@ struct Page {
         ++frames;
         const double spent = emscripten_get_now() - started;
         frameMs = frames == 1 ? spent : frameMs + (spent - frameMs) * 0.05;
+        worstMs = std::max(worstMs, spent);
         // The clips are made here without worker threads: a batch in a frame's
         // spare time, so that the first race waits less for its engine sound.
         if (spent < 8 && !options.frozen) makeNextClipBatch();
+        publish();
+    }
+
+    void publish() const {
         revduel_publish(static_cast<int>(frames), engine.activeSceneName().c_str(), screenW, screenH, hidden,
                         frameMs, audio.started(), static_cast<double>(audio.framesQueued()), audio.clock(),
                         static_cast<double>(audio.underruns()), static_cast<double>(mixer.underruns()),
-                        input.fingersDown());
+                        static_cast<double>(audio.peak()), input.fingersDown(), worstMs, audio.lead());
     }
 };
 
