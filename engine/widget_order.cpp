@@ -33,13 +33,20 @@ Selectable* targetOf(const SceneObject& o) {
     return nullptr;
 }
 
+/// Whether the component is one the order is made of or from: a canvas, or a widget a pointer can hit.
+bool shapesOrder(Component& c) {
+    if (dynamic_cast<Canvas*>(&c)) return true;
+    Behaviour* b = c.asBehaviour();
+    return b && b->asSelectable();
+}
+
 }  // namespace
 
 void WidgetOrder::componentAdded(Component& c) {
     if (auto* rect = dynamic_cast<WidgetRect*>(&c)) {
         rects_.push_back(rect);
         stale_ = true;
-    } else if (dynamic_cast<Canvas*>(&c)) {
+    } else if (shapesOrder(c)) {
         stale_ = true;
     }
 }
@@ -48,7 +55,7 @@ void WidgetOrder::componentGone(Component& c) {
     if (auto* rect = dynamic_cast<WidgetRect*>(&c)) {
         std::erase(rects_, rect);
         stale_ = true;
-    } else if (dynamic_cast<Canvas*>(&c)) {
+    } else if (shapesOrder(c)) {
         stale_ = true;
     }
 }
