@@ -170,5 +170,39 @@ TEST_F(Tiny, WhatIsDrawnOnTopIsWhatATapHits) {
     EXPECT_EQ(clicked, (std::vector<std::string>{"Under", "Pip", "Over", "Over", "Play"}));
 }
 
+TEST_F(Tiny, TheFlatPartsAreDrawnFromTheirComponents) {
+    // A backdrop's line goes under the rectangle it names.
+    auto backdrop = engine.find("UI")->addComponent<TitleBackdrop>();
+    backdrop->tagline = "a line of ours";
+    backdrop->title = engine.find("UI/Play")->getComponent<WidgetRect>();
+    engine.frame(1.0f / 60);
+    shoot();
+    const auto line = std::find_if(drawn().begin(), drawn().end(),
+                                   [](const auto& d) { return d.text == "a line of ours"; });
+    ASSERT_NE(line, drawn().end());
+    EXPECT_GT(line->y, (60 + 160) * kToPixels) << "under the play button";
+    EXPECT_LT(line->y, (60 + 160) * kToPixels + 40);
+
+    // An advert on screen covers everything; its countdown runs from when it came up.
+    auto advert = engine.find("UI")->addComponent<AdvertView>();
+    advert->placement = "Somewhere";
+    advert->seconds = 3;
+    advert->shownAt = engine.time().unscaledTime() - 1.2;
+    advert->skipButton = engine.find("UI/Play")->getComponent<Button>();
+    engine.frame(1.0f / 60);
+    shoot();
+    std::vector<std::string> all;
+    for (const auto& d : drawn()) all.push_back(d.text);
+    for (const char* text : {"test advert: Somewhere", "ends in 2", "GO"})
+        EXPECT_NE(std::find(all.begin(), all.end(), text), all.end()) << text;
+    EXPECT_EQ(std::find(all.begin(), all.end(), "hello there"), all.end()) << "nothing of the scene shows";
+
+    advert->placement.clear();
+    engine.frame(1.0f / 60);
+    shoot();
+    EXPECT_TRUE(
+        std::any_of(drawn().begin(), drawn().end(), [](const auto& d) { return d.text == "hello there"; }));
+}
+
 }  // namespace
 }  // namespace rd::desk::test
