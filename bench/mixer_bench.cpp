@@ -118,12 +118,19 @@ void BM_RaceFrameGameSide(benchmark::State& state) {
 BENCHMARK(BM_RaceFrameGameSide)->Unit(benchmark::kMicrosecond);
 
 /// N looping voices, resampled (pitch 1.13), placed and panned, one 256-frame
-/// block: the cost per voice and output sample.
-void BM_MixVoices(benchmark::State& state) {
-    const int voices = static_cast<int>(state.range(0));
+/// block, `lanes` frames at a time (0: as wide as the processor goes): the
+/// cost per voice and output sample.
+void mixVoices(benchmark::State& state, int voices, int lanes) {
     rd::Engine e;
     rd::Mixer mixer;
     mixer.setDeviceDriven(true);
+    if (lanes != 0) {
+        mixer.device().setLanes(lanes);
+        if (mixer.device().lanes() != lanes) {
+            state.SkipWithError("the processor has no vectors that wide");
+            return;
+        }
+    }
     e.setAudioOutput(&mixer);
     e.addScene("v", [voices](rd::Engine& en) {
         en.createRoot("Listener")->addComponent<rd::AudioListener>();
@@ -159,7 +166,15 @@ void BM_MixVoices(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * voices * kBlock,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_MixVoices(benchmark::State& state) { mixVoices(state, static_cast<int>(state.range(0)), 0); }
 BENCHMARK(BM_MixVoices)->RangeMultiplier(2)->Range(1, 128)->Unit(benchmark::kMicrosecond);
+
+/// The same at each width the device has loops for (voices, lanes).
+void BM_MixVoicesAtWidth(benchmark::State& state) {
+    mixVoices(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_MixVoicesAtWidth)->ArgsProduct({{32, 128}, {4, 8, 16}})->Unit(benchmark::kMicrosecond);
 
 /// From the game thread's hand-over of a frame to the end of the device's first
 /// block that plays it, with the device pulling 256-frame blocks in real time:

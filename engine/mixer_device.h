@@ -135,8 +135,10 @@ private:
     int count_ = 0;
     float dcPole_, dcSettle_;
     float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
+    float limiterAttack_, limiterRelease_;  // how much of the way to its target the gain goes a frame
     float limiterGain_ = 1;
-    int limiterHold_ = 0;  // frames the limiter's gain stays down before it lets go
+    int limiterHold_ = 0;                            // frames the limiter's gain stays down before it lets go
+    alignas(32) float limiterGains_[2 * kMaxBlock];  // each frame's gain, twice
     float peak_ = 0;
     int sounding_ = 0;
     long long framesRendered_ = 0;

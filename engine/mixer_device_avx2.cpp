@@ -20,11 +20,16 @@ __attribute__((target("avx2"))) void mixMonoAvx2(MonoRun& run) { mixMonoInside<8
 /// frame's first tap on. Then four frames' taps lie within eight samples, and
 /// each half of a group takes its taps out of one 16-byte load with byte
 /// shuffles, instead of eight loads a group each put into a vector on its own.
-__attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
+namespace {
+
+/// mixMonoWindowsAvx2(), for a run whose pitch glides (`Glide`) or holds:
+/// a held one has no growth of its frames' moves to keep up.
+template <bool Glide>
+__attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& run) {
     const std::int16_t* d = run.clip;
     std::int64_t& pos = run.pos;
     std::int64_t& step = run.step;
-    const std::int64_t dstep = run.stepDelta;
+    const std::int64_t dstep = Glide ? run.stepDelta : 0;
     const float scale = run.scale;
     float* l = run.left;
     float* r = run.right;
@@ -57,8 +62,10 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
     // Each lane's lowest byte into all four of its bytes.
     const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12,
                                            8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
-    auto group = [&](float times) __attribute__((target("avx2"), always_inline)) {
-        __builtin_prefetch(d + (at0 >> 32) + 192);  // as mixMonoInside() asks ahead
+    // `ask`: whether to ask for the clip ahead; every other group does, which
+    // is still more than once a cache line at the fastest pitch.
+    auto group = [&](float times, bool ask) __attribute__((target("avx2"), always_inline)) {
+        if (ask) __builtin_prefetch(d + (at0 >> 32) + 192);  // as mixMonoInside() asks ahead
         const std::int64_t middle = at0 + 4 * by + 6 * dstep, byMiddle = by + 4 * dstep;
         const auto* lo = reinterpret_cast<const __m128i*>(d + (at0 >> 32) - 1);
         const auto* hi = reinterpret_cast<const __m128i*>(d + (middle >> 32) - 1);
@@ -70,8 +77,10 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
         const u frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
         pa += ma;
         pb += mb;
-        ma += more;
-        mb += more;
+        if constexpr (Glide) {
+            ma += more;
+            mb += more;
+        }
         // Frame j's tap t is sample (its whole part - its half's first whole
         // part + t) of the half's load. Two byte shuffles make of each frame
         // a 32-bit lane of taps 0 and 2 and one of taps 3 and 1, whose pairs
@@ -99,24 +108,34 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
     };
     auto out = [](float* p, f x) __attribute__((target("avx2"), always_inline)) { _mm256_storeu_ps(p, x); };
     const int full = first + ((count - first) & ~7);
+    // The groups two at a time, then the one left over.
+    auto groups = [&](auto body) __attribute__((target("avx2"), always_inline)) {
+        int k = first;
+        for (; k + 16 <= full; k += 16) {
+            body(k, true);
+            body(k + 8, false);
+        }
+        if (k < full) body(k, true);
+    };
     if (dl == 0 && dr == 0 && de == 0) {
         const float cl = gl * e * scale, cr = gr * e * scale;
-        for (int k = first; k < full; k += 8) {
-            const f x = group(1.0f);
+        groups([&](int k, bool ask) __attribute__((target("avx2"), always_inline)) {
+            const f x = group(1.0f, ask);
             out(l + k, in(l + k) + cl * x);
             out(r + k, in(r + k) + cr * x);
-        }
+        });
     } else {
         // As in mixMonoWindowsAvx512(): frame numbers counted up, and the
         // envelope a factor of its own only while it fades.
         f kk = {0, 1, 2, 3, 4, 5, 6, 7};
         kk += static_cast<float>(first);
         auto ramped = [&](auto envelope) __attribute__((target("avx2"), always_inline)) {
-            for (int k = first; k < full; k += 8, kk += 8.0f) {
-                const f ey = envelope(kk, group(scale));
+            groups([&](int k, bool ask) __attribute__((target("avx2"), always_inline)) {
+                const f ey = envelope(kk, group(scale, ask));
                 out(l + k, in(l + k) + (gl + kk * dl) * ey);
                 out(r + k, in(r + k) + (gr + kk * dr) * ey);
-            }
+                kk += 8.0f;
+            });
         };
         if (de != 0 || std::signbit(e)) {
             ramped([&](f k, f y) __attribute__((target("avx2"), always_inline)) { return (e + k * de) * y; });
@@ -132,6 +151,16 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
     if (full < count) {
         run.first = full;
         mixMonoInside<8>(run);
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
+    if (run.stepDelta != 0) {
+        windowsAvx2<true>(run);
+    } else {
+        windowsAvx2<false>(run);
     }
 }
 

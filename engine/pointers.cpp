@@ -26,20 +26,34 @@ PointerEvents::Hit PointerEvents::hitTest(Vec2 screen) {
         for (int i = 0; i < static_cast<int>(open_->options.size()); ++i)
             if (open_->optionRect(i).contains(at)) return {Ref<Selectable>(open_.get()), i};
     }
-    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!it->target || !hittable(*it->target)) continue;
-        if (it->rect->rect().contains(screen * (1 / scaleOf(*it->rect))))
-            return {Ref<Selectable>(it->target), -1};
-    }
+    for (const Target& t : topmostFirst())
+        if (hittable(*t.widget) && t.rect->rect().contains(screen * (1 / t.scale)))
+            return {Ref<Selectable>(t.widget), -1};
     return {};
+}
+
+const std::vector<PointerEvents::Target>& PointerEvents::topmostFirst() {
+    WidgetOrder& order = engine_.widgetOrder();
+    const std::vector<WidgetOrder::Entry>& entries = order.entries();
+    const std::uint64_t layout = engine_.screen().layoutGeneration();
+    if (order.generation() != orderGeneration_) {
+        targets_.clear();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->target) targets_.push_back({it->target, it->rect, 0});
+        orderGeneration_ = order.generation();
+        layoutGeneration_ = 0;
+    }
+    if (layout != layoutGeneration_) {
+        for (Target& t : targets_) t.scale = scaleOf(*t.rect);
+        layoutGeneration_ = layout;
+    }
+    return targets_;
 }
 
 std::vector<Ref<Selectable>> PointerEvents::targets() {
     std::vector<Ref<Selectable>> out;
-    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (it->target && hittable(*it->target)) out.emplace_back(it->target);
+    for (const Target& t : topmostFirst())
+        if (hittable(*t.widget)) out.emplace_back(t.widget);
     return out;
 }
 
@@ -212,22 +226,22 @@ PointerEvents::Hit PointerEvents::dispatch(const PointerEvent& e) {
     return {};
 }
 
-Vec2 PointerEvents::centreOf(const WidgetRect& r) { return r.rect().centre() * scaleOf(r); }
+Vec2 PointerEvents::centreOf(const Target& t) { return t.rect->rect().centre() * t.scale; }
 
 void PointerEvents::moveFocus(Vec2 direction) {
-    const std::vector<WidgetOrder::Entry>& order = engine_.widgetOrder().entries();
+    const std::vector<Target>& targets = topmostFirst();
     const Selectable* from = focused().get();
-    const WidgetOrder::Entry* current = nullptr;
-    for (const WidgetOrder::Entry& e : order)
-        if (from && e.target == from) current = &e;
-    const WidgetOrder::Entry* best = nullptr;
+    const Target* current = nullptr;
+    for (const Target& t : targets)
+        if (from && t.widget == from) current = &t;
+    const Target* best = nullptr;
     float bestScore = 0;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!it->target || !hittable(*it->target) || &*it == current) continue;
-        const Vec2 at = centreOf(*it->rect);
+    for (const Target& t : targets) {
+        if (!hittable(*t.widget) || &t == current) continue;
+        const Vec2 at = centreOf(t);
         float score = 0;
         if (current) {
-            const Vec2 d = at - centreOf(*current->rect);
+            const Vec2 d = at - centreOf(*current);
             const float along = d.x * direction.x + d.y * direction.y;
             if (along <= 0) continue;
             // Across the direction counts double: the next button in a row beats a nearer one below it.
@@ -237,12 +251,12 @@ void PointerEvents::moveFocus(Vec2 direction) {
             score = at.x + at.y;
         }
         if (!best || score < bestScore) {
-            best = &*it;
+            best = &t;
             bestScore = score;
         }
     }
     if (!best) return;
-    dispatch({kFocusPointer, PointerPhase::Move, centreOf(*best->rect), true});
+    dispatch({kFocusPointer, PointerPhase::Move, centreOf(*best), true});
 }
 
 bool PointerEvents::pressFocus() {

@@ -76,6 +76,12 @@ public:
     std::vector<Ref<Selectable>> targets();
 
 private:
+    /// A widget of the widget order that takes pointer events.
+    struct Target {
+        Selectable* widget;
+        const WidgetRect* rect;
+        float scale;  // screen pixels per reference pixel of its canvas
+    };
     struct Pointer {
         int id = 0;
         bool hovers = false;
@@ -86,6 +92,8 @@ private:
         int pressedOption = -1;
     };
 
+    /// The targets, topmost first, as of the widget order and layout now.
+    const std::vector<Target>& topmostFirst();
     Pointer* find(int id);
     Pointer& track(int id, bool hovers);
     const Pointer* find(int id) const;
@@ -101,10 +109,12 @@ private:
     bool othersOver(const Pointer& p, const Selectable* w) const;
     bool othersPressing(const Pointer& p, const Selectable* w) const;
     Vec2 inCanvas(const Selectable& w, Vec2 screen) const;
-    /// A widget's rectangle's centre on the screen.
-    static Vec2 centreOf(const WidgetRect& r);
+    /// A target's centre on the screen.
+    static Vec2 centreOf(const Target& t);
 
     Engine& engine_;
+    std::vector<Target> targets_;
+    std::uint64_t orderGeneration_ = 0, layoutGeneration_ = 0;
     std::deque<Pointer> pointers_;  // stable addresses while handlers run
     Ref<Dropdown> open_;
 };

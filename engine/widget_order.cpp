@@ -33,13 +33,25 @@ Selectable* targetOf(const SceneObject& o) {
     return nullptr;
 }
 
+/// Whether the component changes the order or what an entry is made of: a
+/// canvas, a widget a pointer can hit, or anything on a widget's object or on
+/// a child of one (a caption, an image).
+bool shapesOrder(Component& c) {
+    if (dynamic_cast<Canvas*>(&c)) return true;
+    if (Behaviour* b = c.asBehaviour(); b && b->asSelectable()) return true;
+    const SceneObject& o = c.object();
+    if (o.getComponent<WidgetRect>()) return true;
+    const ObjectRef parent = o.parent();
+    return parent && parent->getComponent<WidgetRect>();
+}
+
 }  // namespace
 
 void WidgetOrder::componentAdded(Component& c) {
     if (auto* rect = dynamic_cast<WidgetRect*>(&c)) {
         rects_.push_back(rect);
         stale_ = true;
-    } else if (dynamic_cast<Canvas*>(&c)) {
+    } else if (shapesOrder(c)) {
         stale_ = true;
     }
 }
@@ -48,7 +60,7 @@ void WidgetOrder::componentGone(Component& c) {
     if (auto* rect = dynamic_cast<WidgetRect*>(&c)) {
         std::erase(rects_, rect);
         stale_ = true;
-    } else if (dynamic_cast<Canvas*>(&c)) {
+    } else if (shapesOrder(c)) {
         stale_ = true;
     }
 }

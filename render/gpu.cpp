@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,17 @@ DrawCounts& drawCounts() {
 }
 
 namespace {
+
+/// The vertex array bound on the one GL thread, so that a draw of the mesh
+/// already bound (the world's runs of parts, a car's wheels) binds nothing.
+GLuint boundVertexArray = 0;
+/// Binds `vao`; false when it was bound already.
+bool bindVertexArray(GLuint vao) {
+    if (vao == boundVertexArray) return false;
+    glBindVertexArray(vao);
+    boundVertexArray = vao;
+    return true;
+}
 
 GLuint compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -144,7 +156,7 @@ Mesh::Mesh(const std::vector<Vertex3>& vertices) : count_(static_cast<int>(verti
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
+    bindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(distinct.size() * sizeof(Vertex3)), distinct.data(),
                  GL_STATIC_DRAW);
@@ -166,13 +178,17 @@ Mesh::Mesh(const std::vector<Vertex3>& vertices) : count_(static_cast<int>(verti
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glBindVertexArray(0);
+    bindVertexArray(0);
 }
 
 Mesh::~Mesh() {
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vao_) {
+        // A deleted name may be handed out again: it is bound no more.
+        if (vao_ == boundVertexArray) bindVertexArray(0);
+        glDeleteVertexArrays(1, &vao_);
+    }
 }
 
 Mesh::Mesh(Mesh&& other) noexcept
@@ -194,14 +210,15 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
     return *this;
 }
 
-void Mesh::draw() const {
-    if (!count_) return;
-    glBindVertexArray(vao_);
-    glDrawElements(GL_TRIANGLES, count_, indexType_, nullptr);
+void Mesh::drawRange(int first, int corners) const {
+    if (corners <= 0) return;
     DrawCounts& counts = drawCounts();
+    if (bindVertexArray(vao_)) ++counts.stateChanges;
+    const std::size_t bytes = indexType_ == GL_UNSIGNED_SHORT ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    glDrawElements(GL_TRIANGLES, corners, indexType_,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * bytes));
     ++counts.drawCalls;
-    counts.triangles += count_ / 3;
-    ++counts.stateChanges;
+    counts.triangles += corners / 3;
 }
 
 MeshProgram::MeshProgram() : program_(linkProgram(kMeshVertex, kMeshFragment)) {
@@ -251,12 +268,26 @@ void MeshProgram::use(const Mat4& viewProjection, Vec3 eye, Vec3 sun, Color fog,
     glUniform3f(fog_, fog.r, fog.g, fog.b);
     glUniform1f(fogDensity_, fogDensity);
     drawCounts().stateChanges += 6;
+    modelSet_ = paintSet_ = false;
 }
 
 void MeshProgram::setModel(const Mat4& model, Color paint) const {
-    glUniformMatrix4fv(model_, 1, GL_FALSE, model.m);
-    glUniform3f(paint_, paint.r, paint.g, paint.b);
-    drawCounts().stateChanges += 2;
+    // Only what changed: the world's parts, the floor and the sparks share one
+    // placement, a car's wheels its paint.
+    if (!modelSet_ || std::memcmp(model.m, lastModel_, sizeof lastModel_) != 0) {
+        glUniformMatrix4fv(model_, 1, GL_FALSE, model.m);
+        std::memcpy(lastModel_, model.m, sizeof lastModel_);
+        modelSet_ = true;
+        ++drawCounts().stateChanges;
+    }
+    if (!paintSet_ || paint.r != lastPaint_[0] || paint.g != lastPaint_[1] || paint.b != lastPaint_[2]) {
+        glUniform3f(paint_, paint.r, paint.g, paint.b);
+        lastPaint_[0] = paint.r;
+        lastPaint_[1] = paint.g;
+        lastPaint_[2] = paint.b;
+        paintSet_ = true;
+        ++drawCounts().stateChanges;
+    }
 }
 
 // --- 2D ----------------------------------------------------------------------
@@ -265,7 +296,10 @@ Batch2D::Batch2D() : program_(linkProgram(k2dVertex, k2dFragment)) {
     projection_ = glGetUniformLocation(program_, "uProjection");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
+    // A new batch comes with a new renderer, perhaps on a new context: what was
+    // bound on another is forgotten.
+    boundVertexArray = 0;
+    bindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const auto stride = static_cast<GLsizei>(sizeof(V));
     glEnableVertexAttribArray(0);
@@ -274,7 +308,7 @@ Batch2D::Batch2D() : program_(linkProgram(k2dVertex, k2dFragment)) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
-    glBindVertexArray(0);
+    bindVertexArray(0);
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -290,7 +324,10 @@ Batch2D::~Batch2D() { release(); }
 void Batch2D::release() {
     if (white_) glDeleteTextures(1, &white_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vao_) {
+        if (vao_ == boundVertexArray) bindVertexArray(0);
+        glDeleteVertexArrays(1, &vao_);
+    }
     if (program_) glDeleteProgram(program_);
     white_ = vbo_ = vao_ = program_ = 0;
 }
@@ -347,7 +384,7 @@ void Batch2D::flush() {
     glUseProgram(program_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, current_);
-    glBindVertexArray(vao_);
+    bindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(V)), vertices_.data(),
                  GL_STREAM_DRAW);

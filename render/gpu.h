@@ -41,7 +41,10 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-    void draw() const;
+    void draw() const { drawRange(0, count_); }
+    /// The `corners` corners from corner `first` on (three a triangle, in the
+    /// order the mesh was built from): a part of a mesh built from many.
+    void drawRange(int first, int corners) const;
     /// The triangles' corners (three a triangle), not the distinct vertices stored.
     int vertexCount() const { return count_; }
 
@@ -68,6 +71,10 @@ public:
 private:
     GLuint program_ = 0;
     GLint viewProjection_ = -1, model_ = -1, paint_ = -1, eye_ = -1, sun_ = -1, fog_ = -1, fogDensity_ = -1;
+    // The placement and paint last uploaded since `use`.
+    mutable float lastModel_[16] = {};
+    mutable float lastPaint_[3] = {};
+    mutable bool modelSet_ = false, paintSet_ = false;
 };
 
 struct Texture {

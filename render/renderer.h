@@ -31,6 +31,14 @@ class TitleBackdrop;
 class Dashboard;
 class EngineTrace;
 class AdvertView;
+class Image;
+class TrackMap;
+class Selectable;
+class Button;
+class Slider;
+class Toggle;
+class Dropdown;
+class TextLabel;
 }  // namespace rd
 
 namespace rd::gfx {
@@ -90,11 +98,14 @@ private:
     Mesh sparks_;
     Batch2D batch_;
     TextCache text_;
+    /// The stadium: one mesh uploaded once, in parts by place, so that what is
+    /// out of view is left out and each run of parts in view is one draw.
     struct WorldPart {
-        Mesh mesh;
+        int first, corners;
         Vec3 min, max;
     };
-    std::vector<WorldPart> world_;
+    Mesh world_;
+    std::vector<WorldPart> worldParts_;
     /// What the world was built from: the track (held, so that another track
     /// at the same address is seen to be another), its widths and the start line.
     struct SceneryKey {
@@ -131,6 +142,25 @@ private:
         Color color;
     };
     std::vector<Label> labels_;
+    // What each entry of the engine's widget order is made of (widgets.cpp),
+    // looked up once per generation of the order rather than every frame.
+    struct WidgetParts {
+        const Image* image = nullptr;
+        TrackMap* map = nullptr;
+        const Selectable* control = nullptr;
+        const Button* button = nullptr;
+        const Slider* slider = nullptr;
+        const Toggle* toggle = nullptr;
+        const Dropdown* dropdown = nullptr;
+        const TextLabel* label = nullptr;
+        /// The control a label of its own lies in, and that control's image.
+        const Selectable* parentControl = nullptr;
+        const Image* parentImage = nullptr;
+        /// Caption children without a rectangle of their own.
+        std::vector<const TextLabel*> captions;
+    };
+    std::vector<WidgetParts> widgetParts_;
+    std::uint64_t widgetPartsGeneration_ = 0;
 };
 
 }  // namespace rd::gfx

@@ -35,6 +35,9 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
     return true;
 }
 
+/// The side of the square cells the stadium is cut into for culling, metres.
+float kWorldCell = 60;
+
 /// The sun's direction as the shader takes it: of unit length.
 Vec3 sunDirection(const Drawables& d) {
     static const Light kDefault;
@@ -154,23 +157,38 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
     const SceneryKey key{track, track->halfWidth, track->vergeWidth, track->barrierOffset(),
                          scenery.race ? scenery.race->startLine : 0.0f};
     if (!(key == worldKey_) || !worldTrack_) {
-        world_.clear();
-        for (Chunk& c : splitIntoChunks(stadium(track->centreLine(), key.halfWidth, key.vergeWidth,
-                                                key.barrierOffset, key.startLine),
-                                        60))
-            world_.push_back({Mesh(c.vertices), c.min, c.max});
+        std::vector<Vertex3> all;
+        worldParts_.clear();
+        for (const Chunk& c : splitIntoChunks(stadium(track->centreLine(), key.halfWidth, key.vergeWidth,
+                                                      key.barrierOffset, key.startLine),
+                                              kWorldCell)) {
+            worldParts_.push_back(
+                {static_cast<int>(all.size()), static_cast<int>(c.vertices.size()), c.min, c.max});
+            all.insert(all.end(), c.vertices.begin(), c.vertices.end());
+        }
+        world_ = Mesh(all);
         worldKey_ = key;
         worldTrack_ = scenery.track;
     }
-    // What the fog has swallowed is not drawn either.
-    for (const WorldPart& part : world_) {
+    // What is out of view is not drawn, nor what the fog has swallowed; the
+    // parts in view are drawn in their order, each run of them in one call.
+    int runFirst = 0, runCorners = 0;
+    for (const WorldPart& part : worldParts_) {
         const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x),
                            std::clamp(f.eye.y, part.min.y, part.max.y),
                            std::clamp(f.eye.z, part.min.z, part.max.z)};
-        if ((drawDistance <= 0 || (nearest - f.eye).length() < drawDistance) &&
-            inView(f.viewProjection, part.min, part.max))
-            part.mesh.draw();
+        const bool shown = (drawDistance <= 0 || (nearest - f.eye).length() < drawDistance) &&
+                           inView(f.viewProjection, part.min, part.max);
+        if (!shown) continue;
+        if (runCorners > 0 && runFirst + runCorners == part.first) {
+            runCorners += part.corners;
+            continue;
+        }
+        world_.drawRange(runFirst, runCorners);
+        runFirst = part.first;
+        runCorners = part.corners;
     }
+    world_.drawRange(runFirst, runCorners);
 }
 
 void Renderer::drawFloor(const Drawables& d) {

@@ -13,9 +13,11 @@
 #include "desktop/screenshot.h"
 #include "engine/engine.h"
 #include "platform/drawing.h"
+#include "platform/engineaudio.h"
 #include "platform/maths.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
+#include "render/observer.h"
 #include "render/pixels.h"
 #include "render/renderer.h"
 #include "render/text.h"
@@ -168,6 +170,80 @@ TEST_F(Tiny, WhatIsDrawnOnTopIsWhatATapHits) {
     for (const Point& p : points) tap(p.ref * kToPixels);
     tap(Vec2{260, 140} * kToPixels);
     EXPECT_EQ(clicked, (std::vector<std::string>{"Under", "Pip", "Over", "Over", "Play"}));
+}
+
+TEST_F(Tiny, TheFlatPartsAreDrawnFromTheirComponents) {
+    // A backdrop's line goes under the rectangle it names.
+    auto backdrop = engine.find("UI")->addComponent<TitleBackdrop>();
+    backdrop->tagline = "a line of ours";
+    backdrop->title = engine.find("UI/Play")->getComponent<WidgetRect>();
+    engine.frame(1.0f / 60);
+    shoot();
+    const auto line = std::find_if(drawn().begin(), drawn().end(),
+                                   [](const auto& d) { return d.text == "a line of ours"; });
+    ASSERT_NE(line, drawn().end());
+    EXPECT_GT(line->y, (60 + 160) * kToPixels) << "under the play button";
+    EXPECT_LT(line->y, (60 + 160) * kToPixels + 40);
+
+    // An advert on screen covers everything; its countdown runs from when it came up.
+    auto advert = engine.find("UI")->addComponent<AdvertView>();
+    advert->placement = "Somewhere";
+    advert->seconds = 3;
+    advert->shownAt = engine.time().unscaledTime() - 1.2;
+    advert->skipButton = engine.find("UI/Play")->getComponent<Button>();
+    engine.frame(1.0f / 60);
+    shoot();
+    std::vector<std::string> all;
+    for (const auto& d : drawn()) all.push_back(d.text);
+    for (const char* text : {"test advert: Somewhere", "ends in 2", "GO"})
+        EXPECT_NE(std::find(all.begin(), all.end(), text), all.end()) << text;
+    EXPECT_EQ(std::find(all.begin(), all.end(), "hello there"), all.end()) << "nothing of the scene shows";
+
+    advert->placement.clear();
+    engine.frame(1.0f / 60);
+    shoot();
+    EXPECT_TRUE(
+        std::any_of(drawn().begin(), drawn().end(), [](const auto& d) { return d.text == "hello there"; }));
+}
+
+TEST(EngineTraceObserver, TheTraceFollowsTheSoundBeingHeardAndStartsAfreshWithAScene) {
+    Engine engine;
+    gfx::SceneObserver observer;
+    observer.attach(engine);
+    Ref<EngineSound> first, second;
+    engine.addScene("lab", [&](Engine& e) {
+        auto lab = e.createRoot("Lab");
+        first = lab->createChild("First")->addComponent<EngineSound>();
+        second = lab->createChild("Second")->addComponent<EngineSound>();
+        for (const Ref<EngineSound>& s : {first, second}) s->maxRPM = 8000;
+        first->engineRPM = 2000;
+        second->engineRPM = 6000;
+        second->setEnabled(false);
+        auto trace = lab->addComponent<EngineTrace>();
+        trace->sounds = {first, second};
+    });
+    engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
+    engine.loadScene("lab");
+    for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+    ASSERT_EQ(observer.count(), 3);
+    EXPECT_EQ(observer.sample(2).rpm, 2000);
+    EXPECT_EQ(observer.sample(2).maxRpm, 8000);
+
+    // The panel switches what is heard: the trace goes on with the other sound.
+    first->setEnabled(false);
+    second->setEnabled(true);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 4);
+    EXPECT_EQ(observer.sample(3).rpm, 6000);
+    EXPECT_EQ(observer.sample(2).rpm, 2000) << "the history is kept";
+
+    // Nothing heard: nothing noted. A scene without a trace notes nothing and starts afresh.
+    second->object().setActive(false);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 4);
+    engine.loadScene("empty");
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -91,35 +90,39 @@ std::vector<double> envelope(const std::vector<float>& x, double window) {
 
 TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
     constexpr int kFrames = 600;  // 10 s of sound
-    // Time runs four times faster than the wall clock on both threads; what
-    // matters is that the device pulls on its own clock while frames go on.
-    constexpr double kSpeedUp = 4;
     Scenario reference(140);
     rdtest::Capture heard;
     reference.mixer.setSink(&heard);
     for (int i = 0; i < kFrames; ++i) reference.frame(i);
 
+    // The device pulls on its own thread while frames go on. The two threads
+    // keep to the sound's clock, not the wall clock: a block is pulled once the
+    // frames up to its start have run, and a frame waits while the device is
+    // more than a block behind it. So the device always plays parameters at
+    // most a block or two old, however busy the machine is, and what differs
+    // from the in-step render is only the handover between the threads.
     Scenario live(140);
     live.mixer.setDeviceDriven(true);
-    const int blocks = kFrames * (kRate / 60) / rd::MixerDevice::kMaxBlock;
-    std::vector<float> pulled(2 * static_cast<std::size_t>(blocks) * rd::MixerDevice::kMaxBlock);
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto at = [&](double seconds) {
-        return start +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / kSpeedUp));
+    constexpr int kBlock = rd::MixerDevice::kMaxBlock;
+    const int blocks = kFrames * (kRate / 60) / kBlock;
+    std::vector<float> pulled(2 * static_cast<std::size_t>(blocks) * kBlock);
+    std::atomic<int> framesDone{0}, blocksDone{0};
+    auto wait = [](const std::atomic<int>& count, int atLeast) {
+        while (count.load(std::memory_order_acquire) < atLeast) std::this_thread::yield();
     };
     std::thread device([&] {
         rd::MixerDevice& d = live.mixer.device();
         for (int b = 0; b < blocks; ++b) {
-            std::this_thread::sleep_until(at(static_cast<double>(b) * rd::MixerDevice::kMaxBlock / kRate));
-            d.render(pulled.data() + 2 * static_cast<std::size_t>(b) * rd::MixerDevice::kMaxBlock,
-                     rd::MixerDevice::kMaxBlock);
+            // The frames whose time is at or before the block's start.
+            wait(framesDone, std::min(kFrames, b * kBlock / (kRate / 60) + 1));
+            d.render(pulled.data() + 2 * static_cast<std::size_t>(b) * kBlock, kBlock);
+            blocksDone.store(b + 1, std::memory_order_release);
         }
     });
     for (int i = 0; i < kFrames; ++i) {
-        std::this_thread::sleep_until(at(i * static_cast<double>(kFrame)));
+        wait(blocksDone, std::min(blocks, i * (kRate / 60) / kBlock - 1));
         live.frame(i);
+        framesDone.store(i + 1, std::memory_order_release);
     }
     device.join();
     live.e.frame(0);  // reads the last report
@@ -128,8 +131,7 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
     for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (pulled[2 * i] + pulled[2 * i + 1]);
     ASSERT_TRUE(rdtest::allFinite(mono));
     // Level in 0.1 s windows: the device takes each frame's parameters a block or
-    // so later than the in-step render, and a thread held up by a busy machine
-    // (or a sanitizer) now and then a little more, so a few windows may stray.
+    // so later than the in-step render, so a few windows may stray.
     const auto want = envelope(heard.mono(), 0.1), got = envelope(mono, 0.1);
     ASSERT_GE(got.size(), 95u);
     int close = 0;

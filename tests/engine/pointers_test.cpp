@@ -371,6 +371,12 @@ TEST(Pointers, TheHitOrderIsTheWidgetOrderAndFollowsItsChanges) {
     placeAt(*f.engine.find("Low/Back")->createChild("New"), {0, 0, 50, 50})->object().addComponent<Probe>();
     EXPECT_EQ(order(), "Over* Back* Inner New* Front* ");
     EXPECT_EQ(hit(20, 20), "New");
+    // A panel that becomes a widget is hit, and no longer once its widget is gone.
+    const Ref<Probe> inner = f.engine.find("Low/Back/Inner")->addComponent<Probe>();
+    EXPECT_EQ(hit(75, 75), "Inner");
+    destroy(*inner);
+    EXPECT_EQ(order(), "Over* Back* Inner New* Front* ");
+    EXPECT_EQ(hit(75, 75), "Back");
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST(RaceSound, TheChaseViewIsAsLoudAsTheCockpitAndLeadsTheMix) {
                rdtest::db(cockpit), rdtest::db(drive(pack, {false, true, false})), rdtest::db(music));
         EXPECT_LT(std::fabs(rdtest::db(chase / cockpit)), 3.0)
             << "chase " << rdtest::db(chase) << " dBFS, cockpit " << rdtest::db(cockpit) << " dBFS";
-        // (By under a decibel: the electric, the quietest in this drive, leads by 0.69 dB.)
+        // (By under a decibel: the electric, the quietest in this drive, leads by 0.7 dB.)
         EXPECT_GT(rdtest::db(chase / drive(pack, {false, true, false})), 0.5)
             << "the player's engine leads the mix";
         EXPECT_GT(rdtest::db(chase / music), 1.0) << "and is louder than the menu's music";

@@ -78,8 +78,11 @@ void WebAudio::pump() {
     if (!mixer_ || paused_) return;
     const double ahead = revduel_audio_ahead();
     // Nothing queued yet is a start, not an underrun.
-    if (ahead < 0 && queued_ > 0) ++underruns_;
-    const double want = kLead - std::max(ahead, 0.0);
+    if (ahead < 0 && queued_ > 0) {
+        ++underruns_;
+        lead_ = std::min(lead_ + kLeadStep, kMostLead);
+    }
+    const double want = lead_ - std::max(ahead, 0.0);
     if (want <= 0) return;
     // Whole mixer blocks, and never more than a quarter second at once (after
     // a long stall the queue starts afresh from now instead of catching up).
@@ -88,6 +91,8 @@ void WebAudio::pump() {
     frames = std::min(frames, kRate / 4 / block * block);
     block_.resize(static_cast<std::size_t>(2 * frames));
     mixer_->device().render(block_.data(), frames);
+    peak_ = 0;
+    for (const float v : block_) peak_ = std::max(peak_, std::fabs(v));
     revduel_audio_queue(block_.data(), frames, kRate);
     queued_ += frames;
 }

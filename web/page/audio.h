@@ -19,9 +19,10 @@ namespace rd::web {
 class WebAudio {
 public:
     static constexpr int kRate = 48000;
-    /// Sound queued ahead of the audio clock after each frame, in seconds:
-    /// room for a few late frames at 60 Hz.
-    static constexpr double kLead = 0.085;
+    /// Sound queued ahead of the audio clock after each frame, in seconds, at
+    /// first: room for a few late frames at 60 Hz. Each underrun adds a step,
+    /// up to the most, so a slow device trades a little delay for no gaps.
+    static constexpr double kLead = 0.085, kLeadStep = 0.025, kMostLead = 0.25;
 
     WebAudio() = default;
     WebAudio(const WebAudio&) = delete;
@@ -41,14 +42,20 @@ public:
 
     /// Times the queue ran dry.
     long long underruns() const { return underruns_; }
+    /// The lead kept now, in seconds.
+    double lead() const { return lead_; }
     /// Frames rendered and queued so far, and the audio clock's time in seconds.
     long long framesQueued() const { return queued_; }
     double clock() const;
+    /// The largest sample of the last block queued: what the player hears, not silence.
+    float peak() const { return peak_; }
 
 private:
     Mixer* mixer_ = nullptr;
     bool paused_ = false;
     long long underruns_ = 0, queued_ = 0;
+    float peak_ = 0;
+    double lead_ = kLead;
     std::vector<float> block_;
 };
 

@@ -58,16 +58,19 @@ EM_JS(void, revduel_sound_hint, (int show), {
 // The page's hooks for its scripts and tests (web/README.md).
 EM_JS(void, revduel_publish, (int frames, const char* scene, int screenW, int screenH, int paused,
                               double frameMs, int audio, double audioFrames, double audioClock,
-                              double underruns, double mixerUnderruns, int fingers), {
+                              double underruns, double mixerUnderruns, double peak, int fingers,
+                              double worstMs, double lead, int lost), {
     const r = window.revduel = window.revduel || {};
     r.frames = frames;
     r.scene = UTF8ToString(scene);
     r.screen = {width: screenW, height: screenH};
     r.paused = !!paused;
     r.frameMs = frameMs;
+    r.worstFrameMs = worstMs;
+    r.contextLost = !!lost;
     r.fingers = fingers;
     r.audio = {started: !!audio, framesQueued: audioFrames, clock: audioClock, rate: 48000,
-               underruns: underruns, mixerUnderruns: mixerUnderruns};
+               underruns: underruns, mixerUnderruns: mixerUnderruns, peak: peak, lead: lead};
     if (frames === 1 && !r.firstFrameMs) {
         r.firstFrameMs = performance.now();
         console.log('revduel: first frame drawn at ' + r.firstFrameMs.toFixed(0) + ' ms');
@@ -102,7 +105,10 @@ struct Page {
     int screenW = 0, screenH = 0;
     double cssW = 0, cssH = 0;
     bool hidden = false, touched = false;
-    double frameMs = 0;
+    /// The browser took the GL context away (a phone short of memory, the GPU
+    /// reset): the game runs on undrawn until it is given back.
+    bool contextLost = false;
+    double frameMs = 0, worstMs = 0;
 
     Page(Engine& e, const PageOptions& o) : engine(e), options(o), to(e), input(to) {}
 
@@ -146,12 +152,17 @@ struct Page {
         to.background(hidden);
         audio.pause(hidden);
         last = emscripten_get_now();
+        publish();
     }
 
     void step() {
         const double started = emscripten_get_now();
         fitCanvas();
-        if (hidden) return;  // browsers give a hidden page no frames; if one comes, it waits
+        if (hidden) {
+            // Browsers give a hidden page no frames; if one comes, the game waits.
+            publish();
+            return;
+        }
         if (!options.frozen) {
             // The frame loop caps a long stall, so the cars carry on instead of jumping.
             to.frame(frames == 0 ? 0.0 : (started - last) / 1000.0);
@@ -165,22 +176,48 @@ struct Page {
         last = started;
         int pw = 0, ph = 0;
         emscripten_get_canvas_element_size(options.canvas.c_str(), &pw, &ph);
-        renderer->draw(engine, pw, ph);
+        if (!contextLost) renderer->draw(engine, pw, ph);
         audio.pump();
         ++frames;
         const double spent = emscripten_get_now() - started;
         frameMs = frames == 1 ? spent : frameMs + (spent - frameMs) * 0.05;
+        worstMs = std::max(worstMs, spent);
         // The clips are made here without worker threads: a batch in a frame's
         // spare time, so that the first race waits less for its engine sound.
         if (spent < 8 && !options.frozen) makeNextClipBatch();
+        publish();
+    }
+
+    void publish() const {
         revduel_publish(static_cast<int>(frames), engine.activeSceneName().c_str(), screenW, screenH, hidden,
                         frameMs, audio.started(), static_cast<double>(audio.framesQueued()), audio.clock(),
                         static_cast<double>(audio.underruns()), static_cast<double>(mixer.underruns()),
-                        input.fingersDown());
+                        static_cast<double>(audio.peak()), input.fingersDown(), worstMs, audio.lead(),
+                        contextLost);
     }
 };
 
 Page* thePage = nullptr;
+
+gfx::FontFiles packedFonts() {
+    return gfx::readFontFiles("/data/DejaVuSans.ttf", "/data/DejaVuSans-Bold.ttf");
+}
+
+EM_BOOL onContextLost(int, const void*, void* user) {
+    static_cast<Page*>(user)->contextLost = true;
+    return EM_TRUE;  // taken: the browser may then give the context back
+}
+
+EM_BOOL onContextRestored(int, const void*, void* user) {
+    // A restored context has none of the old objects: a new renderer makes
+    // its own (the old one's names mean nothing to the new context).
+    auto* page = static_cast<Page*>(user);
+    emscripten_webgl_make_context_current(page->gl);
+    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    page->renderer->setObserver(page->options.observer);
+    page->contextLost = false;
+    return EM_TRUE;
+}
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* page = static_cast<Page*>(user);
@@ -257,8 +294,8 @@ bool startPage(Engine& engine, const PageOptions& options) {
 
     auto* page = new Page(engine, options);  // lives as long as the page
     page->gl = gl;
-    page->renderer = std::make_unique<gfx::Renderer>(
-        [] { return gfx::readFontFiles("/data/DejaVuSans.ttf", "/data/DejaVuSans-Bold.ttf"); });
+    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    page->renderer->setObserver(options.observer);
     if (!page->renderer->text().ok()) {
         std::cerr << "revduel: " << page->renderer->text().error() << '\n';
         return false;
@@ -278,6 +315,8 @@ bool startPage(Engine& engine, const PageOptions& options) {
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, page, EM_FALSE, onKey);
     emscripten_set_visibilitychange_callback(page, EM_FALSE, onVisibility);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, page, EM_FALSE, onBlur);
+    emscripten_set_webglcontextlost_callback(canvas, page, EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, page, EM_FALSE, onContextRestored);
     if (!options.frozen) {
         revduel_listen_for_back();
         revduel_sound_hint(1);
