@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "fileio/input.h"
+#include "render/observer.h"
 #include "runner/options.h"
 #include "runner/runner.h"
 #include "scenes/scenes.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     rd::registerGameScenes(*engine);
     rd::web::PageOptions page;
     page.seed = args.runner.seed;
+    // As the desktop's front end: it sees every frame, a script's too.
+    auto* observer = new rd::gfx::SceneObserver;
+    observer->attach(*engine);
+    page.observer = observer;
     if (!args.script.empty()) {
         // As the headless program sets up a run: the screen --size gives, 1080 units high.
         engine->screen().setSize(

@@ -55,11 +55,12 @@ class DevToolsError(RuntimeError):
 
 
 class StaticServer:
-    """Serves ROOT at / and each extra file at its own path, on 127.0.0.1."""
+    """Serves ROOT at / on 127.0.0.1, and each folder of MOUNTS at its URL
+    prefix ({"/scripts/": folder} serves folder/x at /scripts/x)."""
 
-    def __init__(self, root, extra=None):
+    def __init__(self, root, mounts=None):
         self.root = os.path.abspath(root)
-        self.extra = {k: os.path.abspath(v) for k, v in (extra or {}).items()}
+        self.mounts = {k: os.path.abspath(v) for k, v in (mounts or {}).items()}
         self.served = []
         server = self
 
@@ -79,8 +80,10 @@ class StaticServer:
 
             def translate_path(self, path):
                 clean = urllib.parse.urlsplit(path).path
-                if clean in server.extra:
-                    return server.extra[clean]
+                for prefix, folder in server.mounts.items():
+                    if clean.startswith(prefix):
+                        name = os.path.basename(clean)
+                        return os.path.join(folder, name) if name else folder
                 return super().translate_path(path)
 
             def end_headers(self):
@@ -384,7 +387,11 @@ class Page:
         return data
 
     def close(self):
-        self.browser.send("Target.closeTarget", {"targetId": self.target})
+        """Closes the tab; closing a closed one does nothing."""
+        if self.target is None:
+            return
+        target, self.target = self.target, None
+        self.browser.send("Target.closeTarget", {"targetId": target})
 
 
 _KEY_NAMES = {"ArrowUp": "ArrowUp", "ArrowDown": "ArrowDown", "ArrowLeft": "ArrowLeft",

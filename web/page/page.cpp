@@ -214,6 +214,7 @@ EM_BOOL onContextRestored(int, const void*, void* user) {
     auto* page = static_cast<Page*>(user);
     emscripten_webgl_make_context_current(page->gl);
     page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    page->renderer->setObserver(page->options.observer);
     page->contextLost = false;
     return EM_TRUE;
 }
@@ -294,6 +295,7 @@ bool startPage(Engine& engine, const PageOptions& options) {
     auto* page = new Page(engine, options);  // lives as long as the page
     page->gl = gl;
     page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    page->renderer->setObserver(options.observer);
     if (!page->renderer->text().ok()) {
         std::cerr << "revduel: " << page->renderer->text().error() << '\n';
         return false;

@@ -17,6 +17,10 @@ namespace rd {
 class Engine;
 }
 
+namespace rd::gfx {
+class SceneObserver;
+}
+
 namespace rd::web {
 
 struct PageOptions {
@@ -26,6 +30,10 @@ struct PageOptions {
     /// Draw the engine's state as it is and never run a frame (after a script:
     /// the page then shows what a headless screenshot of it would).
     bool frozen = false;
+    /// What the drawing remembers of the run (race starts, the advert's time
+    /// up, the sound lab's trace): attached before the first frame, a
+    /// script's included, and kept as long as the page. Null draws without.
+    const gfx::SceneObserver* observer = nullptr;
 };
 
 /// Opens the canvas's context and starts the page's main loop, which then
