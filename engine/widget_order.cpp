@@ -33,11 +33,16 @@ Selectable* targetOf(const SceneObject& o) {
     return nullptr;
 }
 
-/// Whether the component is one the order is made of or from: a canvas, or a widget a pointer can hit.
+/// Whether the component changes the order or what an entry is made of: a
+/// canvas, a widget a pointer can hit, or anything on a widget's object or on
+/// a child of one (a caption, an image).
 bool shapesOrder(Component& c) {
     if (dynamic_cast<Canvas*>(&c)) return true;
-    Behaviour* b = c.asBehaviour();
-    return b && b->asSelectable();
+    if (Behaviour* b = c.asBehaviour(); b && b->asSelectable()) return true;
+    const SceneObject& o = c.object();
+    if (o.getComponent<WidgetRect>()) return true;
+    const ObjectRef parent = o.parent();
+    return parent && parent->getComponent<WidgetRect>();
 }
 
 }  // namespace

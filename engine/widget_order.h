@@ -8,9 +8,10 @@
 // A widget is an object carrying a WidgetRect that is active in the hierarchy;
 // one laid out on no canvas sorts as a canvas of order 0. The engine keeps the
 // scene's rectangles as they are added and destroyed; the order is sorted
-// afresh only after a rectangle, a canvas or a widget that takes pointer
-// events came or went, an object was activated or deactivated, or a canvas
-// changed its sort order.
+// afresh only after a rectangle, a canvas or a component on a widget's object
+// or on a child of one came or went, an object was activated or deactivated,
+// or a canvas changed its sort order: a drawing may keep what it derives from
+// the entries until the generation changes.
 #include <cstdint>
 #include <vector>
 

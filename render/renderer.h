@@ -31,6 +31,14 @@ class TitleBackdrop;
 class Dashboard;
 class EngineTrace;
 class AdvertView;
+class Image;
+class TrackMap;
+class Selectable;
+class Button;
+class Slider;
+class Toggle;
+class Dropdown;
+class TextLabel;
 }  // namespace rd
 
 namespace rd::gfx {
@@ -134,6 +142,25 @@ private:
         Color color;
     };
     std::vector<Label> labels_;
+    // What each entry of the engine's widget order is made of (widgets.cpp),
+    // looked up once per generation of the order rather than every frame.
+    struct WidgetParts {
+        const Image* image = nullptr;
+        TrackMap* map = nullptr;
+        const Selectable* control = nullptr;
+        const Button* button = nullptr;
+        const Slider* slider = nullptr;
+        const Toggle* toggle = nullptr;
+        const Dropdown* dropdown = nullptr;
+        const TextLabel* label = nullptr;
+        /// The control a label of its own lies in, and that control's image.
+        const Selectable* parentControl = nullptr;
+        const Image* parentImage = nullptr;
+        /// Caption children without a rectangle of their own.
+        std::vector<const TextLabel*> captions;
+    };
+    std::vector<WidgetParts> widgetParts_;
+    std::uint64_t widgetPartsGeneration_ = 0;
 };
 
 }  // namespace rd::gfx

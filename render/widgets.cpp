@@ -83,35 +83,32 @@ struct WidgetPainter {
         return base;
     }
 
-    void button(const SceneObject& o, const Selectable& s, const Box& b, bool pressed) {
+    void button(const Selectable& s, const Image* image, const Box& b, bool pressed) {
         const float r = std::min(b.w, b.h) * 0.18f;
         batch.roundedRect(b.x, b.y, b.w, b.h, r, kEdge);
-        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(s, pressed, liveImage(o)));
+        batch.roundedRect(b.x + 2, b.y + 2, b.w - 4, b.h - 4, r, face(s, pressed, live(image)));
     }
 
-    static const Image* liveImage(const SceneObject& o) {
-        const Image* image = o.getComponent<Image>().get();
+    static const Image* live(const Image* image) {
         return image && image->isActiveAndEnabled() ? image : nullptr;
     }
 
     /// A caption on a control's face takes the ink that reads on it: dark on
     /// a light face, dimmed on a control that cannot be used.
-    Color captionInk(const SceneObject& control) const {
-        const auto s = control.getComponent<Selectable>();
+    Color captionInk(const Selectable* s, const Image* image) const {
         if (!s) return kText;
         if (!s->isInteractable()) return kTextDisabled;
-        return luminance(face(*s, s->isPressed(), liveImage(control))) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1}
-                                                                               : kText;
+        return luminance(face(*s, s->isPressed(), live(image))) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1}
+                                                                        : kText;
     }
 
     /// A label of its own inside a tinted control reads on the control's face.
-    Color inkOn(const SceneObject& labelObject) const {
-        const ObjectRef parent = labelObject.parent();
-        if (!parent) return kText;
-        const auto s = parent->getComponent<Selectable>();
-        const Image* image = liveImage(*parent);
-        if (!s || !parent->getComponent<WidgetRect>() || !image) return kText;
-        return luminance(face(*s, s->isPressed(), image)) > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : kText;
+    Color inkOn(const Selectable* parentControl, const Image* parentImage) const {
+        const Image* image = live(parentImage);
+        if (!parentControl || !image) return kText;
+        return luminance(face(*parentControl, parentControl->isPressed(), image)) > 0.55f
+                   ? Color{0.08f, 0.08f, 0.1f, 1}
+                   : kText;
     }
 
     void slider(const Slider& s, const Box& b) {
@@ -180,20 +177,48 @@ struct WidgetPainter {
 void Renderer::drawWidgets(Frame& f) {
     const Screen& screen = f.engine.screen();
     WidgetPainter p{f, batch_, text_, static_cast<float>(f.height) / std::max(screen.height(), 1.0f)};
+    WidgetOrder& order = f.engine.widgetOrder();
+    const std::vector<WidgetOrder::Entry>& entries = order.entries();
+    // What each entry is made of, looked up again only when the order changes.
+    auto partsOf = [](const SceneObject& o) {
+        WidgetParts parts;
+        parts.image = o.getComponent<Image>().get();
+        parts.map = o.getComponent<TrackMap>().get();
+        parts.control = o.getComponent<Selectable>().get();
+        parts.button = o.getComponent<Button>().get();
+        parts.slider = o.getComponent<Slider>().get();
+        parts.toggle = o.getComponent<Toggle>().get();
+        parts.dropdown = o.getComponent<Dropdown>().get();
+        parts.label = o.getComponent<TextLabel>().get();
+        if (const ObjectRef parent = o.parent(); parent && parent->getComponent<WidgetRect>()) {
+            parts.parentControl = parent->getComponent<Selectable>().get();
+            parts.parentImage = parent->getComponent<Image>().get();
+        }
+        for (int i = 0; i < o.childCount(); ++i) {
+            const SceneObject& child = *o.child(i);
+            if (child.getComponent<WidgetRect>()) continue;
+            if (const auto label = child.getComponent<TextLabel>()) parts.captions.push_back(label.get());
+        }
+        return parts;
+    };
+    if (order.generation() != widgetPartsGeneration_) {
+        widgetParts_.clear();
+        for (const WidgetOrder::Entry& e : entries) widgetParts_.push_back(partsOf(*e.object));
+        widgetPartsGeneration_ = order.generation();
+    }
     std::vector<std::pair<const Dropdown*, const WidgetRect*>> open;
-    for (const WidgetOrder::Entry& e : f.engine.widgetOrder().entries()) {
-        const SceneObject& o = *e.object;
-        const WidgetRect& r = *e.rect;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const WidgetRect& r = *entries[i].rect;
+        const WidgetParts& w = widgetParts_[i];
         const Box b = p.box(r);
-        if (const auto image = o.getComponent<Image>();
-            image && image->isActiveAndEnabled() && !o.getComponent<Selectable>())
-            batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, image->color);
-        if (const auto map = o.getComponent<TrackMap>(); map && map->isActiveAndEnabled()) {
+        if (w.image && w.image->isActiveAndEnabled() && !w.control)
+            batch_.roundedRect(b.x, b.y, b.w, b.h, std::min(b.w, b.h) * 0.12f, w.image->color);
+        if (TrackMap* map = w.map; map && map->isActiveAndEnabled()) {
             // The outline as a closed line, the cars as dots with a dark rim.
             const std::vector<Vec2>& line = map->outline();
             const float width = std::max(2.0f, b.h * 0.025f);
-            for (std::size_t i = 0; i < line.size(); ++i) {
-                const Vec2 a = line[i], c = line[(i + 1) % line.size()];
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                const Vec2 a = line[k], c = line[(k + 1) % line.size()];
                 batch_.line(b.x + a.x * b.w, b.y + a.y * b.h, b.x + c.x * b.w, b.y + c.y * b.h, width,
                             map->trackColor);
             }
@@ -203,31 +228,26 @@ void Renderer::drawWidgets(Frame& f) {
                 batch_.circle(b.x + d.at.x * b.w, b.y + d.at.y * b.h, dot, d.color);
             }
         }
-        if (const auto button = o.getComponent<Button>(); button && button->isActiveAndEnabled()) {
-            p.button(o, *button, b, button->isPressed());
-        } else if (const auto slider = o.getComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
-            p.slider(*slider, b);
-        } else if (const auto toggle = o.getComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
-            p.toggle(*toggle, b);
-        } else if (const auto dropdown = o.getComponent<Dropdown>();
-                   dropdown && dropdown->isActiveAndEnabled()) {
-            p.dropdown(*dropdown, r, b);
-            if (dropdown->isExpanded()) open.push_back({dropdown.get(), &r});
+        if (w.button && w.button->isActiveAndEnabled()) {
+            p.button(*w.button, w.image, b, w.button->isPressed());
+        } else if (w.slider && w.slider->isActiveAndEnabled()) {
+            p.slider(*w.slider, b);
+        } else if (w.toggle && w.toggle->isActiveAndEnabled()) {
+            p.toggle(*w.toggle, b);
+        } else if (w.dropdown && w.dropdown->isActiveAndEnabled()) {
+            p.dropdown(*w.dropdown, r, b);
+            if (w.dropdown->isExpanded()) open.push_back({w.dropdown, &r});
         }
-        if (const auto label = o.getComponent<TextLabel>();
-            label && label->isActiveAndEnabled() && !label->text.empty()) {
-            const bool onControl = static_cast<bool>(o.getComponent<Selectable>());
+        if (const TextLabel* label = w.label; label && label->isActiveAndEnabled() && !label->text.empty()) {
             const bool bold = label->style == TextStyle::Title || label->style == TextStyle::Heading;
-            p.label(b, label->text, p.inkOn(o), bold, p.styleSize(r, label->style),
-                    onControl ? 0.5f : label->align);
+            p.label(b, label->text, p.inkOn(w.parentControl, w.parentImage), bold,
+                    p.styleSize(r, label->style), w.control ? 0.5f : label->align);
         }
         // A caption child without a rectangle of its own sits on its control.
-        for (int i = 0; i < o.childCount(); ++i) {
-            const SceneObject& child = *o.child(i);
-            if (!child.activeInHierarchy() || child.getComponent<WidgetRect>()) continue;
-            if (const auto label = child.getComponent<TextLabel>(); label && label->isActiveAndEnabled())
-                p.label(b, label->text, p.captionInk(o), true, p.styleSize(r, label->style));
-        }
+        for (const TextLabel* caption : w.captions)
+            if (caption->isActiveAndEnabled())
+                p.label(b, caption->text, p.captionInk(w.control, w.image), true,
+                        p.styleSize(r, caption->style));
     }
     for (const auto& [d, r] : open) p.openList(*d, *r);
     // A game controller's highlight: a ring round the focused widget, plain to

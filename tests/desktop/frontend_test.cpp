@@ -13,9 +13,11 @@
 #include "desktop/screenshot.h"
 #include "engine/engine.h"
 #include "platform/drawing.h"
+#include "platform/engineaudio.h"
 #include "platform/maths.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
+#include "render/observer.h"
 #include "render/pixels.h"
 #include "render/renderer.h"
 #include "render/text.h"
@@ -202,6 +204,46 @@ TEST_F(Tiny, TheFlatPartsAreDrawnFromTheirComponents) {
     shoot();
     EXPECT_TRUE(
         std::any_of(drawn().begin(), drawn().end(), [](const auto& d) { return d.text == "hello there"; }));
+}
+
+TEST(EngineTraceObserver, TheTraceFollowsTheSoundBeingHeardAndStartsAfreshWithAScene) {
+    Engine engine;
+    gfx::SceneObserver observer;
+    observer.attach(engine);
+    Ref<EngineSound> first, second;
+    engine.addScene("lab", [&](Engine& e) {
+        auto lab = e.createRoot("Lab");
+        first = lab->createChild("First")->addComponent<EngineSound>();
+        second = lab->createChild("Second")->addComponent<EngineSound>();
+        for (const Ref<EngineSound>& s : {first, second}) s->maxRPM = 8000;
+        first->engineRPM = 2000;
+        second->engineRPM = 6000;
+        second->setEnabled(false);
+        auto trace = lab->addComponent<EngineTrace>();
+        trace->sounds = {first, second};
+    });
+    engine.addScene("empty", [](Engine& e) { e.createRoot("Nothing"); });
+    engine.loadScene("lab");
+    for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+    ASSERT_EQ(observer.count(), 3);
+    EXPECT_EQ(observer.sample(2).rpm, 2000);
+    EXPECT_EQ(observer.sample(2).maxRpm, 8000);
+
+    // The panel switches what is heard: the trace goes on with the other sound.
+    first->setEnabled(false);
+    second->setEnabled(true);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 4);
+    EXPECT_EQ(observer.sample(3).rpm, 6000);
+    EXPECT_EQ(observer.sample(2).rpm, 2000) << "the history is kept";
+
+    // Nothing heard: nothing noted. A scene without a trace notes nothing and starts afresh.
+    second->object().setActive(false);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 4);
+    engine.loadScene("empty");
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(observer.count(), 0);
 }
 
 }  // namespace
