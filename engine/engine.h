@@ -53,10 +53,6 @@ public:
     virtual long long underruns() const { return 0; }
     /// Voices it could not play for want of room; 0 when it has room for all.
     virtual long long droppedVoices() const { return 0; }
-    /// Where it has got to in `source`'s clip, in seconds, as of its last
-    /// report (every source's from the same moment), or -1 when it plays no
-    /// sound of it or does not say.
-    virtual double heardTime(const AudioSource&) const { return -1; }
 };
 
 class Engine final : public SceneManager, public RoutineClock {

@@ -113,7 +113,7 @@ public:
     /// Frames handed over so far (one per update()).
     std::uint64_t snapshotsPublished() const { return published_; }
     /// Where the device has got to in `source`'s clip, in seconds, or -1 when it plays no voice of it.
-    double heardTime(const AudioSource& source) const override;
+    double heardTime(const AudioSource& source) const;
 
 private:
     struct Slot {

@@ -2,13 +2,87 @@
 // NEON on ARM), or plain loops where the compiler has none: every processor's
 // fallback, and what the wider loops are held to.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/mixer_device_vector.h"
 
 namespace rd::mix {
 
 #ifdef RD_VECTOR
-void mixMonoLanes4(MonoRun& run) { mixMonoInside<4>(run); }
+void mixMonoLanes4(MonoRun& run) {
+    // Four groups of four frames a step, each group's sums beside the
+    // others': on an in-order core a vector multiply or add takes about four
+    // cycles before its result can be used, and a group's chain alone (or
+    // two) would leave the vector unit waiting on itself. The same sums as
+    // mixMonoInside<4>(), which takes the frames left over.
+    constexpr int kGroups = 4, kStep = 4 * kGroups;
+    const std::int16_t* d = run.clip;
+    const std::int64_t dstep = run.stepDelta;
+    const float scale = run.scale;
+    float* l = run.left;
+    float* r = run.right;
+    const float gl = run.gainLeft.start, dl = run.gainLeft.delta;
+    const float gr = run.gainRight.start, dr = run.gainRight.delta;
+    const float e = run.envelope.start, de = run.envelope.delta;
+    const int first = run.first, steps = first + (run.count - first) / kStep * kStep;
+    // The fractions as mixMonoInside() has them, a step's groups on at a time.
+    const u4 lanes = {0, 1, 2, 3}, triangle = {0, 0, 1, 3};
+    const auto s32 = static_cast<std::uint32_t>(run.step), d32 = static_cast<std::uint32_t>(dstep);
+    u4 frac = static_cast<std::uint32_t>(run.pos) + lanes * s32 + triangle * d32;
+    u4 move = 4 * s32 + 6 * d32 + lanes * (4 * d32);
+    const std::uint32_t moveMore = 16 * d32;
+    std::int64_t at = run.pos, by = run.step;
+    auto tap = [&]() __attribute__((always_inline)) {
+        std::int64_t word;
+        std::memcpy(&word, d + (at >> 32) - 1, sizeof word);
+        at += by;
+        by += dstep;
+        return word;
+    };
+    // The step's resampled frames, `times` the cubic.
+    auto groups = [&](f4(&x)[kGroups], float times) __attribute__((always_inline)) {
+        __builtin_prefetch(d + (at >> 32) + 192);  // as mixMonoInside() asks ahead
+        std::int64_t w[4 * kGroups];
+#pragma GCC unroll 16
+        for (auto& word : w) word = tap();
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroups; ++g) {
+            x[g] = interpolateWords<4>(i64x2{w[4 * g], w[4 * g + 1]}, i64x2{w[4 * g + 2], w[4 * g + 3]}, frac,
+                                       times);
+            frac += move;
+            move += moveMore;
+        }
+    };
+    if (dl == 0 && dr == 0 && de == 0) {
+        const float cl = gl * e * scale, cr = gr * e * scale;
+        for (int k = first; k < steps; k += kStep) {
+            f4 x[kGroups];
+            groups(x, 1.0f);
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                store(l + k + 4 * g, load<f4>(l + k + 4 * g) + cl * x[g]);
+                store(r + k + 4 * g, load<f4>(r + k + 4 * g) + cr * x[g]);
+            }
+        }
+    } else {
+        const f4 ramp = {0, 1, 2, 3};
+        for (int k = first; k < steps; k += kStep) {
+            f4 x[kGroups];
+            groups(x, scale);
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                const f4 kk = ramp + static_cast<float>(k + 4 * g);
+                const f4 ey = (e + kk * de) * x[g];
+                store(l + k + 4 * g, load<f4>(l + k + 4 * g) + (gl + kk * dl) * ey);
+                store(r + k + 4 * g, load<f4>(r + k + 4 * g) + (gr + kk * dr) * ey);
+            }
+        }
+    }
+    run.pos = at;
+    run.step = by;
+    run.first = steps;
+    if (steps < run.count) mixMonoInside<4>(run);
+}
 
 int blockDcLanes4(float* l, float* r, float* out, int frames, float p, DcState& state, float& level) {
     int i = 0;

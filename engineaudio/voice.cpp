@@ -32,9 +32,6 @@ constexpr float kPartLoadCutoff = 1500;
 /// Pops on the overrun need the engine turning well above idle.
 constexpr float kPopFromRPM = 2000;
 constexpr float kPopFullRPM = 5000;
-/// Frames a likeness waits for the output to report both layers before it
-/// makes do with the game's clocks.
-constexpr int kMostUnheardFrames = 8;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -77,9 +74,7 @@ double cyclesIn(double seconds, float naturalRPM) { return seconds * naturalRPM 
 }  // namespace
 
 EngineSoundVoice::EngineSoundVoice(EngineSound& es)
-    : fadeIn_(std::max(0.0f, es.fadeInSeconds)),
-      tables_(&es.engine().service<EngineSoundClipTables>()),
-      engine_(&es.engine()) {
+    : fadeIn_(std::max(0.0f, es.fadeInSeconds)), tables_(&es.engine().service<EngineSoundClipTables>()) {
     holder_ = es.object().createChild("EngineVoice");
     builtFrame_ = es.engine().frameIndex();
     for (const EngineSoundLayer& l : es.layers) {
@@ -240,23 +235,10 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
         const ClipSamples &x = *a->clip->data(), &y = *b->clip->data();
         const double ratio = static_cast<double>(lo.clips.naturalRPM) / hi.clips.naturalRPM *
                              (x.rate > 0 ? static_cast<double>(y.rate) / x.rate : 1.0);
-        // Where the output plays the two, both as of its last report: how two
-        // bright loops add up turns on a fraction of a millisecond between
-        // them, finer than the game's clock for a source can tell. Until the
-        // output has reported both, they are measured a frame later; an output
-        // that does not say has them where the game's clocks put them.
-        double ta = -1, tb = -1;
-        if (const AudioOutput* output = engine_->audioOutput()) {
-            ta = output->heardTime(*a);
-            tb = output->heardTime(*b);
-            if (ta < 0 || tb < 0) {
-                if (++unheard_ < kMostUnheardFrames) return 0;
-                ta = tb = -1;
-            }
-        }
-        if (ta < 0 || tb < 0) ta = heardTime(*a), tb = heardTime(*b);
-        unheard_ = 0;
-        const double x0 = ta * x.rate, y0 = tb * y.rate;
+        // Where each plays now, from the game's clocks: never from what the
+        // output reports, so that what the game does is the same whether or
+        // not anything renders it.
+        const double x0 = heardTime(*a) * x.rate, y0 = heardTime(*b) * y.rate;
         const long n = std::min<long>(x.frames, x.rate);
         const auto yFrames = static_cast<double>(y.frames);
         double xy = 0, xx = 0, yy = 0;

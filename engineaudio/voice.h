@@ -43,8 +43,6 @@
 
 namespace rd {
 
-class Engine;
-
 class EngineSoundVoice {
 public:
     explicit EngineSoundVoice(EngineSound& owner);
@@ -102,8 +100,6 @@ private:
 
     float fadeIn_;
     const EngineSoundClipTables* tables_;  // the engine's, for good
-    const Engine* engine_;                 // whose output plays the sources
-    int unheard_ = 0;                      // frames a likeness has waited for the output's report
     MixerGroup* group_ = nullptr;          // the component's output group, as of this update
     ObjectRef holder_;
     std::vector<Layer> layers_;

@@ -4,7 +4,8 @@
 // module makes them (sounddesign/engines.cpp).
 //
 // Every loop is an exact whole number of engine cycles (two crank revolutions)
-// long, at least 1.5 s for the layers, so its loop point is seamless, and
+// long (a prime number of them unless a pattern asks for a multiple), at least
+// 1.5 s for the layers, so its loop point is seamless, and
 // `naturalRPM` is the exact engine speed at which it sounds right: played at
 // pitch RPM / naturalRPM it fires at rpm / 60 x cylinders / 2. Six layers span
 // idle to the maximum, each blended with its neighbour over some 12 % of

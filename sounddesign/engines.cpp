@@ -123,8 +123,17 @@ struct LoopSize {
 /// makes the cycle count a multiple of a pattern's length.
 LoopSize loopFor(float nominalRPM, double seconds, int multiple = 1) {
     const double cycleSeconds = 120.0 / nominalRPM;
-    const long k =
-        std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
+    long k = std::max<long>(1, static_cast<long>(std::ceil(seconds / cycleSeconds / multiple))) * multiple;
+    // A prime number of cycles (where no pattern asks for a multiple): two
+    // loops heard together, each of whose cycles differ a little, then meet
+    // in the same pairs of cycles only after both have come round many times.
+    auto prime = [](long n) {
+        for (long d = 2; d * d <= n; ++d)
+            if (n % d == 0) return false;
+        return n > 1;
+    };
+    if (multiple == 1)
+        while (!prime(k)) ++k;
     // A whole number of frames a cycle, so that every cycle's events fall on
     // the same samples: rounded differently from cycle to cycle they would
     // make the loop's cycles differ, and its repetition heard.
@@ -150,13 +159,10 @@ constexpr float kLeastLayerRPM = 1200;
 constexpr float kAggressivenessRPM = 4000;
 constexpr int kLimiterPattern = 3;  // fire, fire, cut
 constexpr int kPopCount = 3;
-/// Below this rate of engine cycles (2400 RPM) every cycle of a loop is the
-/// same, noise and all: slower than a pitch, the repetition is heard as the
-/// engine's own beat, and any difference between the loop's cycles would be
-/// heard repeating at the loop's rate instead. Above it the combustion varies
-/// from cycle to cycle (each cylinder's noise with a sign of its own, a little
-/// strength): there a noise repeating with the cycle would buzz at its rate.
-constexpr float kFrozenCycleHz = 20;
+/// The combustion varies from cycle to cycle (each cylinder's noise with a
+/// sign of its own in every cycle, a little strength): a noise repeating with
+/// the cycle would buzz at its rate. What that leaves between one cycle's
+/// loudness and the next is evened out afterwards (evenCycles()).
 
 /// The boundaries of a pack's layers, idle and maximum included.
 std::vector<float> layerBounds(const Character& ch) {
@@ -328,7 +334,6 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     // The noise's signs on a generator of their own, so that the pops' chances
     // and places do not depend on them.
     Noise signs(seed ^ 0x3c6ef372u);
-    const bool frozen = ls.naturalRPM / 120 < kFrozenCycleHz;
     std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)),
                                  std::vector<float>(static_cast<std::size_t>(n))};
     std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n));
@@ -341,9 +346,9 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const auto ju = static_cast<std::size_t>(j);
             const double at = (k + ch.firingAngles[ju] / 720.0) * cycle + cylTime[ju] * interval;
             auto& e = exc[ch.bank[ju]];
-            const float amp = cylAmp[ju] * (frozen ? 1.0f : 1 + 0.01f * r.next());
+            const float amp = cylAmp[ju] * (1 + 0.01f * r.next());
             const std::uint32_t key = seed + 0x1000193u * static_cast<std::uint32_t>(j);
-            auto sign = [&signs, frozen] { return frozen || signs.next() >= 0 ? 1.0f : -1.0f; };
+            auto sign = [&signs] { return signs.next() >= 0 ? 1.0f : -1.0f; };
             if (!cut) {
                 addPulse(e, at, ch.pulseMs * ms * cylWidth[ju], pulseAmp * amp);
                 addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, key, sign());
@@ -392,7 +397,7 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     {
         const std::uint32_t key = seed ^ 0x51ed270bu;
         for (int k = 0; k < ls.cycles; ++k) {
-            const float sign = frozen || signs.next() >= 0 ? 1.0f : -1.0f;
+            const float sign = signs.next() >= 0 ? 1.0f : -1.0f;
             const long from = std::lround(k * cycle), to = std::lround((k + 1) * cycle);
             for (long i = from; i < to && i < n; ++i)
                 intakeNoise[static_cast<std::size_t>(i)] = sign * frozenNoise(key, i - from);
@@ -436,7 +441,11 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
         kEngineRate / 6);
     // The limiter's pattern of fire and cut is meant; any other cycle-to-cycle
     // difference in a loop comes round with it, as a rhythm.
-    if (kind != Kind::Limiter) evenCycles(loop, ls.cycles);
+    // The gliding gains move a little of each part's loudness into its
+    // neighbours' (much of it, where one sharp firing fills a part): a few
+    // rounds settle it.
+    if (kind != Kind::Limiter)
+        for (int round = 0; round < 3; ++round) evenCycles(loop, ls.cycles);
     return loop;
 }
 

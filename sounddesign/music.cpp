@@ -38,7 +38,10 @@ const Wavetable& roundTable() {
 class Mixdown {
 public:
     explicit Mixdown(double seconds)
-        : left_(static_cast<std::size_t>(seconds * kMusicRate)), right_(left_.size()), echo_(left_.size()) {}
+        : right_(static_cast<std::size_t>(seconds * kMusicRate)), echo_(right_.size()) {
+        left_.reserve(2 * right_.size());  // room for the interleaved track, untouched until then
+        left_.resize(right_.size());
+    }
     std::size_t size() const { return left_.size(); }
 
     /// One note at `level`: `voice(t)` is its sample t seconds in, at unit level.
@@ -68,27 +71,39 @@ public:
 
     /// Ping-pong echo of the send, then interleaved stereo. The echo looks
     /// back one delay, so it runs on rings of one delay's length rather than on
-    /// whole-track buffers; the notes' cache goes first. A track's scratch is
-    /// then its three buses and the stereo result.
+    /// whole-track buffers; the notes' cache goes first, and the send once the
+    /// echo is in the two sides. The sides are then interleaved in the left
+    /// one's own room, which was kept for it untouched: a track's scratch is
+    /// at most its three buses.
     std::vector<float> finish(double delaySeconds) {
         cache_.clear();
         const std::size_t d = std::max<std::size_t>(1, static_cast<std::size_t>(delaySeconds * kMusicRate));
         // Each ring holds the last delay's l and r; a slot not yet written is
         // the silence before the track.
         std::vector<float> ringL(d), ringR(d);
-        std::vector<float> out(2 * left_.size());
         OnePole darkL(3500, kMusicRate), darkR(3500, kMusicRate);
-        for (std::size_t i = 0; i < left_.size(); ++i) {
+        const std::size_t n = left_.size();
+        for (std::size_t i = 0; i < n; ++i) {
             const std::size_t slot = i % d;
             const float lBack = ringL[slot], rBack = ringR[slot];
             const float inL = echo_[i] + (i >= d ? 0.45f * rBack : 0.0f);
             const float inR = i >= d ? 0.45f * lBack : 0.0f;
             ringL[slot] = inL;
             ringR[slot] = inR;
-            out[2 * i] = left_[i] + 0.5f * darkL(i >= d ? lBack : 0.0f);
-            out[2 * i + 1] = right_[i] + 0.5f * darkR(i >= d ? rBack : 0.0f);
+            left_[i] = left_[i] + 0.5f * darkL(i >= d ? lBack : 0.0f);
+            right_[i] = right_[i] + 0.5f * darkR(i >= d ? rBack : 0.0f);
         }
-        return out;
+        std::vector<float>().swap(echo_);
+        // From the last frame back, each frame's pair lands where frames
+        // already moved were.
+        left_.resize(2 * n);
+        for (std::size_t i = n; i-- > 0;) {
+            const float l = left_[i];
+            left_[2 * i + 1] = right_[i];
+            left_[2 * i] = l;
+        }
+        std::vector<float>().swap(right_);
+        return std::move(left_);
     }
 
 private:

@@ -329,14 +329,18 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
     for (int k = 0; k < track.carCount(); ++k) {
         const VehicleController* other = track.carAt(k).get();
         if (!other || other == &car || !other->isActiveAndEnabled()) continue;
-        const VehiclePose there = other->currentPose();
-        const float dx = there.position.x - x, dz = there.position.z - z;
+        const Vec3 there = other->transform().localPosition();
+        const float dx = there.x - x, dz = there.z - z;
         if (dx * dx + dz * dz > kWatchRange * kWatchRange) continue;
         const float lengthwise = dx * tx + dz * tz;
+        const ChassisSettings& oc = other->chassis;
+        const float lengths = (ch.length + oc.length) / 2;
+        // Behind and not alongside: neither a car to make room for nor one in
+        // the way, whatever its speed (most of a bunched field, for the cars in front).
+        if (!(lengthwise > 0) && !(std::fabs(lengthwise) < lengths + 1.0f)) continue;
         const float across = dx * p.rightX + dz * p.rightZ;
         const float otherCentre = ownCentre + across;
-        const ChassisSettings& oc = other->chassis;
-        const float lengths = (ch.length + oc.length) / 2, widths = (ch.width + oc.width) / 2;
+        const float widths = (ch.width + oc.width) / 2;
         const Vec3 v = other->velocity();
         const float otherSpeed = v.x * tx + v.z * tz;
 

@@ -106,6 +106,8 @@ def race(browser, server, cpu_seconds, race_seconds):
     sound_after = game.audio()
     figures["race_s"] = time.monotonic() - started
     figures["underruns"] = sound_after["underruns"] - sound_before["underruns"]
+    figures["mixer_underruns"] = sound_after["mixerUnderruns"] - sound_before["mixerUnderruns"]
+    figures["lead"] = sound_after.get("lead")
     figures["errors"] = game.errors()
     game.close()
     return figures
@@ -134,7 +136,8 @@ def main():
           f"(the page's own wall time of a frame's work: {figures['own_ms']:.2f} ms); "
           f"GPU process, where SwiftShader draws, {figures['gpu_ms']:.2f} ms CPU; "
           f"{figures['fps']:.1f} frames/s over {figures['frames']} frames  (budget {BUDGET_FRAME_MS} ms)")
-    print(f"sound: {figures['underruns']} underruns in a {figures['race_s']:.0f} s race  (budget 0)")
+    print(f"sound: {figures['underruns']} times the queue ran dry and {figures['mixer_underruns']} mixer underruns "
+          f"in a {figures['race_s']:.0f} s race, the lead then {figures['lead']} s  (budget 0)")
     if figures["errors"]:
         print("console errors: " + " | ".join(figures["errors"][:5]))
 

@@ -64,14 +64,15 @@ float heardRPM(Car& c) {
 }
 
 TEST(EngineEvents, NoCyclePatternComesRoundWithTheLoop) {
-    // The engine's cycles at idle and at 4000 RPM, cycle by cycle, on and off
-    // load: what makes one cycle louder than the next is not the loop's, so a
-    // loop's length on the cycles do not line up with themselves again; at
-    // idle they differ by a few per cent, as a real engine's do.
+    // The engine's cycles from idle to 6000 RPM (2500 RPM where two layers
+    // meet), cycle by cycle, on and off load: what makes one cycle louder than
+    // the next is not the loop's, so a loop's length on the cycles do not line
+    // up with themselves again; at idle they differ by a few per cent, as a
+    // real engine's do.
     for (const rd::EnginePackInfo& pack : rd::enginePacks()) {
         if (!pack.hasExhaust) continue;  // a motor has no cycle to vary
         for (bool gas : {true, false})
-            for (float rpm : {pack.idleRPM, 4000.0f}) {
+            for (float rpm : {pack.idleRPM, 2500.0f, 4000.0f, 6000.0f}) {
                 const std::string what = pack.name + (gas ? " on load" : " off load") + " at " +
                                          std::to_string(static_cast<int>(rpm));
                 Car c(pack.name, false, 1, [&](rd::EngineSound& es) { es.maxRPM = pack.maxRPM; });
