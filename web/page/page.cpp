@@ -50,6 +50,18 @@ EM_JS(void, revduel_go_fullscreen, (), {
     } catch (e) {}
 });
 
+// The edges a notch or rounded corners cover, in CSS pixels (left, top, right,
+// bottom), from an invisible element of the page padded by the browser's safe
+// area: the page is laid out under them (viewport-fit=cover).
+EM_JS(void, revduel_safe_area, (double* out), {
+    const probe = document.getElementById('safe-area');
+    const style = probe ? getComputedStyle(probe) : null;
+    const px = (v) => parseFloat(v) || 0;
+    const edges = style ? [px(style.paddingLeft), px(style.paddingTop), px(style.paddingRight), px(style.paddingBottom)]
+                        : [0, 0, 0, 0];
+    for (let i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = edges[i];
+});
+
 EM_JS(void, revduel_sound_hint, (int show), {
     const hint = document.getElementById('sound-hint');
     if (hint) hint.hidden = !show;
@@ -103,7 +115,7 @@ struct Page {
     double last = 0;
     long frames = 0;
     int screenW = 0, screenH = 0;
-    double cssW = 0, cssH = 0;
+    double cssW = 0, cssH = 0, safeW = 0, safeH = 0;
     bool hidden = false, touched = false;
     /// The browser took the GL context away (a phone short of memory, the GPU
     /// reset): the game runs on undrawn until it is given back.
@@ -132,6 +144,17 @@ struct Page {
             screenW = sw, screenH = sh;
             to.screen(static_cast<float>(sw), static_cast<float>(sh));
         }
+        // The layout keeps its controls out of a notch, as with the desktop's
+        // --safe-area. The insets change with the size or the rotation; read
+        // twice a second besides, in case the browser settles them late.
+        const bool resized = w != safeW || h != safeH;
+        if (!resized && frames % 30 != 0) return;
+        safeW = w, safeH = h;
+        double edges[4] = {};
+        revduel_safe_area(edges);
+        const auto unit = [&](double css) { return static_cast<float>(css * sh / h); };
+        const Insets insets{unit(edges[0]), unit(edges[1]), unit(edges[2]), unit(edges[3])};
+        if (!(insets == engine.screen().safeArea())) engine.screen().setSafeArea(insets);
     }
 
     /// The first gesture: sound may start, and on a touch screen full screen.
