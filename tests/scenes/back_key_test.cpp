@@ -6,6 +6,7 @@
 
 #include "ads/service.h"
 #include "engine/engine.h"
+#include "platform/drawing.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
 #include "tests/support/fresh_launch.h"
@@ -87,6 +88,29 @@ TEST(BackKey, EscInTheRacePausesItsMenuButtonGoesThroughTheAdBreakAndTheAdvertsS
     g.tapAt("Canvas/RaceButton");
     g.frames(1);
     EXPECT_EQ(g.engine.activeSceneName(), "race");
+}
+
+TEST(AdLayer, AnAdvertOverAPausedClockCoversItAndSkipsAllTheSame) {
+    Game g;
+    g.load("boot");
+    g.seconds(1);  // the ad network initialises and loads
+    g.engine.time().setPaused(true);
+    g.frames(1);
+    AdService& ads = AdService::of(g.engine);
+    ads.show("Interstitial_Android", [] {});
+    g.frames(1);
+    ASSERT_EQ(ads.onScreen(), "Interstitial_Android");
+    EXPECT_TRUE(g.engine.find("AdLayer/Advert")->activeInHierarchy()) << "its widgets take the touches";
+    const AdvertView* view = g.engine.drawables().adverts.first();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->placement, "Interstitial_Android") << "what is drawn follows while paused";
+    EXPECT_DOUBLE_EQ(view->shownAt, ads.onScreenSince());
+    EXPECT_EQ(view->seconds, 3.0);
+    g.tapAt("AdLayer/Advert/SkipButton");
+    EXPECT_EQ(ads.onScreen(), "");
+    g.frames(1);
+    EXPECT_EQ(view->placement, "");
+    EXPECT_FALSE(g.engine.find("AdLayer/Advert")->activeInHierarchy());
 }
 
 TEST(BackKey, MMutesTheMusicWhereTheSceneHasAMuteButton) {
