@@ -115,6 +115,46 @@ class WebPage(unittest.TestCase):
         self.assertIn("throttle=1", one_finger)
         self.assertNoErrors(game)
 
+    def test_tilt_steers_with_its_switch_on(self):
+        """A phone in landscape (its top to the left) tilted through the
+        browser's own orientation sensor: the race's tilt switch appears, the
+        tilt steers nothing until a tap turns the switch on, and stops when
+        another tap turns it off."""
+        race = native.rects(native.run("load race\nframes 2\ntilt sensor\nframes 2\nprintall Toggle\n"
+                                       "printall Button\n")[0])
+        switch = native.centre(race["Canvas/DrivingControls/Tilt/Panel/TiltToggle"])
+        game = self.open()
+        game.page.send("Emulation.setDeviceMetricsOverride",
+                       {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False,
+                        "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        game.wait_drawn()
+        shown = "print Canvas/DrivingControls/Tilt"
+        game.command("load race")
+        game.wait_scene("race")
+        # Without a sensor reporting, no switch.
+        self.assertIn("showing=0", game.command(shown))
+        # The top of the phone raised 9 degrees: a quarter of full lock to the right.
+        game.page.send("DeviceOrientation.setDeviceOrientationOverride", {"alpha": 0, "beta": 9, "gamma": 0})
+        game.wait_until_prints(shown, lambda out: "showing=1" in out)
+        inputs = "printall PlayerInput"
+        game.page.pump(0.5)
+        self.assertIn("steer=0 ", game.command(inputs), "the tilt steered with its switch off")
+        # The controls help goes on a tap; the switch then takes the next one.
+        game.tap(*native.centre(race["Canvas/ControlsHelp/Panel"]))
+        game.wait_until_prints("print Canvas/ControlsHelp/Panel", lambda out: "inHierarchy=0" in out)
+        game.tap(*switch)
+        on = game.wait_until_prints(inputs, lambda out: "steer=0.25 " in out)
+        self.assertIn("steering=1", game.command(shown))
+        # Tilted the other way, the other way.
+        game.page.send("DeviceOrientation.setDeviceOrientationOverride", {"alpha": 0, "beta": -27, "gamma": 0})
+        game.wait_until_prints(inputs, lambda out: "steer=-1 " in out)
+        game.tap(*switch)
+        game.wait_until_prints(shown, lambda out: "steering=0" in out)
+        game.page.pump(0.5)
+        self.assertIn("steer=0 ", game.command(inputs), "the tilt steered after its switch went off")
+        self.assertIn("PlayerCars/Car01 ", on)
+        self.assertNoErrors(game)
+
     def test_screenshots_and_layout_match_native(self):
         """Scripted moments drawn by the page and by the native program's
         offscreen screenshot: every widget's rectangle the same, and the
