@@ -24,10 +24,16 @@
 #include <sched.h>
 #endif
 
+#include "app/log.h"
 #include "runner/monkey.h"
 #include "runner/options.h"
 #include "runner/runner.h"
 #include "runner/wav.h"
+#if REVDUEL_SDL_MAIN
+// Where SDL starts the program (a phone's activity calls SDL_main), its header
+// renames main to that.
+#include <SDL_main.h>
+#endif
 #if REVDUEL_DESKTOP
 #include "app/frontend.h"
 #include "render/observer.h"
@@ -79,13 +85,17 @@ private:
 
 /// A bad argument: one line, exit status 2.
 int refuse(const std::string& message) {
-    std::cerr << "revduel: " << rd::escapeForLog(message) << '\n';
+    rd::programLog() << "revduel: " << rd::escapeForLog(message) << '\n';
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if REVDUEL_SDL_LOG
+    // Standard error goes nowhere on a phone: the system's log instead.
+    rd::programLogSink().setSink(&rd::desk::logThroughSdl);
+#endif
     rd::ProgramArgs args;
     if (const std::string problem = rd::parseProgramArgs(argc, argv, args); !problem.empty()) {
         // One line: the problem, and where the options are listed.
@@ -187,7 +197,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 #endif
     rd::Engine engine(options.seed);
-    engine.errors().sink = [](const std::string& line) { std::cerr << "error: " << line << '\n'; };
+    engine.errors().sink = [](const std::string& line) { rd::programLog() << "error: " << line << '\n'; };
     rd::registerGameScenes(engine);
     // The screen a headless run draws its screenshots on has the shape --size
     // gives, 1080 units high, as the window's screen has.
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
         window.events = args.events;
         std::string why;
         rd::desk::FrontEnd* front = frontEnd.get(why);
-        status = front ? front->runWindow(engine, window, options.seed, std::cerr) : -1;
+        status = front ? front->runWindow(engine, window, options.seed, rd::programLog()) : -1;
         if (status < 0) {
             std::cout << "revduel: " << (front ? "no display to open a window on" : why)
                       << "; running the headless demo play-through.\n";
@@ -251,21 +261,22 @@ int main(int argc, char** argv) {
             logStream = std::make_unique<std::ostream>(logBuffer.get());
         }
         const rd::MonkeyReport report =
-            rd::runMonkey(engine, monkey, options, std::cout, std::cerr, logStream.get());
+            rd::runMonkey(engine, monkey, options, std::cout, rd::programLog(), logStream.get());
         status = report.status;
         // A monkey that could not start has said why; its log would be an empty script.
         if (!report.played && monkeyLog.file) monkeyLog.file->discard();
     } else if (script.empty()) {
-        status = rd::runDemo(engine, std::cout, std::cerr, options);
+        status = rd::runDemo(engine, std::cout, rd::programLog(), options);
     } else {
         // A script on standard input may come from a program waiting for the
         // answers: what the lines so far printed goes out before the next is waited for.
         AnswersBeforeReading answered(*scriptInput, std::cout);
         std::istream in(script == "-" ? static_cast<std::streambuf*>(&answered) : scriptInput.get());
-        status = rd::runScript(engine, in, script, std::cout, std::cerr, options, table);
+        status = rd::runScript(engine, in, script, std::cout, rd::programLog(), options, table);
     }
     if (scriptInput && !scriptInput->error().empty()) {
-        std::cerr << "revduel: --script " << rd::escapeForLog(script) << ": " << scriptInput->error() << '\n';
+        rd::programLog() << "revduel: --script " << rd::escapeForLog(script) << ": " << scriptInput->error()
+                         << '\n';
         if (status == 0) status = 2;
     }
 
@@ -274,7 +285,8 @@ int main(int argc, char** argv) {
     bool outputFailed = false;
     auto report = [&](const Output& o, const std::string& error) {
         if (error.empty()) return;
-        std::cerr << "revduel: " << o.option << ' ' << rd::escapeForLog(o.path) << ": " << error << '\n';
+        rd::programLog() << "revduel: " << o.option << ' ' << rd::escapeForLog(o.path) << ": " << error
+                         << '\n';
         outputFailed = true;
     };
     if (monkeyLog.file && !monkeyLog.file->discarded()) {
@@ -307,7 +319,7 @@ int main(int argc, char** argv) {
     if (record.file) report(record, record.file->commit());
     if (outputFailed && (status == 0 || signal)) status = 1;
     if (signal) {
-        std::cerr << "interrupted\n";
+        rd::programLog() << "interrupted\n";
         // As a shell reports a process its signal ended.
         if (!outputFailed) status = 128 + signal;
     }
@@ -317,8 +329,8 @@ int main(int argc, char** argv) {
     const bool flushed = std::fflush(stdout) == 0;
     const int error = errno;
     if (!std::cout || !flushed || std::ferror(stdout)) {
-        std::cerr << "revduel: standard output: write failed"
-                  << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+        rd::programLog() << "revduel: standard output: write failed"
+                         << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
         if (status == 0) status = 1;
     }
     return status;

@@ -46,16 +46,20 @@ bool set(const char* name) {
 std::unique_ptr<GlContext> GlContext::open(const WindowOptions& options, std::string& error) {
     if (options.offscreen) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    } else if (!set("SDL_VIDEODRIVER")) {
-        // Left to itself SDL falls back on its offscreen driver, an invisible
-        // window; a player without a display is told so instead. Only the
-        // displays that are there are tried, so that no probe complains.
+    }
+#if defined(__linux__) && !defined(__ANDROID__)
+    else if (!set("SDL_VIDEODRIVER")) {
+        // A Linux desktop: left to itself SDL falls back on its offscreen
+        // driver, an invisible window; a player without a display is told so
+        // instead. Only the displays that are there are tried, so that no
+        // probe complains. Elsewhere (a phone) SDL's one driver is the display.
         std::string drivers;
         if (set("WAYLAND_DISPLAY")) drivers += "wayland,";
         if (set("DISPLAY")) drivers += "x11,";
         drivers += "KMSDRM";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+#endif
     std::unique_ptr<GlContext> c(new GlContext);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
@@ -98,6 +102,10 @@ GlContext::~GlContext() {
 
 void GlContext::drawableSize(int& width, int& height) const {
     SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void GlContext::adoptCurrent() {
+    if (SDL_GLContext current = SDL_GL_GetCurrentContext()) gl_ = current;
 }
 
 void GlContext::setFullscreen(bool on) {

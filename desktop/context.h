@@ -30,6 +30,9 @@ public:
     void drawableSize(int& width, int& height) const;
     void present() const { SDL_GL_SwapWindow(window_); }
     void setFullscreen(bool on);
+    /// Takes the context current now as its own: the one SDL made after the
+    /// old one was lost.
+    void adoptCurrent();
     bool fullscreen() const { return fullscreen_; }
     /// Whether presenting waits for the display's refresh.
 

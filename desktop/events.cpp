@@ -80,6 +80,12 @@ std::string EventScript::read(std::istream& in) {
         } else if (kind == "quit") {
             e.type = SDL_QUIT;
             ok = true;
+        } else if (kind == "terminate") {
+            e.type = SDL_APP_TERMINATING;
+            ok = true;
+        } else if (kind == "devicereset") {
+            e.type = SDL_RENDER_DEVICE_RESET;
+            ok = true;
         }
         if (!ok) return std::to_string(n) + ": bad event '" + line + "'";
         events_.push_back({frame, e});

@@ -7,7 +7,7 @@
 //   FRAME mousedown X Y | mouseup X Y | mousemove X Y | click X Y   (window pixels)
 //   FRAME fingerdown ID X Y | fingermove ID X Y | fingerup ID X Y   (X, Y 0..1 of the window)
 //   FRAME keydown KEY | keyup KEY | key KEY                          (SDL key names: Up, Escape, C)
-//   FRAME quit
+//   FRAME quit | terminate (the system ends the app) | devicereset (the GL context was lost and made anew)
 #include <SDL2/SDL.h>
 
 #include <istream>

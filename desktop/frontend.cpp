@@ -1,5 +1,7 @@
 #include "desktop/frontend.h"
 
+#include <SDL2/SDL.h>
+
 #include "engine/engine.h"
 
 namespace rd::desk {
@@ -13,6 +15,8 @@ Desktop::Desktop(int width, int height, const SceneObserver* observer)
     : observer_(observer), screenshots_(std::make_unique<Screenshots>(width, height, observer)) {}
 
 Desktop::~Desktop() = default;
+
+void logThroughSdl(const std::string& line) { SDL_Log("%s", line.c_str()); }
 
 int Desktop::runWindow(Engine& engine, const DesktopOptions& options, std::uint32_t seed, std::ostream& err) {
     return desk::runWindow(engine, *observer_, options, seed, err);

@@ -123,6 +123,12 @@ int InputMap::fingerId(SDL_FingerID finger, bool release) {
 
 bool InputMap::key(const SDL_KeyboardEvent& k, InputRecorder& to) {
     const bool down = k.type == SDL_KEYDOWN;
+    // A phone's back button, by where it is rather than by the key it names
+    // (which a keyboard layout or a remote may leave unknown): Back, as Esc.
+    if (k.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        if (down && !k.repeat) to.press(Key::Escape);
+        return true;
+    }
     if (const auto held = drivingKey(k.keysym.sym)) {
         if (!k.repeat) to.hold(*held, down);
         return true;
@@ -204,6 +210,9 @@ bool InputMap::translate(const SDL_Event& e, int width, int height, InputRecorde
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            // SDL's finger copies of the mouse (where it is told to make them)
+            // are the mouse, already pointer 0.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
             const bool known = fingers_.count(e.tfinger.fingerId) > 0;
             if (e.type != SDL_FINGERDOWN && !known) return false;
             const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERUP);

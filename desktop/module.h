@@ -63,6 +63,10 @@ extern "C" FrontEnd* revduel_desktop_front_end(int width, int height, const gfx:
 using FrontEndEntry = decltype(&revduel_desktop_front_end);
 inline constexpr const char* kFrontEndEntry = "revduel_desktop_front_end";
 
+/// One line to SDL's log (logcat on a phone), for a program whose front end is
+/// linked in and whose standard error goes nowhere (app/log.h).
+void logThroughSdl(const std::string& line);
+
 /// The front end, made on first use; null with the reason set when there is none.
 using FrontEndSource = std::function<FrontEnd*(std::string& why)>;
 

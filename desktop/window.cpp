@@ -41,6 +41,11 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
               std::uint32_t seed, std::ostream& err) {
     // The program's own handlers end a run on SIGINT and SIGTERM (fileio/interrupt.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // On a phone: the back button is the game's Back, not the activity's end,
+    // and the game turns only between the two landscapes (upright, the scenes
+    // show the turn-your-phone notice). A desktop's SDL ignores both.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
     WindowOptions wo;
     wo.width = options.width;
@@ -123,7 +128,20 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
             // The game hears of it through the recorder, so that a replay pauses where the window did.
             if (paused != wasPaused) to.background(paused);
             if (e.type == SDL_QUIT) running = false;
-            else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+            else if (e.type == SDL_APP_TERMINATING) {
+                // The system ends the app (a phone's task closed): the recording ends here, whole.
+                ending = "ended by the system";
+                running = false;
+            } else if (e.type == SDL_RENDER_DEVICE_RESET) {
+                // The GL context was lost (a phone may drop it in the
+                // background) and SDL has made a new one current: every GL
+                // object is made again. The scene holds none, so the game goes
+                // on where it was.
+                context->adoptCurrent();
+                renderer.reset();
+                renderer = std::make_unique<Renderer>();
+                renderer->setObserver(&observer);
+            } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
             } else if (e.type != SDL_WINDOWEVENT) {
                 input.translate(e, pw, ph, to);

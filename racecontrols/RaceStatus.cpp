@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/time.h"
@@ -89,11 +91,16 @@ void RaceStatus::show() {
         set(resultTitle, won ? "You win!" : "You lose");
         char top[32];
         std::snprintf(top, sizeof top, "%.0f", static_cast<double>(me.topSpeed));
-        set(resultText, "You          " + formatRaceTime(me.finishTime) + "   best lap " +
-                            formatRaceTime(me.bestLap) + "\nOpponent  " +
-                            (them.finished() ? formatRaceTime(them.finishTime) : "still racing") +
-                            "   best lap " + formatRaceTime(them.bestLap) + "\nYour top speed  " + top + " " +
-                            (me.car ? me.car->speedUnit() : ""));
+        const std::string cells[] = {"You",
+                                     formatRaceTime(me.finishTime),
+                                     "best lap " + formatRaceTime(me.bestLap),
+                                     "Opponent",
+                                     them.finished() ? formatRaceTime(them.finishTime) : "still racing",
+                                     "best lap " + formatRaceTime(them.bestLap),
+                                     "Your top speed",
+                                     std::string(top) + " " + (me.car ? me.car->speedUnit() : "")};
+        for (int i = 0; i < resultCells.size() && i < static_cast<int>(std::size(cells)); ++i)
+            set(resultCells[i], cells[i]);
     }
 }
 

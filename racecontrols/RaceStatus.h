@@ -30,8 +30,12 @@ public:
     ObjectRef wrongWaySign;
     /// Shown while the player's car is stuck; its click is bound to ResetCar.
     ObjectRef resetButton;
-    /// The results panel's heading and lines.
-    Ref<TextLabel> resultTitle, resultText;
+    /// The results panel's heading.
+    Ref<TextLabel> resultTitle;
+    /// The results table, a label to a cell so that its columns line up in
+    /// any font, row by row: the player's name, total time and best lap; the
+    /// opponent's; the player's top speed (name and figure).
+    Array<Ref<TextLabel>> resultCells;
     Key resetKey = Key::R;
 
     Color lightOn{0.95f, 0.08f, 0.06f, 1};

@@ -145,8 +145,23 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
     hud->resetButton = ObjectRef(&reset->object());
 
     hud->resultTitle = resultsPanel->find("Title")->getComponent<TextLabel>();
-    hud->resultText = addLabel(*resultsPanel, "Results", pinned(edge::top, {0, 150}, {900, 200}),
-                               TextStyle::Body, "", 0.5f);
+    // A table of its own labels: a name column, the times right-aligned under each other.
+    const ObjectRef results = resultsPanel->createChild("Results");
+    place(*results, pinned(edge::top, {0, 150}, {900, 200}));
+    const struct {
+        const char* name;
+        float x, w, align;
+    } columns[] = {{"Name", 0, 330, 0}, {"Time", 330, 240, 1}, {"Best", 570, 330, 1}};
+    const char* rows[] = {"You", "Opponent", "TopSpeed"};
+    for (int row = 0; row < 3; ++row) {
+        const ObjectRef line = results->createChild(rows[row]);
+        place(*line, box({0, 66.0f * static_cast<float>(row)}, {900, 66}));
+        // The top speed's figure stands in the time column; it has no best lap.
+        for (int c = 0; c < (row == 2 ? 2 : 3); ++c)
+            hud->resultCells.push_back(addLabel(*line, columns[c].name,
+                                                box({columns[c].x, 0}, {columns[c].w, 66}), TextStyle::Body,
+                                                "", columns[c].align));
+    }
 
     const Ref<RacePause> pause = hudObject->addComponent<RacePause>();
     pause->race = race;

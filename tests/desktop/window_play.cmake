@@ -2,7 +2,9 @@
 # player would: it starts, Play and Race take it to the race, the car drives
 # away once the lights are out while the accelerator is held, Esc pauses the
 # race, the pause panel's menu button leaves it, Esc walks back out and the program ends with
-# status 0 and no engine error. Its recording replays headless to the same game.
+# status 0 and no engine error, a lost GL context on the way made anew. Its
+# recording replays headless to the same game. The system ending the app ends
+# the run with a whole recording.
 #   -DREVDUEL=program -DWORK=scratch directory [-DXVFB_RUN=xvfb-run: a real X server]
 file(MAKE_DIRECTORY ${WORK})
 
@@ -33,6 +35,7 @@ file(WRITE ${WORK}/events.txt
   "10 click ${play}\n"
   "40 click ${race}\n"
   "80 keydown Up\n"     # revving on the grid: the first race's help, then the lights
+  "400 devicereset\n"  # the GL context lost and made anew: the renderer is rebuilt, the race goes on
   "620 keyup Up\n"
   "650 key Escape\n"   # the race pauses
   "690 click ${menu}\n" # race -> menu, through the pause panel's menu button
@@ -75,4 +78,16 @@ file(WRITE ${WORK}/replay.rds "${recording}print scene\nprint errors\n")
 execute_process(COMMAND ${REVDUEL} --headless --script ${WORK}/replay.rds OUTPUT_VARIABLE replay_out ERROR_VARIABLE replay_err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT replay_out MATCHES "scene name=boot" OR NOT replay_out MATCHES "errors count=0")
   message(FATAL_ERROR "the replay went wrong (${rc}):\n${replay_out}\n${replay_err}")
+endif()
+
+# The system ends the app: the frame loop stops and the recording says so in its last line.
+file(WRITE ${WORK}/terminate.txt "30 terminate\n")
+set(command ${REVDUEL} --size 640x360 --events ${WORK}/terminate.txt --record ${WORK}/terminated.rds)
+if(XVFB_RUN)
+  set(command ${XVFB_RUN} -a -s "-screen 0 640x360x24" ${command})
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+file(READ ${WORK}/terminated.rds terminated)
+if(NOT rc EQUAL 0 OR NOT terminated MATCHES "# ended by the system\n$")
+  message(FATAL_ERROR "the run the system ended (${rc}):\n${terminated}\n${err}")
 endif()

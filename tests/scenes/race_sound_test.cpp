@@ -272,14 +272,16 @@ TEST(RaceSound, TheChaseViewIsAsLoudAsTheCockpitAndLeadsTheMix) {
     for (int pack = 0; pack < static_cast<int>(kEnginePackNames.size()); ++pack) {
         SCOPED_TRACE(kEnginePackNames[static_cast<std::size_t>(pack)]);
         const double chase = drive(pack, {false, false, true}), cockpit = drive(pack, {true, false, true});
-        printf("LOUD %d chase %.2f cockpit %.2f opp %.2f music %.2f\n", pack, rdtest::db(chase),
-               rdtest::db(cockpit), rdtest::db(drive(pack, {false, true, false})), rdtest::db(music));
+        const double others = drive(pack, {false, true, false});
         EXPECT_LT(std::fabs(rdtest::db(chase / cockpit)), 3.0)
             << "chase " << rdtest::db(chase) << " dBFS, cockpit " << rdtest::db(cockpit) << " dBFS";
         // (By under a decibel: the electric, the quietest in this drive, leads by 0.7 dB.)
-        EXPECT_GT(rdtest::db(chase / drive(pack, {false, true, false})), 0.5)
-            << "the player's engine leads the mix";
-        EXPECT_GT(rdtest::db(chase / music), 1.0) << "and is louder than the menu's music";
+        EXPECT_GT(rdtest::db(chase / others), 0.5)
+            << "the player's engine leads the mix: " << rdtest::db(chase) << " dBFS against "
+            << rdtest::db(others) << " dBFS without it";
+        EXPECT_GT(rdtest::db(chase / music), 1.0)
+            << "and is louder than the menu's music: " << rdtest::db(chase) << " against "
+            << rdtest::db(music) << " dBFS";
     }
 }
 

@@ -186,9 +186,12 @@ TEST(Race, TheOpponentFinishingFirstIsSaidAtOnceAndThePlayerStillFinishes) {
     EXPECT_TRUE(g.engine.find("Canvas/Panels/ResultsPanel")->activeInHierarchy());
     EXPECT_FALSE(g.engine.find("Canvas/DrivingControls")->activeInHierarchy());
     EXPECT_EQ(g.at<TextLabel>("Canvas/Panels/ResultsPanel/Title")->text, "You lose");
-    const std::string results = g.at<TextLabel>("Canvas/Panels/ResultsPanel/Results")->text;
-    EXPECT_NE(results.find(formatRaceTime(r.player().finishTime)), std::string::npos) << results;
-    EXPECT_NE(results.find(formatRaceTime(r.opponent().finishTime)), std::string::npos) << results;
+    auto cell = [&](const char* path) {
+        return g.at<TextLabel>(std::string("Canvas/Panels/ResultsPanel/Results/") + path)->text;
+    };
+    EXPECT_EQ(cell("You/Time"), formatRaceTime(r.player().finishTime));
+    EXPECT_EQ(cell("Opponent/Time"), formatRaceTime(r.opponent().finishTime));
+    EXPECT_EQ(cell("You/Best"), "best lap " + formatRaceTime(r.player().bestLap));
     const Rect panel = g.at<WidgetRect>("Canvas/Panels/ResultsPanel")->rect();
     const Rect menu = g.at<WidgetRect>("Canvas/Navigation/MenuButton")->rect();
     EXPECT_TRUE(panel.contains(menu.centre())) << "the menu button in the panel";
