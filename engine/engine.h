@@ -34,6 +34,7 @@
 #include "platform/routines.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
+#include "platform/tilt.h"
 #include "platform/time.h"
 
 namespace rd {
@@ -111,6 +112,8 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     /// The game controller: connection and axes are set at once, like held keys.
     Gamepad& gamepad() { return gamepad_; }
+    /// The device's tilt as steering, set at once like the pad's axes.
+    Tilt& tilt() { return tilt_; }
     Random& random() { return random_; }
     Assets& assets() { return assets_; }
     /// Changes whenever a component is added or destroyed (objects included):
@@ -222,6 +225,7 @@ private:
     Time time_;
     Keyboard keyboard_;
     Gamepad gamepad_;
+    Tilt tilt_;
     Random random_;
     Assets assets_;
     ErrorLog errors_;

@@ -212,6 +212,7 @@ Time& Behaviour::time() const { return engine().time(); }
 SceneManager& Behaviour::scenes() const { return engine(); }
 Keyboard& Behaviour::keyboard() const { return engine().keyboard(); }
 Gamepad& Behaviour::gamepad() const { return engine().gamepad(); }
+Tilt& Behaviour::tilt() const { return engine().tilt(); }
 Random& Behaviour::random() const { return engine().random(); }
 const Screen& Behaviour::screen() const { return engine().screen(); }
 Ref<Camera> Behaviour::mainCamera() const { return engine().mainCamera(); }

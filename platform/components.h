@@ -23,6 +23,7 @@ class Time;
 class SceneManager;
 class Keyboard;
 class Gamepad;
+class Tilt;
 class Random;
 class Screen;
 class Camera;
@@ -69,6 +70,7 @@ protected:
     SceneManager& scenes() const;
     Keyboard& keyboard() const;
     Gamepad& gamepad() const;
+    Tilt& tilt() const;
     Random& random() const;
     /// The screen the game is shown on: its size and shape.
     const Screen& screen() const;

@@ -79,6 +79,8 @@ public:
     Ref<HeldControl> handbrakeButton;
     /// Boost follows the pointer being over the control, not a press.
     Ref<HeldControl> boostButton;
+    /// While it is on, the device's tilt steers in proportion, as the pad's stick does.
+    Ref<Toggle> tiltToggle;
 
     DriverInputs read(const VehicleController& car) override;
     void describe(Fields& f) const override;

@@ -106,6 +106,19 @@ void InputRecorder::padButton(PadButton button, bool down) {
     if (record_) *record_ << "pad button " << padButtonName(button) << (down ? " down" : " up") << '\n';
 }
 
+void InputRecorder::tiltSensor(bool present) {
+    engine_.tilt().setAvailable(present);
+    if (record_) *record_ << "tilt " << (present ? "sensor" : "none") << '\n';
+}
+
+void InputRecorder::tilt(float steer) {
+    engine_.tilt().setSteer(steer);
+    if (!record_) return;
+    *record_ << "tilt";
+    number(steer);
+    *record_ << '\n';
+}
+
 float InputRecorder::frame(double elapsedSeconds) {
     const float used = loop_.frame(elapsedSeconds);
     if (record_) {

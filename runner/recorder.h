@@ -46,6 +46,10 @@ public:
     void padConnected(bool connected);
     void padAxis(PadAxis axis, float value);
     void padButton(PadButton button, bool down);
+    /// The device's orientation sensor found or lost (`tilt sensor|none`), and
+    /// the steering its tilt gives (`tilt V`, -1..1).
+    void tiltSensor(bool present);
+    void tilt(float steer);
     /// Runs one frame of `elapsedSeconds` of wall time through the frame loop
     /// (`frame S` with the capped time it used); returns that time.
     float frame(double elapsedSeconds);

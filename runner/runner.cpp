@@ -384,6 +384,20 @@ std::string padInput(const RunnerCall& call) {
     return usage;
 }
 
+/// `tilt sensor|none`, `tilt V`: the device's orientation sensor, and the steering its tilt gives.
+std::string tiltInput(const RunnerCall& call) {
+    const std::string& a = call.args[0];
+    Tilt& tilt = call.engine.tilt();
+    if (a == "sensor" || a == "none") {
+        tilt.setAvailable(a == "sensor");
+        return std::string();
+    }
+    const auto v = floatNumber(a);
+    if (!v) return "usage: tilt sensor|none|V (V from -1 full left to 1 full right)";
+    tilt.setSteer(*v);
+    return std::string();
+}
+
 /// Queues a change of a widget's value, made only if the widget is live and interactable.
 template <class W, class F>
 void queueWidget(const RunnerCall& call, const char* what, F apply) {
@@ -509,6 +523,10 @@ RunnerCommands coreRunnerCommands() {
                      "a game controller: plugged in, an axis (steer -1..1, throttle and brake 0..1), a "
                      "button (south is hand brake and a menu press, the d-pad moves the highlight)",
                      1, 3, padInput});
+    table.push_back({"tilt", "sensor|none|V",
+                     "the device's orientation sensor found or lost, or the steering its tilt gives "
+                     "(-1..1; steers only where the race's tilt toggle is on)",
+                     1, 1, tiltInput});
     table.push_back({"screen", "W H",
                      "the screen's size in pixels, as a window sets it (1920 x 1080 headless)", 2, 2,
                      screenSize});

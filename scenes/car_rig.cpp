@@ -190,6 +190,7 @@ void addCarRig(Engine& engine, SceneObject& car, int index, bool playerCar, cons
         input->rightButton = controls.right;
         input->handbrakeButton = controls.handbrake;
         input->boostButton = controls.boost;
+        input->tiltToggle = controls.tilt;
         vc->setControlSource(input);
     } else {
         // As hard as the garage's choice.

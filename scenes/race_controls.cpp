@@ -17,6 +17,8 @@
 //                          Hud/SlowMotion
 //   DrivingControls/GasButton, BrakeButton, LeftButton, RightButton, HandbrakeButton, BoostButton
 //                          CustomButton each, polled by the cars' touch input
+//   DrivingControls/Tilt   TiltSwitch; Tilt/Panel (shown only with an orientation sensor),
+//                          Panel/Label, Panel/TiltToggle (Toggle: tilt steers while it is on)
 //   CameraButton           -> VehicleCamera.cyclePreset (the race adds it)
 // and the root Keys: KeyShortcut M (mute); Esc is the race's pause (race_play.cpp).
 //
@@ -30,12 +32,13 @@
 //   | [cam]                            |  open)          | |
 //   |                                  +-----------------+ |
 //   |                                             [boost]  |
-//   |                                    [hand]            |
+//   | [tilt steer  o]                    [hand]            |
 //   | [left][right]     [ 123 km/h  3 ]  [brake]  [ gas ]  |
 //   +------------------------------------------------------+
 // Both thumbs rest in the bottom corners: steering under the left, the pedals
 // under the right, with boost and hand brake a short reach above the pedals;
-// the HUD sits between them. The camera button sits halfway up the left edge,
+// the HUD sits between them; tilt steering's switch (only with an orientation
+// sensor) lies just above the steering. The camera button sits halfway up the left edge,
 // where the steering thumb reaches it without the pedal thumb letting go.
 // What a stray thumb should not hit (slow motion, navigation, the Sound
 // button) sits along the top, and the drawer opens under it. Alternates
@@ -49,6 +52,7 @@
 #include "racecontrols/CustomButton.h"
 #include "racecontrols/SoundtrackManager.h"
 #include "racecontrols/SpeedSc.h"
+#include "racecontrols/TiltSwitch.h"
 #include "scenes/race_hud.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_parts.h"
@@ -166,6 +170,23 @@ ObjectRef addHud(SceneObject& canvas) {
     return holder;
 }
 
+/// Tilt steering's switch, a thumb's reach above the steering buttons and as
+/// wide as both: the steering thumb finds it without looking.
+Ref<Toggle> addTiltSwitch(SceneObject& driving) {
+    auto holder = driving.createChild("Tilt");
+    place(*holder, pinned(edge::bottomLeft, {40, -262}, {420, 120}));
+    auto tilt = holder->addComponent<TiltSwitch>();
+    auto panel = holder->createChild("Panel");
+    place(*panel, RectLayout::fill());
+    panel->addComponent<Image>()->color = {0.05f, 0.06f, 0.08f, 0.72f};
+    addText(*panel, "Label", "TILT STEER", TextStyle::Button, box({3 * kUnit, 0}, {240, 120}), 0);
+    auto toggle = panel->createChild("TiltToggle")->addComponent<Toggle>();
+    place(toggle->object(), RectLayout::fill());
+    tilt->toggle = toggle;
+    tilt->panel = panel;
+    return toggle;
+}
+
 DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
     auto holder = canvas.createChild("DrivingControls");
     holderOut = holder;
@@ -186,6 +207,7 @@ DrivingControls addDrivingControls(SceneObject& canvas, ObjectRef& holderOut) {
     controls.right = add("RightButton", "\u25B6", edge::bottomLeft, {260, -40}, {200, 200});
     controls.handbrake = add("HandbrakeButton", "HAND\nBRAKE", edge::bottomRight, {-260, -262}, {200, 140});
     controls.boost = add("BoostButton", "BOOST", edge::bottomRight, {-40, -342}, {200, 140});
+    controls.tilt = addTiltSwitch(*holder);
     return controls;
 }
 

@@ -38,6 +38,8 @@ Ref<VehicleCamera> addRaceTrack(Engine& engine);
 /// The race's on-screen driving controls, handed to every player car. Any may be unset.
 struct DrivingControls {
     Ref<HeldControl> gas, brake, left, right, handbrake, boost;
+    /// Tilt steering's switch (racecontrols/TiltSwitch.h).
+    Ref<Toggle> tilt;
 };
 /// Gives a car object its vehicle controller, control source, built-in sound
 /// effects and sound rig. `index` is 1..61; player cars get the sound panel and

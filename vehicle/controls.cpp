@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/fmath.h"
+#include "platform/tilt.h"
 #include "platform/vehicle.h"
 
 namespace rd {
@@ -46,9 +47,14 @@ DriverInputs PlayerInput::read(const VehicleController& car) {
     const float target = returning ? 0.0f : wanted;
     const float move = std::max(rate, 0.0f) * dt;
     steer_ = steer_ < target ? std::min(target, steer_ + move) : std::max(target, steer_ - move);
-    // The stick steers in proportion, as far as it is pushed: it is a ramp of its own.
+    // The stick and the tilt steer in proportion, as far as they are pushed:
+    // each is a ramp of its own, and whichever steers furthest wins.
     const float stick = pad.axis(PadAxis::Steer);
     in.steer = std::fabs(stick) > std::fabs(steer_) ? stick : steer_;
+    if (tiltToggle && tiltToggle->isOn()) {
+        const float tilted = tilt().steer();
+        if (std::fabs(tilted) > std::fabs(in.steer)) in.steer = tilted;
+    }
     in.handBrake = k.isHeld(Key::Space) || pressed(handbrakeButton);
     in.boost = k.isHeld(Key::Shift) || (boostButton && boostButton->isPointerOver());
     last_ = in;

@@ -28,8 +28,13 @@ struct RaceRig : rdtest::SceneFixture {
                 auto add = [&](const char* name) {
                     return holder->createChild(name)->addComponent<CustomButton>();
                 };
-                controls = {add("GasButton"),   add("BrakeButton"),     add("LeftButton"),
-                            add("RightButton"), add("HandbrakeButton"), add("BoostButton")};
+                controls = {add("GasButton"),
+                            add("BrakeButton"),
+                            add("LeftButton"),
+                            add("RightButton"),
+                            add("HandbrakeButton"),
+                            add("BoostButton"),
+                            {}};
             }
             const ObjectRef players = e.createRoot("PlayerCars");
             const ObjectRef opponents = e.createRoot("OpponentStart")->createChild("Opponents");

@@ -4,6 +4,7 @@
 #include "platform/soundoptimiser.h"
 #include "racecontrols/AdBreakController.h"
 #include "racecontrols/StartHelp.h"
+#include "racecontrols/TiltSwitch.h"
 #include "scenes/race_hud.h"
 #include "selection/GameStatsSc.h"
 #include "selection/RaceSetupSc.h"
@@ -11,7 +12,7 @@
 namespace rdtest {
 
 /// The selection store at its defaults (car 1 in both banks), the race's
-/// choices at theirs (3 laps, normal), the ad-break counter at 0, the controls
+/// choices at theirs (3 laps, normal), the ad-break counter at 0, tilt steering off, the controls
 /// help not shown yet, the crackle optimiser's ready flag clear and the race's
 /// Sound drawer closed. The time scale
 /// belongs to each engine and starts afresh with it.
@@ -24,6 +25,7 @@ inline void freshLaunch() {
     rd::RaceSetupSc::difficulty = rd::Difficulty::Normal;
     rd::AdBreakController::reklamSayisi = 0;
     rd::StartHelp::shown = false;
+    rd::TiltSwitch::steering = false;
     rd::AudioSourceOptimiser::resetReady();
     rd::SoundDrawer::reset();
 }

@@ -15,13 +15,14 @@ WIDTH, HEIGHT = 1280, 720
 
 
 class Game:
-    def __init__(self, browser, server, query=None, width=WIDTH, height=HEIGHT):
-        """Opens index.html in a new tab, with QUERY ({"script": URL, "seed": "1"}) if any."""
+    def __init__(self, browser, server, query=None, width=WIDTH, height=HEIGHT, before=""):
+        """Opens index.html in a new tab, with QUERY ({"script": URL, "seed": "1"}) if any,
+        running the script BEFORE ahead of the page's own."""
         self.page = browser.new_page(width=width, height=height)
         url = server.url("/index.html")
         if query:
             url += "?" + urllib.parse.urlencode(query)
-        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE + before})
         self.page.send("Performance.enable")
         self.opened = time.monotonic()
         self.page.navigate(url)

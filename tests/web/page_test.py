@@ -45,15 +45,16 @@ class WebPage(unittest.TestCase):
         cls.server.__exit__(None, None, None)
         cls.scripts.cleanup()
 
-    def open(self, script=None):
-        """The page in a fresh tab, replaying SCRIPT (runner lines) or live."""
+    def open(self, script=None, before=""):
+        """The page in a fresh tab, replaying SCRIPT (runner lines) or live;
+        BEFORE runs ahead of the page's own scripts."""
         query = {}
         if script is not None:
             name = f"s{time.monotonic_ns()}.rds"
             with open(os.path.join(self.scripts.name, name), "w") as f:
                 f.write(script)
             query = {"script": SCRIPT_URLS + name, "seed": "1"}
-        game = Game(self.browser, self.server, query=query)
+        game = Game(self.browser, self.server, query=query, before=before)
         self.addCleanup(game.close)
         return game
 
@@ -114,6 +115,79 @@ class WebPage(unittest.TestCase):
         # The finger left on the accelerator still holds it, the steering is let go.
         self.assertIn("throttle=1", one_finger)
         self.assertNoErrors(game)
+
+    def test_tilt_steers_with_its_switch_on(self):
+        """A phone in landscape (its top to the left) tilted through the
+        browser's own orientation sensor: the race's tilt switch appears, the
+        tilt steers nothing until a tap turns the switch on, and stops when
+        another tap turns it off."""
+        race = native.rects(native.run("load race\nframes 2\ntilt sensor\nframes 2\nprintall Toggle\n"
+                                       "printall Button\n")[0])
+        switch = native.centre(race["Canvas/DrivingControls/Tilt/Panel/TiltToggle"])
+        game = self.open()
+        game.page.send("Emulation.setDeviceMetricsOverride",
+                       {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False,
+                        "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        game.wait_drawn()
+        shown = "print Canvas/DrivingControls/Tilt"
+        game.command("load race")
+        game.wait_scene("race")
+        # Without a sensor reporting, no switch.
+        self.assertIn("showing=0", game.command(shown))
+        # The top of the phone raised 9 degrees: a quarter of full lock to the right.
+        game.page.send("DeviceOrientation.setDeviceOrientationOverride", {"alpha": 0, "beta": 9, "gamma": 0})
+        game.wait_until_prints(shown, lambda out: "showing=1" in out)
+        inputs = "printall PlayerInput"
+        game.page.pump(0.5)
+        self.assertIn("steer=0 ", game.command(inputs), "the tilt steered with its switch off")
+        # The controls help goes on a tap; the switch then takes the next one.
+        game.tap(*native.centre(race["Canvas/ControlsHelp/Panel"]))
+        game.wait_until_prints("print Canvas/ControlsHelp/Panel", lambda out: "inHierarchy=0" in out)
+        game.tap(*switch)
+        on = game.wait_until_prints(inputs, lambda out: "steer=0.25 " in out)
+        self.assertIn("steering=1", game.command(shown))
+        # Tilted the other way, the other way.
+        game.page.send("DeviceOrientation.setDeviceOrientationOverride", {"alpha": 0, "beta": -27, "gamma": 0})
+        game.wait_until_prints(inputs, lambda out: "steer=-1 " in out)
+        game.tap(*switch)
+        game.wait_until_prints(shown, lambda out: "steering=0" in out)
+        game.page.pump(0.5)
+        self.assertIn("steer=0 ", game.command(inputs), "the tilt steered after its switch went off")
+        self.assertIn("PlayerCars/Car01 ", on)
+        self.assertNoErrors(game)
+
+    def test_tilt_asks_for_the_sensor_inside_the_tap_that_turns_it_on(self):
+        """A browser that wants the player's leave for the sensor (here a
+        stand-in that refuses outside a tap, as Safari does): the switch shows
+        before any orientation arrives, the tap on it asks, and the answer
+        keeps the switch or takes it away."""
+        race = native.rects(native.run("load race\nframes 2\ntilt sensor\nframes 2\nprintall Toggle\n"
+                                       "printall Button\n")[0])
+        switch = native.centre(race["Canvas/DrivingControls/Tilt/Panel/TiltToggle"])
+        shown = "print Canvas/DrivingControls/Tilt"
+        for answer in ("granted", "denied"):
+            with self.subTest(answer=answer):
+                game = self.open(before=ASKING_BROWSER.replace("ANSWER", answer))
+                game.wait_drawn()
+                game.command("load race")
+                game.wait_scene("race")
+                game.wait_until_prints(shown, lambda out: "showing=1" in out)
+                self.assertEqual(game.page.evaluate("__asked"), [False], "not asked once, outside a tap")
+                game.tap(*native.centre(race["Canvas/ControlsHelp/Panel"]))
+                game.wait_until_prints("print Canvas/ControlsHelp/Panel", lambda out: "inHierarchy=0" in out)
+                self.assertEqual(game.page.evaluate("__asked"), [False], "a tap elsewhere asked")
+                game.tap(*switch)
+                game.page.wait_until("__asked.length === 2")
+                self.assertEqual(game.page.evaluate("__asked"), [False, True], "not asked inside the tap")
+                if answer == "granted":
+                    game.wait_until_prints(shown, lambda out: "steering=1 showing=1" in out)
+                    game.page.send("DeviceOrientation.setDeviceOrientationOverride",
+                                   {"alpha": 0, "beta": 0, "gamma": 15})
+                    # The screen's angle is 0 here: upright, gamma across it.
+                    game.wait_until_prints("printall PlayerInput", lambda out: "steer=0.5 " in out)
+                else:
+                    game.wait_until_prints(shown, lambda out: "showing=0" in out)
+                self.assertNoErrors(game)
 
     def test_screenshots_and_layout_match_native(self):
         """Scripted moments drawn by the page and by the native program's
@@ -187,6 +261,19 @@ class WebPage(unittest.TestCase):
         self.assertGreater(end["peak"], 0.01, "the race made no sound")
         self.assertNoErrors(game)
 
+
+# A browser that asks the player's leave for the orientation sensor, and
+# refuses to ask outside a tap; inside one the player answers ANSWER. Each
+# question notes whether it came inside a tap.
+ASKING_BROWSER = r"""
+window.__asked = [];
+DeviceOrientationEvent.requestPermission = () => {
+    const inTap = navigator.userActivation.isActive;
+    window.__asked.push(inTap);
+    if (!inTap) return Promise.reject(new DOMException('a tap is needed', 'NotAllowedError'));
+    return Promise.resolve('ANSWER');
+};
+"""
 
 # The sound the page keeps queued ahead of Web Audio's clock, in seconds,
 # where it does not say.

@@ -101,6 +101,35 @@ bool WebInput::key(std::string_view key, bool down, bool repeat) {
     return true;
 }
 
+float WebInput::tiltSteer(double beta, double gamma, double screenAngle) {
+    if (!std::isfinite(screenAngle)) screenAngle = 0;
+    // To the nearest quarter turn, 0..3: 0 upright, 1 top to the left, 2 upside down, 3 top to the right.
+    const long quarter = ((std::lround(screenAngle / 90) % 4) + 4) % 4;
+    // Top to the left, raising it (beta grows) turns the wheel right; top to
+    // the right, the same raise turns it left. Upright, gamma grows tipping right.
+    const double across = quarter == 1 ? beta : quarter == 3 ? -beta : quarter == 0 ? gamma : -gamma;
+    if (!std::isfinite(across)) return 0;
+    const double past = std::fabs(across) - kTiltDeadZone;
+    if (past <= 0) return 0;
+    const double amount = std::min(1.0, past / (kTiltFullLock - kTiltDeadZone));
+    return static_cast<float>(across < 0 ? -amount : amount);
+}
+
+void WebInput::orientation(double beta, double gamma, double screenAngle) {
+    const float steer = std::round(tiltSteer(beta, gamma, screenAngle) * 128) / 128;
+    if (!sensor_) orientationSensor(true);
+    if (steer == tilt_) return;
+    tilt_ = steer;
+    to_.tilt(steer);
+}
+
+void WebInput::orientationSensor(bool present) {
+    if (present == sensor_) return;
+    sensor_ = present;
+    tilt_ = 0;
+    to_.tiltSensor(present);
+}
+
 void WebInput::back() { to_.press(Key::Escape); }
 
 void WebInput::releaseAll() {

@@ -45,16 +45,36 @@ public:
     /// fingers lifted (cancelled), since their ends will never arrive.
     void releaseAll();
 
+    /// Tilt steering: the device held like a wheel. The screen's orientation
+    /// angle (`screen.orientation.angle`, degrees: 90 with the device's top to
+    /// the left, 270 or -90 with it to the right, 0 or 180 upright) picks the
+    /// axis that runs across the screen: front-to-back tilt (`beta`) in
+    /// landscape, side-to-side (`gamma`) upright. Within the dead zone of level
+    /// it is 0, then grows evenly to full lock; -1 full left .. +1 full right.
+    /// An angle that is not a number (a sensor that reports none) is level.
+    static constexpr double kTiltDeadZone = 3;   // degrees
+    static constexpr double kTiltFullLock = 27;  // degrees
+    static float tiltSteer(double beta, double gamma, double screenAngle);
+    /// A `deviceorientation` event: its steering goes to the game when it
+    /// changed by a step (1/128 of full lock), so a still phone records nothing.
+    void orientation(double beta, double gamma, double screenAngle);
+    /// Whether the device reports its orientation (or will, once allowed).
+    void orientationSensor(bool present);
+
     /// Fingers down now.
     int fingersDown() const { return static_cast<int>(fingers_.size()); }
 
-private:
+    /// CSS pixels of the canvas in the engine's screen units.
     Vec2 toScreen(double x, double y) const;
+
+private:
     InputRecorder& to_;
     double toScreen_ = 1;
     std::map<long, int> fingers_;  // touch identifier -> pointer id
     bool mouseDown_ = false;
     bool held_[static_cast<int>(Key::Count)] = {};
+    float tilt_ = 0;
+    bool sensor_ = false;
 };
 
 }  // namespace rd::web

@@ -62,6 +62,51 @@ EM_JS(void, revduel_safe_area, (double* out), {
     for (let i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = edges[i];
 });
 
+// The device's orientation, for tilt steering. A desktop browser knows the
+// event but has no sensor: it sends, if anything, one event of nulls, and the
+// game's switch stays hidden; the first event with angles shows it. A browser
+// that asks the player first (Safari on a phone) reports nothing until
+// allowed: the sensor counts as there, and the tap that switches tilt on asks
+// (revduel_ask_for_tilt).
+EM_JS(void, revduel_listen_for_tilt, (), {
+    const E = window.DeviceOrientationEvent;
+    if (!E) return;
+    const asks = typeof E.requestPermission === 'function';
+    Module.revduelTilt = {asks: asks, asked: false};
+    const angle = () => {
+        if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
+        return typeof window.orientation === 'number' ? window.orientation : 0;
+    };
+    const number = (v) => (typeof v === 'number' ? v : NaN);
+    window.addEventListener('deviceorientation', (e) => {
+        if (e.beta === null && e.gamma === null) return;
+        Module._revduel_orientation(number(e.beta), number(e.gamma), angle());
+    });
+    // Asked outside a gesture, a browser that needs none answers at once and
+    // its events tell; one that wants a tap refuses, and the sensor counts as
+    // there until the player says no.
+    if (!asks) return;
+    try {
+        E.requestPermission().then((answer) => { Module.revduelTilt.asks = false; }, () => Module._revduel_tilt_sensor(1));
+    } catch (e) {
+        Module._revduel_tilt_sensor(1);
+    }
+});
+
+// Inside a tap's handler, where the browser allows the question: a refusal
+// takes the switch away again.
+EM_JS(void, revduel_ask_for_tilt, (), {
+    const t = Module.revduelTilt;
+    if (!t || !t.asks || t.asked) return;
+    t.asked = true;
+    const refused = () => Module._revduel_tilt_sensor(0);
+    try {
+        DeviceOrientationEvent.requestPermission().then((answer) => { if (answer !== 'granted') refused(); }, refused);
+    } catch (e) {
+        refused();
+    }
+});
+
 EM_JS(void, revduel_sound_hint, (int show), {
     const hint = document.getElementById('sound-hint');
     if (hint) hint.hidden = !show;
@@ -155,6 +200,13 @@ struct Page {
         const auto unit = [&](double css) { return static_cast<float>(css * sh / h); };
         const Insets insets{unit(edges[0]), unit(edges[1]), unit(edges[2]), unit(edges[3])};
         if (!(insets == engine.screen().safeArea())) engine.screen().setSafeArea(insets);
+    }
+
+    /// A tap's end at CSS pixels (x, y): where it switches tilt steering on,
+    /// the browser may want the player's leave for the sensor, asked now.
+    void tapEnded(double x, double y) {
+        const Rect area = engine.tilt().askArea();
+        if (area.w > 0 && area.contains(input.toScreen(x, y))) revduel_ask_for_tilt();
     }
 
     /// The first gesture: sound may start, and on a touch screen full screen.
@@ -254,6 +306,8 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         if (!t.isChanged) continue;
         page->input.touch(phase, t.identifier, static_cast<double>(t.targetX),
                           static_cast<double>(t.targetY));
+        if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+            page->tapEnded(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
     }
     // Browsers allow sound and full screen on a touch's end, not its start.
     if (type == EMSCRIPTEN_EVENT_TOUCHEND) page->gesture(true);
@@ -269,7 +323,10 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
                                                                   : PointerPhase::Move;
     page->input.mouse(phase, phase == PointerPhase::Move ? -1 : e->button, static_cast<double>(e->targetX),
                       static_cast<double>(e->targetY));
-    if (type == EMSCRIPTEN_EVENT_MOUSEUP) page->gesture(false);
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        page->tapEnded(static_cast<double>(e->targetX), static_cast<double>(e->targetY));
+        page->gesture(false);
+    }
     return EM_TRUE;
 }
 
@@ -342,6 +399,7 @@ bool startPage(Engine& engine, const PageOptions& options) {
     emscripten_set_webglcontextrestored_callback(canvas, page, EM_FALSE, onContextRestored);
     if (!options.frozen) {
         revduel_listen_for_back();
+        revduel_listen_for_tilt();
         revduel_sound_hint(1);
     }
     EmscriptenVisibilityChangeEvent visibility;
@@ -364,6 +422,19 @@ EMSCRIPTEN_KEEPALIVE void revduel_back() {
 /// Runs runner lines against the live game (`print race`, say) and returns
 /// what they print; the page's tests read the game's state through it. The
 /// string lives until the next call.
+/// A `deviceorientation` event's angles (degrees; NaN for one it lacks) and
+/// the screen's orientation angle.
+EMSCRIPTEN_KEEPALIVE void revduel_orientation(double beta, double gamma, double screenAngle) {
+    if (rd::web::thePage && !rd::web::thePage->options.frozen)
+        rd::web::thePage->input.orientation(beta, gamma, screenAngle);
+}
+
+/// The sensor there (it will report once allowed) or not (the player refused it).
+EMSCRIPTEN_KEEPALIVE void revduel_tilt_sensor(int present) {
+    if (rd::web::thePage && !rd::web::thePage->options.frozen)
+        rd::web::thePage->input.orientationSensor(present != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE const char* revduel_run(const char* lines) {
     static std::string printed;
     if (!rd::web::thePage) return "";
