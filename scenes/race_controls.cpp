@@ -171,15 +171,16 @@ ObjectRef addHud(SceneObject& canvas) {
 }
 
 /// Tilt steering's switch, a thumb's reach above the steering buttons and as
-/// wide as both: the steering thumb finds it without looking.
+/// wide as both: the steering thumb finds it without looking. 132 high is
+/// about 48 CSS pixels on a phone 390 high held landscape, a thumb's target.
 Ref<Toggle> addTiltSwitch(SceneObject& driving) {
     auto holder = driving.createChild("Tilt");
-    place(*holder, pinned(edge::bottomLeft, {40, -262}, {420, 120}));
+    place(*holder, pinned(edge::bottomLeft, {40, -262}, {420, 132}));
     auto tilt = holder->addComponent<TiltSwitch>();
     auto panel = holder->createChild("Panel");
     place(*panel, RectLayout::fill());
     panel->addComponent<Image>()->color = {0.05f, 0.06f, 0.08f, 0.72f};
-    addText(*panel, "Label", "TILT STEER", TextStyle::Button, box({3 * kUnit, 0}, {240, 120}), 0);
+    addText(*panel, "Label", "TILT STEER", TextStyle::Button, box({3 * kUnit, 0}, {240, 132}), 0);
     auto toggle = panel->createChild("TiltToggle")->addComponent<Toggle>();
     place(toggle->object(), RectLayout::fill());
     tilt->toggle = toggle;
