@@ -34,6 +34,19 @@ constexpr double kFadeDeadlineSeconds = 0.25;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
+/// Air dulls what comes from far away: nothing is taken out up to this
+/// distance, then the low-pass's corner falls as one over the distance beyond
+/// it, from 20 kHz here through about 12 kHz at 50 m and 7 kHz at 100 m to
+/// 3.7 kHz at 200 m. Only the level said how far a car was; now its tone does too.
+constexpr float kAirClearDistance = 25;
+constexpr float kAirHalvingDistance = 40;  // this far beyond the clear distance the corner is at half
+constexpr float kAirCornerNear = 20000;
+
+float airCutoff(float distance) {
+    if (!(distance > kAirClearDistance)) return 22000;  // no filter
+    return kAirCornerNear / (1 + (distance - kAirClearDistance) / kAirHalvingDistance);
+}
+
 /// A clip the mixer can play: mono or stereo, with at least one frame.
 bool playable(const AudioClip* c) {
     if (!c) return false;
@@ -361,9 +374,12 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
 
     float att = 0, panL = 1, panR = 1;
     double doppler = 1;
+    float air = 22000;
     if (blend > 0 && hasListener_) {
         const Vec3 rel = p - listenerPos_;
         const float d = rel.length();
+        // (What is partly heard as if it were at the listener is dulled as if that much nearer.)
+        air = airCutoff(blend * d);
         att = rolloffGain(s.rolloff, d, std::max(0.0f, s.minDistance), s.maxDistance);
         if (d > 1e-4f) {
             const Vec3 u = rel * (1 / d);
@@ -404,7 +420,8 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
     const double step = rateRatio * std::max(0.0f, s.pitch) * doppler;
     v.step = std::isfinite(step) ? std::clamp(step, 0.0, kMaxPitchStep) : 0.0;
 
-    const float cutoff = s.lowPassCutoff;
+    // The source's own low-pass and the air's are one filter: the lower corner.
+    const float cutoff = std::isnan(s.lowPassCutoff) ? s.lowPassCutoff : std::min(s.lowPassCutoff, air);
     v.filter = cutoff < 20000;
     // The coefficients follow the cut-off alone: worked out again only when it moves.
     if (v.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {

@@ -168,8 +168,7 @@ void MixerDevice::follow(Voice& v, const VoiceParams& p, int rampFrames, bool fr
     v.stepTarget = p.step > 0 ? std::min(p.step, kMaxPitchStep) : 0.0;
     v.stepDelta = (v.stepTarget - v.step) / rampFrames;
     v.gainLeft = rampFrames;
-    if (p.filter && !v.filter)
-        for (int ch = 0; ch < 2; ++ch) v.ic1[ch] = v.ic2[ch] = 0;
+    if (p.filter && !v.filter) v.primeFilter = true;
     v.filter = p.filter && std::isfinite(p.a1) && std::isfinite(p.a2) && std::isfinite(p.a3);
     v.a1 = p.a1;
     v.a2 = p.a2;
@@ -367,6 +366,13 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         if (v.filter) {
             // A two-pole state-variable low-pass: one frame needs the last, so it stays a plain loop.
             float ic1 = v.ic1[ch], ic2 = v.ic2[ch];
+            if (v.primeFilter) {
+                // Taken in on a sound under way (a car that has just gone far
+                // enough for the air to dull it): settled on its first sample,
+                // so that it does not step in from silence.
+                ic1 = 0;
+                ic2 = n > 0 ? y[0] : 0;
+            }
             const float a1 = v.a1, a2 = v.a2, a3 = v.a3;
             for (int k = 0; k < n; ++k) {
                 const float v3 = y[k] - ic2;
@@ -380,6 +386,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
             v.ic2[ch] = ic2;
         }
     }
+    v.primeFilter = false;
 
     MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
     if (channels == 2)

@@ -113,6 +113,7 @@ private:
         float env = 1, envDelta = 0;
         int envLeft = 0;
         bool filter = false;
+        bool primeFilter = false;  // the filter has just come in: it starts where the sound is
         float a1 = 0, a2 = 0, a3 = 0;
         float ic1[2] = {0, 0}, ic2[2] = {0, 0};
     };

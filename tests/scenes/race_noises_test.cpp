@@ -106,6 +106,43 @@ TEST(RaceNoises, AnOpponentHeardFromTheCockpitIsACarOutsideFarUnderTheOwnEngine)
     }
 }
 
+/// The level of `x` between two corners, dB (two second-order filters each side).
+double bandDb(const std::vector<float>& x, float fromHz, float toHz) {
+    using rd::synth::Biquad;
+    Biquad h1 = Biquad::highPass(fromHz), h2 = Biquad::highPass(fromHz);
+    Biquad l1 = Biquad::lowPass(toHz), l2 = Biquad::lowPass(toHz);
+    std::vector<float> band(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) band[i] = l2(l1(h2(h1(x[i]))));
+    return rdtest::db(rdtest::rms(band));
+}
+
+TEST(RaceNoises, AFarOpponentSoundsDullerNotOnlyQuieter) {
+    // The opponent revving on the first straight, ahead of the player's car,
+    // heard from the chase view with nothing else sounding: its highs against
+    // its body, near and far.
+    auto balance = [](float ahead) -> double {
+        Heard h;
+        h.load("race");
+        rdtest::skipRaceStart(h.engine);
+        h.seconds(1.5);  // the opponent comes alive at one second
+        musicGroup(h.engine).volume = 0;
+        h.engine.find(kCar + "/EngineSounds")->setActive(false);
+        h.engine.find(kCar + "/SoundEffects")->setActive(false);
+        h.car(kRival).controlSource()->setEnabled(false);
+        const VehiclePose grid = h.car(kCar).currentPose();
+        h.car(kRival).placeAt({grid.position + Vec3{0, 0, ahead}, 0});
+        h.seconds(1);
+        const double from = h.now();
+        h.seconds(1.5);
+        const auto x = rdtest::slice(h.out.mono(), from, h.now());
+        return bandDb(x, 6000, 16000) - bandDb(x, 150, 1000);
+    };
+    // (Much farther, an idling car is too faint to be played at all.)
+    const double nearBy = balance(20), far = balance(150);
+    EXPECT_LT(far, nearBy - 6) << "highs against body: " << nearBy << " dB at 20 m, " << far
+                               << " dB at 150 m";
+}
+
 TEST(RaceNoises, TheMusicStepsBackAFewDecibelsWhileThePlayersEnginePulls) {
     Heard h;
     h.load("race");
