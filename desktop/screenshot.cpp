@@ -1,6 +1,7 @@
 #include "desktop/screenshot.h"
 
 #include "desktop/context.h"
+#include "desktop/fonts.h"
 #include "render/renderer.h"
 
 namespace rd::desk {
@@ -22,7 +23,7 @@ std::string Screenshots::open() {
     std::string error;
     context_ = GlContext::open(options, error);
     if (!context_) return "no offscreen OpenGL ES 3.0 context: " + error;
-    renderer_ = std::make_unique<Renderer>();
+    renderer_ = std::make_unique<Renderer>(fontFilesThroughSdl);
     if (!renderer_->text().ok()) return renderer_->text().error();
     renderer_->setObserver(observer_);
     return "";

@@ -13,6 +13,7 @@
 #include "desktop/audio_device.h"
 #include "desktop/context.h"
 #include "desktop/events.h"
+#include "desktop/fonts.h"
 #include "desktop/frontend.h"
 #include "desktop/input.h"
 #include "engine/engine.h"
@@ -59,7 +60,7 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
     }
     // Smaller than this, a 4:3 layout's text and buttons are too small to use.
     SDL_SetWindowMinimumSize(context->window(), 640, 400);
-    auto renderer = std::make_unique<Renderer>();
+    auto renderer = std::make_unique<Renderer>(fontFilesThroughSdl);
     if (!renderer->text().ok()) {
         err << "revduel: " << renderer->text().error() << '\n';
         return 1;
@@ -139,7 +140,7 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
                 // on where it was.
                 context->adoptCurrent();
                 renderer.reset();
-                renderer = std::make_unique<Renderer>();
+                renderer = std::make_unique<Renderer>(fontFilesThroughSdl);
                 renderer->setObserver(&observer);
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());

@@ -16,6 +16,7 @@ const Color kTrim = rgb(0.07f, 0.07f, 0.08f);
 const Color kHeadlight = rgb(1.0f, 0.96f, 0.80f);
 const Color kTailLight = rgb(0.85f, 0.06f, 0.05f);
 const Color kWhite = rgb(1, 1, 1);
+const Color kRiser = rgb(0.55f, 0.56f, 0.6f);
 
 /// A small deterministic hash in 0..1: scenery must not draw on the game's random numbers.
 float hash01(std::uint32_t n) {
@@ -292,7 +293,9 @@ float turning(const std::vector<Sample>& line, std::size_t i) {
     return 1 - dot(r0, r1);
 }
 
-void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::uint32_t seed) {
+void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::uint32_t seed,
+                Detail detail) {
+    const bool far = detail != Detail::Full;
     const Vec3 f{-s.right.z, 0, s.right.x};  // along the track
     auto place = [&](float across, float y, float alongBy) {
         return Vec3{s.p.x, y, s.p.z} + s.right * across + f * alongBy;
@@ -304,25 +307,57 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
         // Riser and tread, then the crowd as coloured blocks on the tread.
         const std::size_t riser = m.vertices.size();
         m.quad(place(a0, y - 1.0f, 0), place(a0, y - 1.0f, length), place(a0, y, length), place(a0, y, 0),
-               rgb(0.55f, 0.56f, 0.6f));
+               kRiser);
         m.bothSides(riser);  // glimpsed through the stand's open ends from behind
         m.flatQuad(place(a0, y, 0), place(a1, y, 0), place(a1, y, length), place(a0, y, length),
                    rgb(0.68f, 0.69f, 0.72f));
+        // Each seat's spectator, or none (the riser behind shows through).
+        std::vector<std::pair<float, Color>> seats;
         for (float z = 0.4f; z < length - 0.4f; z += 0.9f) {
             const std::uint32_t h =
                 seed * 7919u + static_cast<std::uint32_t>(k * 1000) + static_cast<std::uint32_t>(z * 10);
-            if (hash01(h) < 0.25f) continue;
-            const Color shirt =
-                rgb(0.3f + 0.7f * hash01(h + 1), 0.2f + 0.7f * hash01(h + 2), 0.2f + 0.7f * hash01(h + 3));
-            // A spectator is a front and a top: the back of a stand is never seen.
-            const Vec3 c = place(a0 + 0.7f, y, z);
-            const Vec3 across = s.right * 0.3f, along = f * 0.3f, up{0, 0.9f, 0};
+            const bool empty = hash01(h) < 0.25f;
+            seats.push_back({z, empty ? kRiser
+                                      : rgb(0.3f + 0.7f * hash01(h + 1), 0.2f + 0.7f * hash01(h + 2),
+                                            0.2f + 0.7f * hash01(h + 3))});
+        }
+        const Vec3 across = s.right * 0.3f, up{0, 0.9f, 0};
+        // A spectator is a front and a top: the back of a stand is never seen.
+        // Far off the top is seen edge on and left out.
+        auto block = [&](float z0, float z1, Color c0, Color c1) {
+            const Vec3 p0 = place(a0 + 0.7f, y, z0), p1 = place(a0 + 0.7f, y, z1);
             const std::size_t front = m.vertices.size();
-            m.quad(c - across - along, c - across + along, c - across + along + up, c - across - along + up,
-                   shirt);
+            m.quad(p0 - across, p1 - across, p1 - across + up, p0 - across + up, c0);
             m.turnToward(front, s.right * -1.0f);
-            m.flatQuad(c - across - along + up, c + across - along + up, c + across + along + up,
-                       c - across + along + up, shirt);
+            if (!far) m.flatQuad(p0 - across + up, p0 + across + up, p1 + across + up, p1 - across + up, c0);
+            // Shaded from one end to the other: the colours of the seats there.
+            for (std::size_t i = front; i < m.vertices.size(); ++i) {
+                Vertex3& v = m.vertices[i];
+                const Vec3 at{v.px - p0.x, 0, v.pz - p0.z};
+                const Color c = dot(at, f) > (z1 - z0) / 2 ? c1 : c0;
+                v.r = c.r, v.g = c.g, v.b = c.b;
+            }
+        };
+        if (!far) {
+            for (const auto& [z, shirt] : seats)
+                if (!(shirt == kRiser)) block(z - 0.3f, z + 0.3f, shirt, shirt);
+        } else {
+            // Far off, four seats (eight further still) are one front whose
+            // ends take the mean of their halves' seats, a third of it the
+            // riser seen between them.
+            const std::size_t group = detail == Detail::Distant ? 8 : 4;
+            auto mean = [&](std::size_t i, std::size_t j) {
+                float r = 0, g = 0, b = 0;
+                for (std::size_t k2 = i; k2 <= j; ++k2)
+                    r += seats[k2].second.r, g += seats[k2].second.g, b += seats[k2].second.b;
+                const float w = 2.0f / 3 / static_cast<float>(j - i + 1);
+                return rgb(r * w + kRiser.r / 3, g * w + kRiser.g / 3, b * w + kRiser.b / 3);
+            };
+            for (std::size_t i = 0; i < seats.size(); i += group) {
+                const std::size_t j = std::min(i + group - 1, seats.size() - 1), mid = i + (j - i) / 2;
+                block(seats[i].first - 0.3f, seats[j].first + 0.3f, mean(i, mid),
+                      mean(std::min(mid + 1, j), j));
+            }
         }
     }
     const float back = from + static_cast<float>(steps) * 1.6f;
@@ -341,13 +376,28 @@ void grandstand(MeshBuilder& m, const Sample& s, float from, float length, std::
               rgb(0.3f, 0.3f, 0.32f));
 }
 
-void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack) {
+void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack, bool far) {
     const Color steel = rgb(0.42f, 0.44f, 0.47f);
-    m.cylinderY(base, 0.14f, 0.1f, 11, steel, 6);
+    m.cylinderY(base, 0.14f, 0.1f, 11, steel, far ? 4 : 6);
     const Vec3 head = base + Vec3{0, 11, 0} + towardTrack * 2.2f;
+    const std::size_t arm = m.vertices.size();
     m.box(base + Vec3{0, 11, 0} + towardTrack * 1.1f,
           {0.08f + std::fabs(towardTrack.x) * 1.1f, 0.08f, 0.08f + std::fabs(towardTrack.z) * 1.1f}, steel);
+    // Far off the arm is its two long sides and the head has neither top nor
+    // bottom (the glow covers that): the rest is under a pixel wide there or
+    // seen from above, which only the top-down view does, from close by.
+    if (far) {
+        std::vector<Vertex3> sides;
+        for (std::size_t i = arm; i < m.vertices.size(); i += 3)
+            if (std::fabs(m.vertices[i].nx * towardTrack.x + m.vertices[i].nz * towardTrack.z) < 0.5f &&
+                std::fabs(m.vertices[i].ny) < 0.5f)
+                sides.insert(sides.end(), m.vertices.begin() + static_cast<std::ptrdiff_t>(i),
+                             m.vertices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        m.vertices.resize(arm);
+        m.vertices.insert(m.vertices.end(), sides.begin(), sides.end());
+    }
     m.box(head, {0.5f, 0.14f, 0.5f}, steel);
+    if (far) m.vertices.resize(m.vertices.size() - 12);  // the box's last two faces: top, bottom
     MeshBuilder glow;
     glow.quad(head + Vec3{-0.42f, -0.15f, -0.42f}, head + Vec3{0.42f, -0.15f, -0.42f},
               head + Vec3{0.42f, -0.15f, 0.42f}, head + Vec3{-0.42f, -0.15f, 0.42f}, rgb(1, 0.95f, 0.7f), 0,
@@ -355,9 +405,18 @@ void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack) {
     m.vertices.insert(m.vertices.end(), glow.vertices.begin(), glow.vertices.end());
 }
 
-void tree(MeshBuilder& m, Vec3 base, float size, float shade) {
-    m.cylinderY(base, 0.25f * size, 0.18f * size, 2.2f * size, rgb(0.36f, 0.25f, 0.15f), 4);
+void tree(MeshBuilder& m, Vec3 base, float size, float shade, Detail detail) {
     const Color leaf = rgb(0.12f + 0.08f * shade, 0.36f + 0.16f * shade, 0.14f + 0.05f * shade);
+    if (detail != Detail::Full) {
+        // One cone over both tiers' outline (five sides, four further still),
+        // on a trunk that is a three-sided spike as wide as the trunk where it
+        // meets the ground.
+        m.cylinderY(base, 0.3f * size, 0, 2.4f * size, rgb(0.36f, 0.25f, 0.15f), 3);
+        m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 5.2f * size, leaf,
+                    detail == Detail::Distant ? 4 : 5);
+        return;
+    }
+    m.cylinderY(base, 0.25f * size, 0.18f * size, 2.2f * size, rgb(0.36f, 0.25f, 0.15f), 4);
     m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 4.2f * size, leaf, 7);
     m.cylinderY(base + Vec3{0, 3.4f * size, 0}, 1.6f * size, 0, 3.4f * size, leaf, 7);
 }
@@ -392,35 +451,69 @@ Sample sampleAlong(const std::vector<Sample>& line, float along) {
 }  // namespace
 
 std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
-                             float barrierOffset, float startLine) {
+                             float barrierOffset, float startLine, Detail detail) {
     MeshBuilder m;
+    const bool far = detail != Detail::Full;
     // Grass in mown stripes, so the ground itself shows speed.
     const float tile = 24, extent = 600;
-    for (float x = -extent; x < extent; x += tile)
-        for (float z = -extent; z < extent; z += tile) {
-            const bool light =
-                (static_cast<int>(std::floor(x / tile)) + static_cast<int>(std::floor(z / tile))) % 2 == 0;
-            m.flatQuad({x, 0, z}, {x + tile, 0, z}, {x + tile, 0, z + tile}, {x, 0, z + tile},
-                       light ? rgb(0.30f, 0.52f, 0.22f) : rgb(0.26f, 0.47f, 0.19f));
-        }
+    const Color lightGrass = rgb(0.30f, 0.52f, 0.22f), darkGrass = rgb(0.26f, 0.47f, 0.19f);
+    // Tiles are cut where the cells the stadium is split into meet, so that
+    // a cell's grass is its whole square in every detail: in distant detail it
+    // is that square in the stripes' mean colour, and beside a cell drawn in
+    // full it leaves neither a gap nor an overlap.
+    if (detail == Detail::Distant) {
+        const Color mean{(lightGrass.r + darkGrass.r) / 2, (lightGrass.g + darkGrass.g) / 2,
+                         (lightGrass.b + darkGrass.b) / 2, 1};
+        for (float x = -extent; x < extent; x += kStadiumCell)
+            for (float z = -extent; z < extent; z += kStadiumCell)
+                m.flatQuad({x, 0, z}, {x + kStadiumCell, 0, z}, {x + kStadiumCell, 0, z + kStadiumCell},
+                           {x, 0, z + kStadiumCell}, mean);
+    } else {
+        std::vector<float> at;
+        for (float x = -extent; x < extent; x += tile) at.push_back(x);
+        for (float x = -extent; x <= extent; x += kStadiumCell) at.push_back(x);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        for (std::size_t i = 0; i + 1 < at.size(); ++i)
+            for (std::size_t j = 0; j + 1 < at.size(); ++j) {
+                const float x = at[i], z = at[j];
+                const bool light =
+                    (static_cast<int>(std::floor(x / tile)) + static_cast<int>(std::floor(z / tile))) % 2 ==
+                    0;
+                m.flatQuad({x, 0, z}, {at[i + 1], 0, z}, {at[i + 1], 0, at[j + 1]}, {x, 0, at[j + 1]},
+                           light ? lightGrass : darkGrass);
+            }
+    }
     if (line.size() < 3) return m.vertices;
 
     const std::size_t n = line.size();
     const float hw = halfWidth;
-    for (std::size_t i = 0; i < n; ++i) {
+    // The tarmac, its lines and the walls change colour every second segment
+    // at most, so two segments are one where the track runs straight (the same
+    // picture) and, far off, everywhere (a chord a few centimetres inside the
+    // curve). The kerbs change colour every segment and keep them all.
+    auto runsStraight = [&](std::size_t i) { return turning(line, i) < 0.0002f; };
+    for (std::size_t i = 0, step = 1; i < n; i += step) {
+        step = i % 2 == 0 && i + 1 < n && (far || (runsStraight(i) && runsStraight(i + 1))) ? 2 : 1;
         const Sample& a = line[i];
-        const Sample& b = line[(i + 1) % n];
+        const Sample& b = line[(i + step) % n];
         const bool dark = (i / 2) % 2 == 0;
         strip(m, a, b, -hw, hw, 0.02f, dark ? rgb(0.23f, 0.23f, 0.25f) : rgb(0.25f, 0.25f, 0.27f));
         strip(m, a, b, -hw + 0.3f, -hw + 0.6f, 0.03f, rgb(0.93f, 0.93f, 0.9f));
         strip(m, a, b, hw - 0.6f, hw - 0.3f, 0.03f, rgb(0.93f, 0.93f, 0.9f));
         if (i % 4 < 2) strip(m, a, b, -0.12f, 0.12f, 0.03f, rgb(0.85f, 0.85f, 0.8f));  // dashed centre line
         // Kerbs where the track turns, a sand verge elsewhere.
-        const bool kerb = turning(line, i) > 0.0005f;
-        const Color kerbColor = (i % 2 == 0) ? rgb(0.86f, 0.1f, 0.08f) : rgb(0.95f, 0.95f, 0.95f);
-        for (float side : {-1.0f, 1.0f}) {
-            if (kerb) strip(m, a, b, side * hw, side * (hw + vergeWidth), 0.035f, kerbColor);
-            else strip(m, a, b, side * hw, side * (hw + vergeWidth), 0.025f, rgb(0.62f, 0.56f, 0.42f));
+        auto kerbAt = [&](std::size_t k) { return turning(line, k) > 0.0005f; };
+        const bool oneVerge = step == 2 && !kerbAt(i) && !kerbAt(i + 1);
+        for (std::size_t k = i; k < i + step; k += oneVerge ? 2 : 1) {
+            const Sample& ka = line[k];
+            const Sample& kb = line[(k + (oneVerge ? 2 : 1)) % n];
+            const bool kerb = kerbAt(k);
+            const Color kerbColor = (k % 2 == 0) ? rgb(0.86f, 0.1f, 0.08f) : rgb(0.95f, 0.95f, 0.95f);
+            for (float side : {-1.0f, 1.0f}) {
+                if (kerb) strip(m, ka, kb, side * hw, side * (hw + vergeWidth), 0.035f, kerbColor);
+                else strip(m, ka, kb, side * hw, side * (hw + vergeWidth), 0.025f, rgb(0.62f, 0.56f, 0.42f));
+            }
         }
         // Barriers: a low wall each side, panels alternating white and red.
         for (float side : {-1.0f, 1.0f}) {
@@ -432,6 +525,7 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
             const std::size_t face = m.vertices.size();
             m.quad(a0, b0, b1, a1, wall);
             m.bothSides(face);
+            if (far) continue;
             const std::size_t top = m.vertices.size();
             const Vec3 a2 = offset(a, d + side * 0.4f, 1.0f), b2 = offset(b, d + side * 0.4f, 1.0f);
             m.quad(a1, b1, b2, a2, rgb(0.7f, 0.7f, 0.72f));
@@ -470,12 +564,12 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
         const bool straight = turning(line, i) < 0.0002f;
         if (s.along - lastLamp > 38) {
             lastLamp = s.along;
-            lampPost(m, offset(s, hw + 9, 0), s.right * -1.0f);
-            lampPost(m, offset(s, -(hw + 9), 0), s.right);
+            lampPost(m, offset(s, hw + 9, 0), s.right * -1.0f, far);
+            lampPost(m, offset(s, -(hw + 9), 0), s.right, far);
         }
         if (straight && s.along - lastStand > 70 && i + 12 < n && turning(line, i + 12) < 0.0002f) {
             lastStand = s.along;
-            grandstand(m, s, hw + 12, 40, static_cast<std::uint32_t>(++stand));
+            grandstand(m, s, hw + 12, 40, static_cast<std::uint32_t>(++stand), detail);
         }
     }
     // Trees on a jittered grid, away from the track and the stands.
@@ -488,7 +582,7 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
             float nearest = 1e9f;
             for (std::size_t i = 0; i < n; i += 2) nearest = std::min(nearest, (p - line[i].p).length());
             if (nearest < hw + 26 || nearest > 220) continue;
-            tree(m, p, 1.0f + hash01(h + 17) * 0.9f, hash01(h + 19));
+            tree(m, p, 1.0f + hash01(h + 17) * 0.9f, hash01(h + 19), detail);
         }
     return m.vertices;
 }
@@ -554,7 +648,11 @@ std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float s
         }
     }
     std::vector<Chunk> out;
-    for (auto& [key, c] : cells) out.push_back(std::move(c));
+    for (auto& [key, c] : cells) {
+        c.cellX = key.first;
+        c.cellZ = key.second;
+        out.push_back(std::move(c));
+    }
     return out;
 }
 

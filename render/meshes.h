@@ -55,12 +55,26 @@ std::vector<Vertex3> carBody(BodyStyle bodyStyle, WheelLayout& wheels);
 /// A wheel: tyre, rim and a pale spoke, so that it is seen to turn.
 std::vector<Vertex3> wheel(const WheelLayout& wheels);
 
+/// The side of the square cells the stadium is cut into, metres: what is out
+/// of view is left out, and each is drawn in the detail its distance asks.
+inline constexpr float kStadiumCell = 60;
+
+/// How finely the stadium is built. `Far` is the same stadium with fewer
+/// triangles, for parts far enough from the eye that what it leaves out spans
+/// a pixel or two: a tree is one five-sided cone on a three-sided spike, a
+/// tier of the crowd a few fronts shaded as its spectators, a lamp post boxes
+/// without the faces seen only from close by, the barrier tops (seen edge on)
+/// left out, and the tarmac, walls and verges one segment for two of the
+/// centre line's. `Distant` is `Far` with the grass of each cell one face in
+/// the mean of its mown stripes, for where they are under a pixel tall.
+enum class Detail { Full, Far, Distant };
+
 /// The static world along a closed track's smoothed centre line: tarmac
 /// `halfWidth` either side, kerbs or verges `vergeWidth` wide beyond it, the
 /// barrier walls' faces `barrierOffset` from the centre line, and the start and
 /// finish line across the tarmac `startLine` metres along the centre line.
 std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWidth, float vergeWidth,
-                             float barrierOffset, float startLine = 0);
+                             float barrierOffset, float startLine = 0, Detail detail = Detail::Full);
 
 /// The garage: a lit floor with two turntables at `left` and `right`.
 std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);
@@ -69,6 +83,8 @@ std::vector<Vertex3> showroomFloor(Vec3 left, Vec3 right);
 struct Chunk {
     std::vector<Vertex3> vertices;
     Vec3 min, max;
+    /// Which cell: the same place in two builds of one world has the same cell.
+    int cellX = 0, cellZ = 0;
 };
 /// The triangles of `vertices` in square cells of `size` metres (by their centres).
 std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size);

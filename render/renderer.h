@@ -99,9 +99,11 @@ private:
     Batch2D batch_;
     TextCache text_;
     /// The stadium: one mesh uploaded once, in parts by place, so that what is
-    /// out of view is left out and each run of parts in view is one draw.
+    /// out of view is left out and each run of parts in view is one draw. Each
+    /// part is there in each detail (all the full parts, then all the far ones
+    /// in the same order, then the distant ones), so that runs of any are one draw.
     struct WorldPart {
-        int first, corners;
+        int first[3], corners[3];
         Vec3 min, max;
     };
     Mesh world_;

@@ -61,17 +61,18 @@ int nextCodePoint(const std::string& s, std::size_t& i) {
 
 }  // namespace
 
-FontFiles readFontFiles(const std::string& regular, const std::string& bold) {
+FontFiles readFontFiles(const std::string& regular, const std::string& bold, const FileReader& reader) {
+    const FileReader& read = reader ? reader : FileReader(readWhole);
     FontFiles files;
     if (regular.empty()) {
         files.error = "no DejaVu Sans font found (install fonts-dejavu-core or set REVDUEL_FONT)";
         return files;
     }
-    if (!readWhole(regular, files.regular)) {
+    if (!read(regular, files.regular)) {
         files.error = regular + ": cannot be read";
         return files;
     }
-    if (bold.empty() || !readWhole(bold, files.bold)) files.bold = files.regular;
+    if (bold.empty() || !read(bold, files.bold)) files.bold = files.regular;
     return files;
 }
 

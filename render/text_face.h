@@ -20,8 +20,11 @@ using FontSource = std::function<FontFiles()>;
 /// The DejaVu Sans file (bold or regular) among the system's fonts or at
 /// REVDUEL_FONT, or "" when none is installed.
 std::string findFont(bool bold);
-/// The files at these paths (the bold face falls back to the regular one).
-FontFiles readFontFiles(const std::string& regular, const std::string& bold);
+/// Reads a whole file into `bytes`; false when it cannot be had.
+using FileReader = std::function<bool(const std::string& path, std::vector<unsigned char>& bytes)>;
+/// The files at these paths (the bold face falls back to the regular one),
+/// read by `read`, or by the standard library's streams without one.
+FontFiles readFontFiles(const std::string& regular, const std::string& bold, const FileReader& read = {});
 /// The desktop's source: findFont's files.
 FontFiles systemFontFiles();
 

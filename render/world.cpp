@@ -5,6 +5,7 @@
 // the scene.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/drawing.h"
 #include "platform/race.h"
@@ -35,8 +36,16 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
     return true;
 }
 
-/// The side of the square cells the stadium is cut into for culling, metres.
-float kWorldCell = 60;
+/// How far from the eye a part of the stadium is drawn in far detail, and in
+/// distant detail, metres (to its nearest point). At 1080 lines the 60-degree
+/// view has 935 pixels a metre at 1 m. Beyond 100 m what far detail changes is
+/// a pixel or two there: a tree's five-sided cone for its two seven-sided
+/// tiers differs at its outline by a tenth of its 3 m radius, a lamp post's arm
+/// is 0.16 m thick, four spectators 0.6 m wide are one front shaded from end
+/// to end. Beyond 200 m a grass tile seen from a driving camera 2.5 m up is
+/// under 1.5 pixels tall (a few levels from its neighbour's shade once the fog
+/// has taken a fifth of both), and eight spectators are 4 m: 19 pixels.
+float kFarDetail = 100, kDistantDetail = 200;
 
 /// The sun's direction as the shader takes it: of unit length.
 Vec3 sunDirection(const Drawables& d) {
@@ -157,36 +166,65 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
     const SceneryKey key{track, track->halfWidth, track->vergeWidth, track->barrierOffset(),
                          scenery.race ? scenery.race->startLine : 0.0f};
     if (!(key == worldKey_) || !worldTrack_) {
+        auto build = [&](Detail detail) {
+            return splitIntoChunks(stadium(track->centreLine(), key.halfWidth, key.vergeWidth,
+                                           key.barrierOffset, key.startLine, detail),
+                                   kStadiumCell);
+        };
+        const std::vector<Chunk> full = build(Detail::Full);
         std::vector<Vertex3> all;
         worldParts_.clear();
-        for (const Chunk& c : splitIntoChunks(stadium(track->centreLine(), key.halfWidth, key.vergeWidth,
-                                                      key.barrierOffset, key.startLine),
-                                              kWorldCell)) {
-            worldParts_.push_back(
-                {static_cast<int>(all.size()), static_cast<int>(c.vertices.size()), c.min, c.max});
+        for (const Chunk& c : full) {
+            const int first = static_cast<int>(all.size()), corners = static_cast<int>(c.vertices.size());
+            worldParts_.push_back({{first, first, first}, {corners, corners, corners}, c.min, c.max});
             all.insert(all.end(), c.vertices.begin(), c.vertices.end());
+        }
+        // Each detail's cells run in the same order; a cell one lacks is drawn
+        // from the full one (and the bounds hold every detail's).
+        for (const Detail detail : {Detail::Far, Detail::Distant}) {
+            const int level = static_cast<int>(detail);
+            std::size_t next = 0;
+            for (const Chunk& c : build(detail)) {
+                while (next < full.size() &&
+                       std::pair{full[next].cellX, full[next].cellZ} < std::pair{c.cellX, c.cellZ})
+                    ++next;
+                if (next == full.size() || full[next].cellX != c.cellX || full[next].cellZ != c.cellZ)
+                    continue;
+                WorldPart& part = worldParts_[next];
+                part.first[level] = static_cast<int>(all.size());
+                part.corners[level] = static_cast<int>(c.vertices.size());
+                part.min = {std::min(part.min.x, c.min.x), std::min(part.min.y, c.min.y),
+                            std::min(part.min.z, c.min.z)};
+                part.max = {std::max(part.max.x, c.max.x), std::max(part.max.y, c.max.y),
+                            std::max(part.max.z, c.max.z)};
+                all.insert(all.end(), c.vertices.begin(), c.vertices.end());
+            }
         }
         world_ = Mesh(all);
         worldKey_ = key;
         worldTrack_ = scenery.track;
     }
-    // What is out of view is not drawn, nor what the fog has swallowed; the
+    // What is out of view is not drawn, nor what the fog has swallowed; a
+    // part whose nearest point is far from the eye is drawn in far detail; the
     // parts in view are drawn in their order, each run of them in one call.
     int runFirst = 0, runCorners = 0;
     for (const WorldPart& part : worldParts_) {
         const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x),
                            std::clamp(f.eye.y, part.min.y, part.max.y),
                            std::clamp(f.eye.z, part.min.z, part.max.z)};
-        const bool shown = (drawDistance <= 0 || (nearest - f.eye).length() < drawDistance) &&
-                           inView(f.viewProjection, part.min, part.max);
+        const float distance = (nearest - f.eye).length();
+        const bool shown =
+            (drawDistance <= 0 || distance < drawDistance) && inView(f.viewProjection, part.min, part.max);
         if (!shown) continue;
-        if (runCorners > 0 && runFirst + runCorners == part.first) {
-            runCorners += part.corners;
+        const int level = distance > kDistantDetail ? 2 : distance > kFarDetail ? 1 : 0;
+        const int first = part.first[level], corners = part.corners[level];
+        if (runCorners > 0 && runFirst + runCorners == first) {
+            runCorners += corners;
             continue;
         }
         world_.drawRange(runFirst, runCorners);
-        runFirst = part.first;
-        runCorners = part.corners;
+        runFirst = first;
+        runCorners = corners;
     }
     world_.drawRange(runFirst, runCorners);
 }

@@ -1,8 +1,10 @@
 // The start and finish line lies across the tarmac where the race counts its
-// laps, whatever the centre line's first point.
+// laps, whatever the centre line's first point; the coarser builds for far
+// parts paint the track as the full one does and cover the same ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "platform/track.h"
@@ -38,6 +40,109 @@ TEST(Stadium, TheChequeredBandLiesAcrossTheTarmacAtTheStartLine) {
         EXPECT_NEAR(sumX / static_cast<float>(count), 0, 0.6f);
         EXPECT_NEAR(minX, -halfWidth, 0.1f);
         EXPECT_NEAR(maxX, halfWidth, 0.1f);
+    }
+}
+
+// A rectangle with rounded corners and tight bends, long enough for stands,
+// sampled about as finely as the game's track (a segment of 3.7 m).
+std::vector<TrackSample> testLine() {
+    return trackCentreLine({{0, 0, 0},
+                            {0, 0, 60},
+                            {0, 0, 120},
+                            {-30, 0, 150},
+                            {-90, 0, 150},
+                            {-120, 0, 120},
+                            {-120, 0, -120},
+                            {-90, 0, -150},
+                            {0, 0, -150},
+                            {0, 0, -60}},
+                           24);
+}
+
+/// The colour of the highest flat face over (x, z), with whether there is one.
+bool topColour(const std::vector<Vertex3>& mesh, float x, float z, Color& out) {
+    float best = -1;
+    for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+        const Vertex3 &a = mesh[i], &b = mesh[i + 1], &c = mesh[i + 2];
+        if (a.ny < 0.99f || std::fabs(a.py - b.py) > 1e-4f || std::fabs(a.py - c.py) > 1e-4f || a.py > 0.5f ||
+            a.py <= best)
+            continue;
+        auto side = [&](const Vertex3& p, const Vertex3& q) {
+            return (q.px - p.px) * (z - p.pz) - (q.pz - p.pz) * (x - p.px);
+        };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) {
+            best = a.py;
+            out = {a.r, a.g, a.b, 1};
+        }
+    }
+    return best >= 0;
+}
+
+TEST(Stadium, CoarserDetailsPaintTheTrackAsTheFullOneDoes) {
+    // Midway along each segment, across the tarmac, its lines, the dashes and
+    // the verges or kerbs: merging two segments into one must keep every
+    // stripe's colour where it was (a pair taken one segment out of step would
+    // move the dashes and the shading by a segment). In a bend the merged
+    // chord lies up to 0.2 m inside the curve, so the thin lines are looked at
+    // where the track runs straight.
+    const std::vector<TrackSample> line = testLine();
+    const float halfWidth = 6, verge = 1.5f;
+    const std::vector<Vertex3> full = stadium(line, halfWidth, verge, 9, 0, Detail::Full);
+    for (const Detail detail : {Detail::Far, Detail::Distant}) {
+        SCOPED_TRACE(static_cast<int>(detail));
+        const std::vector<Vertex3> coarse = stadium(line, halfWidth, verge, 9, 0, detail);
+        int compared = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const TrackSample &a = line[i], &b = line[(i + 1) % line.size()];
+            const Vec3 mid = (a.p + b.p) * 0.5f, right = normalized(a.right + b.right);
+            const std::size_t n = line.size();
+            const bool straight = 1 - dot(line[(i + n - 2) % n].right, line[(i + 3) % n].right) < 0.0001f;
+            for (const float across : {-6.75f, -4.0f, -0.45f, 0.0f, 2.0f, 5.55f, 6.75f}) {
+                if (!straight && std::fabs(across) < 6 && std::fabs(across) != 4 && across != 2) continue;
+                const Vec3 p = mid + right * across;
+                Color want{}, got{};
+                ASSERT_TRUE(topColour(full, p.x, p.z, want));
+                ASSERT_TRUE(topColour(coarse, p.x, p.z, got)) << "nothing at " << i << " " << across;
+                EXPECT_TRUE(want == got) << "segment " << i << " across " << across;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 500);
+    }
+}
+
+TEST(Stadium, CoarserDetailsCoverTheSameCellsWithFewerTriangles) {
+    const std::vector<TrackSample> line = testLine();
+    std::map<std::pair<int, int>, double> fullGrass;
+    std::size_t fullCorners = 0, lastCorners = 0;
+    for (const Detail detail : {Detail::Full, Detail::Far, Detail::Distant}) {
+        SCOPED_TRACE(static_cast<int>(detail));
+        const std::vector<Vertex3> mesh = stadium(line, 6, 1.5f, 9, 0, detail);
+        if (detail == Detail::Full) fullCorners = mesh.size();
+        else EXPECT_LT(mesh.size(), detail == Detail::Far ? fullCorners * 2 / 3 : lastCorners);
+        lastCorners = mesh.size();
+        // The grass of each cell covers the same area in every detail: a cell
+        // drawn in distant detail beside one drawn in full leaves no hole.
+        std::map<std::pair<int, int>, double> grass;
+        for (const Chunk& c : splitIntoChunks(mesh, kStadiumCell)) {
+            double area = 0;
+            for (std::size_t i = 0; i + 2 < c.vertices.size(); i += 3) {
+                const Vertex3 &a = c.vertices[i], &b = c.vertices[i + 1], &d = c.vertices[i + 2];
+                if (a.py != 0 || b.py != 0 || d.py != 0) continue;
+                area += std::fabs((b.px - a.px) * (d.pz - a.pz) - (b.pz - a.pz) * (d.px - a.px)) / 2;
+            }
+            grass[{c.cellX, c.cellZ}] = area;
+        }
+        if (detail == Detail::Full) {
+            fullGrass = grass;
+            continue;
+        }
+        ASSERT_EQ(grass.size(), fullGrass.size());
+        for (const auto& [cell, area] : fullGrass) {
+            ASSERT_TRUE(grass.count(cell));
+            EXPECT_NEAR(grass[cell], area, 1e-3 * area) << cell.first << "," << cell.second;
+        }
     }
 }
 

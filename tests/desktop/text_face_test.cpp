@@ -8,6 +8,8 @@
 #include <numeric>
 #include <string>
 
+#include "desktop/fonts.h"
+
 namespace rd::gfx {
 namespace {
 
@@ -101,6 +103,19 @@ TEST(TextFace, RefusesWhatIsNotAFont) {
     EXPECT_EQ(Face({}).render("RACE", 16).width, 0);
     EXPECT_FALSE(readFontFiles("", "").error.empty());
     EXPECT_FALSE(readFontFiles("no/such/font.ttf", "").error.empty());
+}
+
+TEST(TextFace, SdlsFileCallsReadTheSameFacesAsTheStreams) {
+    // A phone opens its packaged font only through SDL; on a desktop the same
+    // calls must give the very bytes the streams read.
+    const FontFiles streams = systemFontFiles();
+    ASSERT_EQ(streams.error, "");
+    const FontFiles sdl = desk::fontFilesThroughSdl();
+    ASSERT_EQ(sdl.error, "");
+    EXPECT_EQ(sdl.regular, streams.regular);
+    EXPECT_EQ(sdl.bold, streams.bold);
+    EXPECT_TRUE(Face(sdl.bold).ok());
+    EXPECT_FALSE(readFontFiles("no/such/font.ttf", "", desk::readThroughSdl).error.empty());
 }
 
 }  // namespace
