@@ -238,6 +238,81 @@ void MixerDevice::skip(Voice& v, int count) {
     v.pos = pos;
 }
 
+namespace {
+
+/// The two-pole state-variable low-pass over `y[0..n)` in place, its state
+/// (ic1, ic2) carried on. One frame needs the last, and the frame-by-frame
+/// recurrence is a chain of five operations a frame: it is taken four frames
+/// at a time instead, the state four frames on and the four outputs each made
+/// from the state and the four inputs, so that the chain is one step a four.
+/// The same sums, in the same order, on every processor.
+void lowPass(float a1, float a2, float a3, float& ic1, float& ic2, float* y, int n) {
+    // One frame: state' = A state + B x, out = C state + D x.
+    const float A[2][2] = {{2 * a1 - 1, -2 * a2}, {2 * a2, 1 - 2 * a3}};
+    const float B[2] = {2 * a2, 2 * a3};
+    float r[4][2];   // C A^k: what the state gives the k-th output
+    float h[4];      // the impulse response: D, then C A^(k-1) B
+    float g[4][2];   // A^(3-j) B: what the j-th input gives the state four on
+    float a4[2][2];  // A^4
+    r[0][0] = a2;
+    r[0][1] = 1 - a3;
+    h[0] = a3;
+    for (int k = 1; k < 4; ++k) {
+        r[k][0] = r[k - 1][0] * A[0][0] + r[k - 1][1] * A[1][0];
+        r[k][1] = r[k - 1][0] * A[0][1] + r[k - 1][1] * A[1][1];
+        h[k] = r[k - 1][0] * B[0] + r[k - 1][1] * B[1];
+    }
+    g[3][0] = B[0];
+    g[3][1] = B[1];
+    for (int j = 2; j >= 0; --j) {
+        g[j][0] = A[0][0] * g[j + 1][0] + A[0][1] * g[j + 1][1];
+        g[j][1] = A[1][0] * g[j + 1][0] + A[1][1] * g[j + 1][1];
+    }
+    float p[2][2] = {{A[0][0], A[0][1]}, {A[1][0], A[1][1]}};
+    for (int m = 1; m < 4; ++m) {
+        const float q[2][2] = {{p[0][0], p[0][1]}, {p[1][0], p[1][1]}};
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) p[i][j] = q[i][0] * A[0][j] + q[i][1] * A[1][j];
+    }
+    std::memcpy(a4, p, sizeof a4);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const float x0 = y[k], x1 = y[k + 1], x2 = y[k + 2], x3 = y[k + 3];
+        y[k] = r[0][0] * ic1 + r[0][1] * ic2 + h[0] * x0;
+        y[k + 1] = r[1][0] * ic1 + r[1][1] * ic2 + h[1] * x0 + h[0] * x1;
+        y[k + 2] = r[2][0] * ic1 + r[2][1] * ic2 + h[2] * x0 + h[1] * x1 + h[0] * x2;
+        y[k + 3] = r[3][0] * ic1 + r[3][1] * ic2 + h[3] * x0 + h[2] * x1 + h[1] * x2 + h[0] * x3;
+        const float in1 = g[0][0] * x0 + g[1][0] * x1 + g[2][0] * x2 + g[3][0] * x3;
+        const float in2 = g[0][1] * x0 + g[1][1] * x1 + g[2][1] * x2 + g[3][1] * x3;
+        const float s1 = a4[0][0] * ic1 + a4[0][1] * ic2 + in1;
+        const float s2 = a4[1][0] * ic1 + a4[1][1] * ic2 + in2;
+        ic1 = s1;
+        ic2 = s2;
+    }
+    for (; k < n; ++k) {
+        const float v3 = y[k] - ic2;
+        const float v1 = a1 * ic1 + a2 * v3;
+        const float v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2 * v1 - ic1;
+        ic2 = 2 * v2 - ic2;
+        y[k] = v2;
+    }
+}
+
+}  // namespace
+
+void MixerDevice::filterInPlace(Voice& v, int ch, float* y, int n) {
+    if (v.primeFilter) {
+        // Taken in on a sound under way (a car that has just gone far enough
+        // for the air to dull it): settled on its first sample, so that it does
+        // not step in from silence.
+        v.ic1[ch] = 0;
+        v.ic2[ch] = n > 0 ? y[0] : 0;
+        if (ch + 1 == v.clip->channels) v.primeFilter = false;
+    }
+    lowPass(v.a1, v.a2, v.a3, v.ic1[ch], v.ic2[ch], y, n);
+}
+
 void MixerDevice::segment(Voice& v, int first, int count) {
     const ClipSamples& c = *v.clip;
     const int channels = c.channels;
@@ -295,6 +370,35 @@ void MixerDevice::segment(Voice& v, int first, int count) {
                 fastest <= 0 || inside - pos >= fastest * (count - n) ? count - n : (inside - pos) / fastest;
             const int run = n + static_cast<int>(std::clamp<std::int64_t>(room, 1, count - n));
 #ifdef RD_VECTOR
+            if (n == 0 && run == count && v.filter) {
+                // Filtered, all of it in one run: resampled straight from the
+                // clip as it is (unit gains, the same sums as from stored taps),
+                // filtered, then added in with its ramps.
+                const int padded = (count + 3) & ~3;
+                std::fill_n(y_[0], padded, 0.0f);
+                std::fill_n(y_[1], padded, 0.0f);
+                MonoRun straight{.clip = d,
+                                 .pos = pos,
+                                 .step = step,
+                                 .stepDelta = dstep,
+                                 .scale = c.scale,
+                                 .left = y_[0],
+                                 .right = y_[1],
+                                 .gainLeft = {1, 0},
+                                 .gainRight = {0, 0},
+                                 .envelope = {1, 0},
+                                 .count = count};
+                kernels_.mixMono(straight, len);
+                v.pos = straight.pos;
+                if (!loop && v.pos >= end) {
+                    v.pos = end;
+                    v.ended = true;
+                }
+                filterInPlace(v, 0, y_[0], count);
+                MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de},
+                                       padded);
+                return;
+            }
             if (n == 0 && run == count && !v.filter) {
                 // All of it in one run: resampled straight from the clip, with
                 // no taps or fractions stored on the way.
@@ -363,30 +467,8 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     for (int ch = 0; ch < channels; ++ch) {
         float* y = y_[ch];
         MixKernels::interpolate(taps_[ch], frac_, c.scale, y, padded);
-        if (v.filter) {
-            // A two-pole state-variable low-pass: one frame needs the last, so it stays a plain loop.
-            float ic1 = v.ic1[ch], ic2 = v.ic2[ch];
-            if (v.primeFilter) {
-                // Taken in on a sound under way (a car that has just gone far
-                // enough for the air to dull it): settled on its first sample,
-                // so that it does not step in from silence.
-                ic1 = 0;
-                ic2 = n > 0 ? y[0] : 0;
-            }
-            const float a1 = v.a1, a2 = v.a2, a3 = v.a3;
-            for (int k = 0; k < n; ++k) {
-                const float v3 = y[k] - ic2;
-                const float v1 = a1 * ic1 + a2 * v3;
-                const float v2 = ic2 + a2 * ic1 + a3 * v3;
-                ic1 = 2 * v1 - ic1;
-                ic2 = 2 * v2 - ic2;
-                y[k] = v2;
-            }
-            v.ic1[ch] = ic1;
-            v.ic2[ch] = ic2;
-        }
+        if (v.filter) filterInPlace(v, ch, y, n);
     }
-    v.primeFilter = false;
 
     MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
     if (channels == 2)

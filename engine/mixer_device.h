@@ -122,6 +122,7 @@ private:
     void follow(Voice& v, const VoiceParams& p, int rampFrames, bool fresh);
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
+    void filterInPlace(Voice& v, int ch, float* y, int n);  // channel `ch` of its frames in y
     void skip(Voice& v, int count);
     float blockDc(float* out, int frames);  // puts the block out as it is; returns its largest magnitude
     void limit(float* out, int frames, float level);

@@ -151,11 +151,12 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
     // sample is the one the four-wide steps make: through pitch and gain
     // ramps, starts, restarts, cut-offs and clip ends, at pitches on either
     // side of 4/3 (0.8 for stereo), where the wide steps stop taking several
-    // frames' taps from one load. (Where the processor has less, the wider
-    // renders are as wide as it goes.)
+    // frames' taps from one load, low-passed or not. (Where the processor has
+    // less, the wider renders are as wide as it goes.)
     auto render = [](int lanes) {
         Scenario s(20);
         s.mixer.device().setLanes(lanes);
+        for (std::size_t k = 0; k < s.tones.size(); k += 3) s.tones[k]->lowPassCutoff = 2500;
         // And a stereo clip at another rate, as the music is.
         std::vector<float> stereo(2 * 32000);
         for (std::size_t i = 0; i < stereo.size(); ++i)
