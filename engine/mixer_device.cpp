@@ -276,6 +276,33 @@ void lowPass(float a1, float a2, float a3, float& ic1, float& ic2, float* y, int
     }
     std::memcpy(a4, p, sizeof a4);
     int k = 0;
+#ifdef RD_VECTOR
+    // The same sums lane by lane, the four outputs side by side: each output's
+    // terms are added in the order the scalar steps take them, and an output
+    // short of a term adds nothing but a zero, which changes no finite sum.
+    {
+        const f4 r0 = {r[0][0], r[1][0], r[2][0], r[3][0]}, r1 = {r[0][1], r[1][1], r[2][1], r[3][1]};
+        const f4 h0 = {h[0], h[1], h[2], h[3]}, h1 = {0, h[0], h[1], h[2]}, h2 = {0, 0, h[0], h[1]},
+                 h3 = {0, 0, 0, h[0]};
+        const f4 g0 = {g[0][0], g[0][1], 0, 0}, g1 = {g[1][0], g[1][1], 0, 0}, g2 = {g[2][0], g[2][1], 0, 0},
+                 g3 = {g[3][0], g[3][1], 0, 0};
+        const f4 p0 = {a4[0][0], a4[1][0], 0, 0}, p1 = {a4[0][1], a4[1][1], 0, 0};
+        f4 s = {ic1, ic2, 0, 0};
+        for (; k + 4 <= n; k += 4) {
+            const f4 x = load<f4>(y + k);
+            const f4 c1 = __builtin_shufflevector(s, s, 0, 0, 0, 0),
+                     c2 = __builtin_shufflevector(s, s, 1, 1, 1, 1);
+            const f4 x0 = __builtin_shufflevector(x, x, 0, 0, 0, 0),
+                     x1 = __builtin_shufflevector(x, x, 1, 1, 1, 1);
+            const f4 x2 = __builtin_shufflevector(x, x, 2, 2, 2, 2),
+                     x3 = __builtin_shufflevector(x, x, 3, 3, 3, 3);
+            store(y + k, r0 * c1 + r1 * c2 + h0 * x0 + h1 * x1 + h2 * x2 + h3 * x3);
+            s = p0 * c1 + p1 * c2 + (g0 * x0 + g1 * x1 + g2 * x2 + g3 * x3);
+        }
+        ic1 = s[0];
+        ic2 = s[1];
+    }
+#endif
     for (; k + 4 <= n; k += 4) {
         const float x0 = y[k], x1 = y[k + 1], x2 = y[k + 2], x3 = y[k + 3];
         y[k] = r[0][0] * ic1 + r[0][1] * ic2 + h[0] * x0;
