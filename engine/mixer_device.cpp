@@ -71,6 +71,7 @@ void MixerDevice::render(float* out, int frames) {
         sounding_ = 0;
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
+        flushFiltered();
         const float level = blockDc(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
         framesRendered_ += n;
@@ -240,104 +241,173 @@ void MixerDevice::skip(Voice& v, int count) {
 
 namespace {
 
-/// The two-pole state-variable low-pass over `y[0..n)` in place, its state
-/// (ic1, ic2) carried on. One frame needs the last, and the frame-by-frame
-/// recurrence is a chain of five operations a frame: it is taken four frames
-/// at a time instead, the state four frames on and the four outputs each made
-/// from the state and the four inputs, so that the chain is one step a four.
-/// The same sums, in the same order, on every processor.
-void lowPass(float a1, float a2, float a3, float& ic1, float& ic2, float* y, int n) {
-    // One frame: state' = A state + B x, out = C state + D x.
-    const float A[2][2] = {{2 * a1 - 1, -2 * a2}, {2 * a2, 1 - 2 * a3}};
-    const float B[2] = {2 * a2, 2 * a3};
+/// The two-pole state-variable low-pass, its state (ic1, ic2) carried on from
+/// run to run. One frame needs the last, and the frame-by-frame recurrence is
+/// a chain of five operations a frame: it is taken four frames at a time
+/// instead, the state four frames on and the four outputs each made from the
+/// state and the four inputs, so that the chain is one step a four. The same
+/// sums, in the same order, on every processor.
+struct LowPass {
+    float a1, a2, a3;
     float r[4][2];   // C A^k: what the state gives the k-th output
     float h[4];      // the impulse response: D, then C A^(k-1) B
     float g[4][2];   // A^(3-j) B: what the j-th input gives the state four on
     float a4[2][2];  // A^4
-    r[0][0] = a2;
-    r[0][1] = 1 - a3;
-    h[0] = a3;
-    for (int k = 1; k < 4; ++k) {
-        r[k][0] = r[k - 1][0] * A[0][0] + r[k - 1][1] * A[1][0];
-        r[k][1] = r[k - 1][0] * A[0][1] + r[k - 1][1] * A[1][1];
-        h[k] = r[k - 1][0] * B[0] + r[k - 1][1] * B[1];
+
+    LowPass(float a1_, float a2_, float a3_) : a1(a1_), a2(a2_), a3(a3_) {
+        // One frame: state' = A state + B x, out = C state + D x.
+        const float A[2][2] = {{2 * a1 - 1, -2 * a2}, {2 * a2, 1 - 2 * a3}};
+        const float B[2] = {2 * a2, 2 * a3};
+        r[0][0] = a2;
+        r[0][1] = 1 - a3;
+        h[0] = a3;
+        for (int k = 1; k < 4; ++k) {
+            r[k][0] = r[k - 1][0] * A[0][0] + r[k - 1][1] * A[1][0];
+            r[k][1] = r[k - 1][0] * A[0][1] + r[k - 1][1] * A[1][1];
+            h[k] = r[k - 1][0] * B[0] + r[k - 1][1] * B[1];
+        }
+        g[3][0] = B[0];
+        g[3][1] = B[1];
+        for (int j = 2; j >= 0; --j) {
+            g[j][0] = A[0][0] * g[j + 1][0] + A[0][1] * g[j + 1][1];
+            g[j][1] = A[1][0] * g[j + 1][0] + A[1][1] * g[j + 1][1];
+        }
+        float p[2][2] = {{A[0][0], A[0][1]}, {A[1][0], A[1][1]}};
+        for (int m = 1; m < 4; ++m) {
+            const float q[2][2] = {{p[0][0], p[0][1]}, {p[1][0], p[1][1]}};
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) p[i][j] = q[i][0] * A[0][j] + q[i][1] * A[1][j];
+        }
+        std::memcpy(a4, p, sizeof a4);
     }
-    g[3][0] = B[0];
-    g[3][1] = B[1];
-    for (int j = 2; j >= 0; --j) {
-        g[j][0] = A[0][0] * g[j + 1][0] + A[0][1] * g[j + 1][1];
-        g[j][1] = A[1][0] * g[j + 1][0] + A[1][1] * g[j + 1][1];
-    }
-    float p[2][2] = {{A[0][0], A[0][1]}, {A[1][0], A[1][1]}};
-    for (int m = 1; m < 4; ++m) {
-        const float q[2][2] = {{p[0][0], p[0][1]}, {p[1][0], p[1][1]}};
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j) p[i][j] = q[i][0] * A[0][j] + q[i][1] * A[1][j];
-    }
-    std::memcpy(a4, p, sizeof a4);
-    int k = 0;
+
 #ifdef RD_VECTOR
-    // The same sums lane by lane, the four outputs side by side: each output's
-    // terms are added in the order the scalar steps take them, and an output
-    // short of a term adds nothing but a zero, which changes no finite sum.
-    {
-        const f4 r0 = {r[0][0], r[1][0], r[2][0], r[3][0]}, r1 = {r[0][1], r[1][1], r[2][1], r[3][1]};
-        const f4 h0 = {h[0], h[1], h[2], h[3]}, h1 = {0, h[0], h[1], h[2]}, h2 = {0, 0, h[0], h[1]},
-                 h3 = {0, 0, 0, h[0]};
-        const f4 g0 = {g[0][0], g[0][1], 0, 0}, g1 = {g[1][0], g[1][1], 0, 0}, g2 = {g[2][0], g[2][1], 0, 0},
-                 g3 = {g[3][0], g[3][1], 0, 0};
-        const f4 p0 = {a4[0][0], a4[1][0], 0, 0}, p1 = {a4[0][1], a4[1][1], 0, 0};
-        f4 s = {ic1, ic2, 0, 0};
-        for (; k + 4 <= n; k += 4) {
-            const f4 x = load<f4>(y + k);
+    /// The same sums lane by lane, the four outputs side by side: each
+    /// output's terms are added in the order the scalar steps take them, and
+    /// an output short of a term adds nothing but a zero, which changes no
+    /// finite sum.
+    struct Fours {
+        f4 r0, r1, h0, h1, h2, h3, g0, g1, g2, g3, p0, p1;
+        explicit Fours(const LowPass& f)
+            : r0{f.r[0][0], f.r[1][0], f.r[2][0], f.r[3][0]},
+              r1{f.r[0][1], f.r[1][1], f.r[2][1], f.r[3][1]},
+              h0{f.h[0], f.h[1], f.h[2], f.h[3]},
+              h1{0, f.h[0], f.h[1], f.h[2]},
+              h2{0, 0, f.h[0], f.h[1]},
+              h3{0, 0, 0, f.h[0]},
+              g0{f.g[0][0], f.g[0][1], 0, 0},
+              g1{f.g[1][0], f.g[1][1], 0, 0},
+              g2{f.g[2][0], f.g[2][1], 0, 0},
+              g3{f.g[3][0], f.g[3][1], 0, 0},
+              p0{f.a4[0][0], f.a4[1][0], 0, 0},
+              p1{f.a4[0][1], f.a4[1][1], 0, 0} {}
+        /// Four frames at y, the state `s` (ic1, ic2 in its first lanes) moved on.
+        [[gnu::always_inline]] void step(f4& s, float* y) const {
+            const f4 x = load<f4>(y);
             const f4 c1 = __builtin_shufflevector(s, s, 0, 0, 0, 0),
                      c2 = __builtin_shufflevector(s, s, 1, 1, 1, 1);
             const f4 x0 = __builtin_shufflevector(x, x, 0, 0, 0, 0),
                      x1 = __builtin_shufflevector(x, x, 1, 1, 1, 1);
             const f4 x2 = __builtin_shufflevector(x, x, 2, 2, 2, 2),
                      x3 = __builtin_shufflevector(x, x, 3, 3, 3, 3);
-            store(y + k, r0 * c1 + r1 * c2 + h0 * x0 + h1 * x1 + h2 * x2 + h3 * x3);
+            store(y, r0 * c1 + r1 * c2 + h0 * x0 + h1 * x1 + h2 * x2 + h3 * x3);
             s = p0 * c1 + p1 * c2 + (g0 * x0 + g1 * x1 + g2 * x2 + g3 * x3);
         }
+    };
+#endif
+
+    /// `y[from..n)` in place, `from` a multiple of four.
+    void run(float& ic1, float& ic2, float* y, int n, int from = 0) const {
+        int k = from;
+#ifdef RD_VECTOR
+        const Fours v(*this);
+        f4 s = {ic1, ic2, 0, 0};
+        for (; k + 4 <= n; k += 4) v.step(s, y + k);
         ic1 = s[0];
         ic2 = s[1];
-    }
 #endif
-    for (; k + 4 <= n; k += 4) {
-        const float x0 = y[k], x1 = y[k + 1], x2 = y[k + 2], x3 = y[k + 3];
-        y[k] = r[0][0] * ic1 + r[0][1] * ic2 + h[0] * x0;
-        y[k + 1] = r[1][0] * ic1 + r[1][1] * ic2 + h[1] * x0 + h[0] * x1;
-        y[k + 2] = r[2][0] * ic1 + r[2][1] * ic2 + h[2] * x0 + h[1] * x1 + h[0] * x2;
-        y[k + 3] = r[3][0] * ic1 + r[3][1] * ic2 + h[3] * x0 + h[2] * x1 + h[1] * x2 + h[0] * x3;
-        const float in1 = g[0][0] * x0 + g[1][0] * x1 + g[2][0] * x2 + g[3][0] * x3;
-        const float in2 = g[0][1] * x0 + g[1][1] * x1 + g[2][1] * x2 + g[3][1] * x3;
-        const float s1 = a4[0][0] * ic1 + a4[0][1] * ic2 + in1;
-        const float s2 = a4[1][0] * ic1 + a4[1][1] * ic2 + in2;
-        ic1 = s1;
-        ic2 = s2;
+        for (; k + 4 <= n; k += 4) {
+            const float x0 = y[k], x1 = y[k + 1], x2 = y[k + 2], x3 = y[k + 3];
+            y[k] = r[0][0] * ic1 + r[0][1] * ic2 + h[0] * x0;
+            y[k + 1] = r[1][0] * ic1 + r[1][1] * ic2 + h[1] * x0 + h[0] * x1;
+            y[k + 2] = r[2][0] * ic1 + r[2][1] * ic2 + h[2] * x0 + h[1] * x1 + h[0] * x2;
+            y[k + 3] = r[3][0] * ic1 + r[3][1] * ic2 + h[3] * x0 + h[2] * x1 + h[1] * x2 + h[0] * x3;
+            const float in1 = g[0][0] * x0 + g[1][0] * x1 + g[2][0] * x2 + g[3][0] * x3;
+            const float in2 = g[0][1] * x0 + g[1][1] * x1 + g[2][1] * x2 + g[3][1] * x3;
+            const float s1 = a4[0][0] * ic1 + a4[0][1] * ic2 + in1;
+            const float s2 = a4[1][0] * ic1 + a4[1][1] * ic2 + in2;
+            ic1 = s1;
+            ic2 = s2;
+        }
+        for (; k < n; ++k) {
+            const float v3 = y[k] - ic2;
+            const float v1 = a1 * ic1 + a2 * v3;
+            const float v2 = ic2 + a2 * ic1 + a3 * v3;
+            ic1 = 2 * v1 - ic1;
+            ic2 = 2 * v2 - ic2;
+            y[k] = v2;
+        }
     }
-    for (; k < n; ++k) {
-        const float v3 = y[k] - ic2;
-        const float v1 = a1 * ic1 + a2 * v3;
-        const float v2 = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = 2 * v1 - ic1;
-        ic2 = 2 * v2 - ic2;
-        y[k] = v2;
-    }
-}
+};
 
 }  // namespace
 
+void MixerDevice::settleFilter(Voice& v, int ch, const float* y, int n) {
+    if (!v.primeFilter) return;
+    // Taken in on a sound under way (a car that has just gone far enough for
+    // the air to dull it): settled on its first sample, so that it does not
+    // step in from silence.
+    v.ic1[ch] = 0;
+    v.ic2[ch] = n > 0 ? y[0] : 0;
+    if (ch + 1 == v.clip->channels) v.primeFilter = false;
+}
+
 void MixerDevice::filterInPlace(Voice& v, int ch, float* y, int n) {
-    if (v.primeFilter) {
-        // Taken in on a sound under way (a car that has just gone far enough
-        // for the air to dull it): settled on its first sample, so that it does
-        // not step in from silence.
-        v.ic1[ch] = 0;
-        v.ic2[ch] = n > 0 ? y[0] : 0;
-        if (ch + 1 == v.clip->channels) v.primeFilter = false;
+    settleFilter(v, ch, y, n);
+    LowPass(v.a1, v.a2, v.a3).run(v.ic1[ch], v.ic2[ch], y, n);
+}
+
+void MixerDevice::flushFiltered() {
+    if (!pending_.voice) return;
+    Voice& v = *pending_.voice;
+    filterInPlace(v, 0, y_[0], pending_.count);
+    MixKernels::accumulate(y_[0], pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+                           pending_.envelope, (pending_.count + 3) & ~3);
+    pending_.voice = nullptr;
+}
+
+void MixerDevice::filterPair(Voice& v, const PendingFilter& now) {
+    // Each voice's recurrence is a chain, one step waiting on the last: two
+    // voices' chains taken in turn keep the processor busy while each waits.
+    // Each voice's sums are its own, and they go into the mix in voice order.
+    Voice& u = *pending_.voice;
+    float* yu = y_[0];
+    float* yv = y_[1];
+    settleFilter(u, 0, yu, pending_.count);
+    settleFilter(v, 0, yv, now.count);
+    const LowPass fu(u.a1, u.a2, u.a3), fv(v.a1, v.a2, v.a3);
+    int k = 0;
+#ifdef RD_VECTOR
+    {
+        const LowPass::Fours wu(fu), wv(fv);
+        f4 su = {u.ic1[0], u.ic2[0], 0, 0}, sv = {v.ic1[0], v.ic2[0], 0, 0};
+        for (; k + 4 <= pending_.count && k + 4 <= now.count; k += 4) {
+            wu.step(su, yu + k);
+            wv.step(sv, yv + k);
+        }
+        u.ic1[0] = su[0];
+        u.ic2[0] = su[1];
+        v.ic1[0] = sv[0];
+        v.ic2[0] = sv[1];
     }
-    lowPass(v.a1, v.a2, v.a3, v.ic1[ch], v.ic2[ch], y, n);
+#endif
+    fu.run(u.ic1[0], u.ic2[0], yu, pending_.count, k);
+    fv.run(v.ic1[0], v.ic2[0], yv, now.count, k);
+    MixKernels::accumulate(yu, pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+                           pending_.envelope, (pending_.count + 3) & ~3);
+    MixKernels::accumulate(yv, now.left, now.right, now.gainLeft, now.gainRight, now.envelope,
+                           (now.count + 3) & ~3);
+    pending_.voice = nullptr;
 }
 
 void MixerDevice::segment(Voice& v, int first, int count) {
@@ -358,6 +428,9 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     float* l = left_ + first;
     float* r = right_ + first;
     bool mixed = false;
+    // A filtered mono voice waits to be filtered beside the next one; anything
+    // else is added in after it.
+    if (channels != 1 || !v.filter || pending_.voice == &v) flushFiltered();
 
     if (channels == 2 && !v.filter) {
         // Stereo music, resampled straight from the clip where it allows.
@@ -402,15 +475,16 @@ void MixerDevice::segment(Voice& v, int first, int count) {
                 // clip as it is (unit gains, the same sums as from stored taps),
                 // filtered, then added in with its ramps.
                 const int padded = (count + 3) & ~3;
-                std::fill_n(y_[0], padded, 0.0f);
-                std::fill_n(y_[1], padded, 0.0f);
+                float* y = pending_.voice ? y_[1] : y_[0];
+                std::fill_n(y, padded, 0.0f);
+                std::fill_n(spare_, padded, 0.0f);
                 MonoRun straight{.clip = d,
                                  .pos = pos,
                                  .step = step,
                                  .stepDelta = dstep,
                                  .scale = c.scale,
-                                 .left = y_[0],
-                                 .right = y_[1],
+                                 .left = y,
+                                 .right = spare_,
                                  .gainLeft = {1, 0},
                                  .gainRight = {0, 0},
                                  .envelope = {1, 0},
@@ -421,9 +495,15 @@ void MixerDevice::segment(Voice& v, int first, int count) {
                     v.pos = end;
                     v.ended = true;
                 }
-                filterInPlace(v, 0, y_[0], count);
-                MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de},
-                                       padded);
+                const PendingFilter now{.voice = &v,
+                                        .left = l,
+                                        .right = r,
+                                        .gainLeft = {v.gain[0], dg(0)},
+                                        .gainRight = {v.gain[2], dg(2)},
+                                        .envelope = {v.env, de},
+                                        .count = count};
+                if (pending_.voice) filterPair(v, now);
+                else pending_ = now;
                 return;
             }
             if (n == 0 && run == count && !v.filter) {
@@ -479,6 +559,7 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     }
     v.pos = pos;
     if (n == 0 || mixed) return;
+    flushFiltered();
     const int padded = (n + 3) & ~3;
     for (int k = n; k < padded; ++k) {
         frac_[k] = 0;

@@ -122,7 +122,18 @@ private:
     void follow(Voice& v, const VoiceParams& p, int rampFrames, bool fresh);
     void mixVoice(Voice& v, int frames);
     void segment(Voice& v, int first, int count);
-    void filterInPlace(Voice& v, int ch, float* y, int n);  // channel `ch` of its frames in y
+    void filterInPlace(Voice& v, int ch, float* y, int n);       // channel `ch` of its frames in y
+    void settleFilter(Voice& v, int ch, const float* y, int n);  // where it has just come in
+    /// A filtered mono run resampled into y_[0], waiting for its filter.
+    struct PendingFilter {
+        Voice* voice = nullptr;
+        float* left = nullptr;
+        float* right = nullptr;
+        mix::Ramp gainLeft, gainRight, envelope;
+        int count = 0;
+    };
+    void flushFiltered();                                 // filters and adds in what waits
+    void filterPair(Voice& v, const PendingFilter& now);  // that and v's run in y_[1]
     void skip(Voice& v, int count);
     float blockDc(float* out, int frames);  // puts the block out as it is; returns its largest magnitude
     void limit(float* out, int frames, float level);
@@ -154,6 +165,8 @@ private:
     alignas(32) std::int16_t taps_[2][kRoom][4];
     alignas(32) std::uint32_t frac_[kRoom];  // the positions' fractions, 0.32 fixed point
     alignas(32) float y_[2][kRoom];
+    alignas(32) float spare_[kRoom];  // the unused side of a filtered voice's resampling
+    PendingFilter pending_;
 };
 
 }  // namespace rd
