@@ -62,7 +62,7 @@ ObjectRef addPanel(SceneObject& parent, std::string name, Vec2 size, const char*
     const ObjectRef panel = parent.createChild(std::move(name));
     place(*panel, pinned(edge::centre, {0, 0}, size));
     panel->addComponent<Image>()->color = {0.04f, 0.05f, 0.08f, 0.9f};
-    addLabel(*panel, "Title", pinned(edge::top, {0, 30}, {size.x - 60, 90}), TextStyle::Title, title, 0.5f);
+    addLabel(*panel, "Title", pinned(edge::top, {0, 44}, {size.x - 60, 90}), TextStyle::Title, title, 0.5f);
     panel->setActive(false);
     return panel;
 }
