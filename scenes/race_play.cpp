@@ -204,9 +204,10 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
                            "M  music      Esc or P  pause      R  reset when stuck",
                            "or touch the on-screen pedals and buttons"};
     for (int i = 0; i < 4; ++i)
-        addLabel(*panel, "Line" + std::to_string(i + 1),
-                 pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {840, 52}), TextStyle::Body,
-                 lines[i], 0.5f);
+        help->touchLine = addLabel(*panel, "Line" + std::to_string(i + 1),
+                                   pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {840, 52}),
+                                   TextStyle::Body, lines[i], 0.5f);
+    help->touchWithTilt = "or touch the buttons, or tilt with TILT STEER on";
     const Ref<Button> close = panel->addComponent<Button>();
     close->onClick.addListener([help] { help->Close(); });
 }
