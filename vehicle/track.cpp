@@ -264,7 +264,25 @@ void RaceTrack::stepCars() {
     nearX_.assign(padded, kNowhere);
     nearZ_.assign(padded, kNowhere);
     nearReach_.assign(padded, 0.0f);
-    for (Entry* e : live_) refresh(*e);
+    // By slot, a car not stepped is left to ask; the padding stands nowhere.
+    const std::size_t slots = (cars_.size() + kLanes - 1) / kLanes * kLanes;
+    for (std::vector<float>* v : {&slotX_, &slotZ_, &slotVX_, &slotVZ_}) v->assign(slots, kNowhere);
+    slotLength_.assign(slots, 0.0f);
+    slotWidth_.assign(slots, 0.0f);
+    slotUnsure_.assign(slots, 0);
+    for (std::size_t k = 0; k < cars_.size(); ++k) {
+        cars_[k].slot = static_cast<int>(k);
+        slotUnsure_[k] = -1;
+    }
+    for (Entry* e : live_) {
+        const auto k = static_cast<std::size_t>(e->slot);
+        slotUnsure_[k] = 0;
+        slotLength_[k] = e->raw->chassis.length;
+        slotWidth_[k] = e->raw->chassis.width;
+        refresh(*e);
+    }
+    packed_ = {slotX_.data(),      slotZ_.data(),     slotVX_.data(),     slotVZ_.data(),
+               slotLength_.data(), slotWidth_.data(), slotUnsure_.data(), static_cast<int>(slots)};
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
     // any frame rate; cars level in time go in the order they joined the track.
@@ -273,6 +291,14 @@ void RaceTrack::stepCars() {
     std::sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) {
         return a.left > b.left || (a.left == b.left && a.car < b.car);
     });
+    // The packed cars hold while the steps run, however the frame's stepping ends.
+    struct Stepping {
+        bool& on;
+        explicit Stepping(bool& flag) : on(flag) { on = true; }
+        ~Stepping() { on = false; }
+        Stepping(const Stepping&) = delete;
+        Stepping& operator=(const Stepping&) = delete;
+    } stepping(stepping_);
     for (const Step& s : steps_) {
         Entry& e = *live_[static_cast<std::size_t>(s.car)];
         VehicleController& c = *e.raw;
@@ -330,6 +356,11 @@ void RaceTrack::mirror(const Entry& e) {
     nearX_[i] = e.x;
     nearZ_[i] = e.z;
     nearReach_[i] = e.reach;
+    const auto k = static_cast<std::size_t>(e.slot);
+    slotX_[k] = e.x;
+    slotZ_[k] = e.z;
+    slotVX_[k] = e.vx;
+    slotVZ_[k] = e.vz;
 }
 
 int RaceTrack::nextNear(int from, float x, float z, float reach) const {

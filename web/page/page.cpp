@@ -278,6 +278,14 @@ gfx::FontFiles packedFonts() {
     return gfx::readFontFiles("/data/DejaVuSans.ttf", "/data/DejaVuSans-Bold.ttf");
 }
 
+/// The page's renderer, the same on the first context and on every one given back.
+std::unique_ptr<gfx::Renderer> makeRenderer(const PageOptions& options) {
+    auto renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    renderer->setObserver(options.observer);
+    renderer->setRenderScale(options.renderScale);
+    return renderer;
+}
+
 EM_BOOL onContextLost(int, const void*, void* user) {
     static_cast<Page*>(user)->contextLost = true;
     return EM_TRUE;  // taken: the browser may then give the context back
@@ -288,8 +296,7 @@ EM_BOOL onContextRestored(int, const void*, void* user) {
     // its own (the old one's names mean nothing to the new context).
     auto* page = static_cast<Page*>(user);
     emscripten_webgl_make_context_current(page->gl);
-    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
-    page->renderer->setObserver(page->options.observer);
+    page->renderer = makeRenderer(page->options);
     page->contextLost = false;
     return EM_TRUE;
 }
@@ -374,8 +381,7 @@ bool startPage(Engine& engine, const PageOptions& options) {
 
     auto* page = new Page(engine, options);  // lives as long as the page
     page->gl = gl;
-    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
-    page->renderer->setObserver(options.observer);
+    page->renderer = makeRenderer(options);
     if (!page->renderer->text().ok()) {
         std::cerr << "revduel: " << page->renderer->text().error() << '\n';
         return false;
