@@ -335,21 +335,27 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
     const float tx = (q.x - p.x) / run, tz = (q.z - p.z) / run;
     const float ownCentre = p.offset + (x - p.x) * p.rightX + (z - p.z) * p.rightZ;
     const ChassisSettings& ch = car.chassis;
-    auto consider = [&](const VehicleController* other) {
+    const RaceTrack::PackedCars* packed = track.packedCars();
+    // Another car, as the track has it packed in `slot` (the same as the car
+    // would say), or asked of the car itself (slot -1).
+    auto consider = [&](const VehicleController* other, int slot) {
         if (!other || other == &car || !other->isActiveAndEnabled()) return;
-        const Vec3 there = other->transform().localPosition();
+        const auto i = static_cast<std::size_t>(slot);
+        const bool ask = slot < 0;
+        const Vec3 there = ask ? other->transform().localPosition() : Vec3{packed->x[i], 0, packed->z[i]};
         const float dx = there.x - x, dz = there.z - z;
         if (dx * dx + dz * dz > kWatchRange * kWatchRange) return;
         const float lengthwise = dx * tx + dz * tz;
-        const ChassisSettings& oc = other->chassis;
-        const float lengths = (ch.length + oc.length) / 2;
+        const float otherLength = ask ? other->chassis.length : packed->length[i];
+        const float otherWidth = ask ? other->chassis.width : packed->width[i];
+        const float lengths = (ch.length + otherLength) / 2;
         // Behind and not alongside: neither a car to make room for nor one in
         // the way, whatever its speed (most of a bunched field, for the cars in front).
         if (!(lengthwise > 0) && !(std::fabs(lengthwise) < lengths + 1.0f)) return;
         const float across = dx * p.rightX + dz * p.rightZ;
         const float otherCentre = ownCentre + across;
-        const float widths = (ch.width + oc.width) / 2;
-        const Vec3 v = other->velocity();
+        const float widths = (ch.width + otherWidth) / 2;
+        const Vec3 v = ask ? other->velocity() : Vec3{packed->vx[i], 0, packed->vz[i]};
         const float otherSpeed = v.x * tx + v.z * tz;
 
         if (std::fabs(lengthwise) < lengths + 1.0f) {
@@ -366,8 +372,8 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
         // In the way: where it is lies across where the line would take this car.
         if (!(std::fabs(otherCentre - plannedCentre) < widths + kSideRoom)) return;
         const float otherEdge = track.halfWidth - kPassEdge;
-        const float roomLeft = (otherCentre - oc.width / 2) + otherEdge;
-        const float roomRight = otherEdge - (otherCentre + oc.width / 2);
+        const float roomLeft = (otherCentre - otherWidth / 2) + otherEdge;
+        const float roomRight = otherEdge - (otherCentre + otherWidth / 2);
         const float needed = ch.width + 2 * kSideRoom;
         float sideToPass = passSide_;
         if (sideToPass < 0 && roomLeft < needed) sideToPass = 0;
@@ -388,11 +394,11 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
         }
     };
 #ifdef RD_VECTOR
-    if (const RaceTrack::PackedCars* packed = track.packedCars()) {
+    if (packed) {
         // While the track steps its cars it has them packed: four at a time,
         // the tests above that pass a car over, sum for sum, so that only the
         // cars they would keep (and those the track is unsure of) are looked
-        // at, in the same order.
+        // at, in the same order, and from the packed copies.
         constexpr int lanes = RaceTrack::PackedCars::kLanes;
         using f4 = float __attribute__((vector_size(16)));
         using i4 = std::int32_t __attribute__((vector_size(16)));
@@ -430,13 +436,13 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
             std::memcpy(halves, &keep, sizeof halves);
             if ((halves[0] | halves[1]) == 0) continue;
             for (int lane = 0; lane < lanes && k + lane < track.carCount(); ++lane)
-                if (keep[lane]) consider(track.carAt(k + lane).get());
+                if (keep[lane]) consider(track.carAt(k + lane).get(), unsure[lane] ? -1 : k + lane);
         }
         if (!traffic.passing) passSide_ = 0;
         return;
     }
 #endif
-    for (int k = 0; k < track.carCount(); ++k) consider(track.carAt(k).get());
+    for (int k = 0; k < track.carCount(); ++k) consider(track.carAt(k).get(), -1);
     if (!traffic.passing) passSide_ = 0;
 }
 
