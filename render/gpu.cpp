@@ -599,6 +599,10 @@ void SceneTarget::stretchOnto(GLuint framebuffer, int width, int height) {
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // Every pixel of the screen is written and its depth is not used: a tiled
+    // GPU need not read back the last frame's (the screen was not cleared).
+    const GLenum window[2] = {GL_COLOR, GL_DEPTH}, attached[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, framebuffer == 0 ? window : attached);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
