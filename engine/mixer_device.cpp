@@ -359,7 +359,7 @@ void MixerDevice::flushFiltered() {
     if (!pending_.voice) return;
     Voice& v = *pending_.voice;
     filterInPlace(v, 0, y_[0], pending_.count);
-    MixKernels::accumulate(y_[0], pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+    kernels_.accumulateRun(y_[0], pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
                            pending_.envelope, (pending_.count + 3) & ~3);
     pending_.voice = nullptr;
 }
@@ -391,9 +391,9 @@ void MixerDevice::filterPair(Voice& v, const PendingFilter& now) {
 #endif
     fu.run(u.ic1[0], u.ic2[0], yu, pending_.count, k);
     fv.run(v.ic1[0], v.ic2[0], yv, now.count, k);
-    MixKernels::accumulate(yu, pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+    kernels_.accumulateRun(yu, pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
                            pending_.envelope, (pending_.count + 3) & ~3);
-    MixKernels::accumulate(yv, now.left, now.right, now.gainLeft, now.gainRight, now.envelope,
+    kernels_.accumulateRun(yv, now.left, now.right, now.gainLeft, now.gainRight, now.envelope,
                            (now.count + 3) & ~3);
     pending_.voice = nullptr;
 }
@@ -566,9 +566,9 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         if (v.filter) filterInPlace(v, ch, y, n);
     }
 
-    MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
+    kernels_.accumulateRun(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
     if (channels == 2)
-        MixKernels::accumulate(y_[1], l, r, {v.gain[1], dg(1)}, {v.gain[3], dg(3)}, {v.env, de}, padded);
+        kernels_.accumulateRun(y_[1], l, r, {v.gain[1], dg(1)}, {v.gain[3], dg(3)}, {v.env, de}, padded);
 }
 
 float MixerDevice::blockDc(float* out, int frames) {

@@ -205,6 +205,24 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
     }
 }
 
+/// MixKernels::accumulate() eight frames at a time, then four: each frame's
+/// sum is its own, so any width makes the same ones.
+__attribute__((target("avx2"))) void accumulateAvx2(const float* y, float* l, float* r, Ramp gainLeft,
+                                                    Ramp gainRight, Ramp envelope, int count) {
+    const float gl = gainLeft.start, dl = gainLeft.delta, gr = gainRight.start, dr = gainRight.delta;
+    const float e = envelope.start, de = envelope.delta;
+    auto frames = [&]<class V>(int k, V kk) __attribute__((target("avx2"), always_inline)) {
+        const V ey = (e + kk * de) * load<V>(y + k);
+        store(l + k, load<V>(l + k) + (gl + kk * dl) * ey);
+        store(r + k, load<V>(r + k) + (gr + kk * dr) * ey);
+    };
+    using f = Lanes<8>::f;
+    f kk = {0, 1, 2, 3, 4, 5, 6, 7};
+    int k = 0;
+    for (; k + 8 <= count; k += 8, kk += 8.0f) frames(k, kk);
+    if (k < count) frames(k, f4{0, 1, 2, 3} + static_cast<float>(k));
+}
+
 /// MixerDevice::blockDc()'s four-wide steps over both channels at once, the
 /// left in the low half of each vector and the right in the high, lane for
 /// lane the same sums; the frames go out interleaved, and zeros into `l`

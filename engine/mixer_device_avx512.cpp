@@ -228,6 +228,27 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) void mixStereoWindowsAvx512
     pos = walk.at0;
     step = walk.by;
 }
+/// MixKernels::accumulate() sixteen frames at a time, the last few under a
+/// mask: each frame's sum is its own, so any width makes the same ones.
+__attribute__((target("avx512f,avx512bw,avx512dq"))) void accumulateAvx512(const float* y, float* l, float* r,
+                                                                           Ramp gainLeft, Ramp gainRight,
+                                                                           Ramp envelope, int count) {
+    using f = WideResampler::f;
+    const float gl = gainLeft.start, dl = gainLeft.delta, gr = gainRight.start, dr = gainRight.delta;
+    const float e = envelope.start, de = envelope.delta;
+    f kk = WideResampler::frameNumbers();
+    auto frames = [&](int k, __mmask16 m) RD_WIDE {
+        const f ey = (e + kk * de) * (f)_mm512_maskz_loadu_ps(m, y + k);
+        const f sl = (f)_mm512_maskz_loadu_ps(m, l + k) + (gl + kk * dl) * ey;
+        const f sr = (f)_mm512_maskz_loadu_ps(m, r + k) + (gr + kk * dr) * ey;
+        _mm512_mask_storeu_ps(l + k, m, (__m512)sl);
+        _mm512_mask_storeu_ps(r + k, m, (__m512)sr);
+        kk += 16.0f;
+    };
+    int k = 0;
+    for (; k + 16 <= count; k += 16) frames(k, 0xffff);
+    if (k < count) frames(k, static_cast<__mmask16>((1u << (count - k)) - 1));
+}
 #undef RD_WIDE
 #pragma GCC diagnostic pop
 
