@@ -43,6 +43,14 @@ float Limiter::apply(float* out, int frames, float level) {
     int held = held_;
     float* gains = gains_;
     float top = 0;
+    // While the gain has not moved in the block (`steady`), the frames' gains
+    // are not written down: they are all g.
+    bool steady = true;
+    auto unsteady = [&](int i) {  // from frame i on
+        if (!steady) return;
+        for (int k = 0; k < 2 * i; ++k) gains[k] = g;
+        steady = false;
+    };
     auto frame = [&](int i) {
         const float m = std::max(std::fabs(out[2 * i]), std::fabs(out[2 * i + 1]));
         const float target = m > kThreshold ? kThreshold / m : 1.0f;
@@ -75,26 +83,38 @@ float Limiter::apply(float* out, int frames, float level) {
         const f4 l = (f4)((i4)__builtin_shufflevector(a, b, 0, 2, 4, 6) & bits);
         const f4 r = (f4)((i4)__builtin_shufflevector(a, b, 1, 3, 5, 7) & bits);
         const f4 m = l < r ? r : l;
-        const f4 target = m > kThreshold ? kThreshold / m : 1.0f;
-        const i64x2 down = (i64x2)(target < g);
-        if ((down[0] | down[1]) != 0 || (held < 4 && !rests)) {
+        // Only a frame above the threshold can pull the gain down: the rest
+        // aim at full gain, which the gain never exceeds.
+        const i64x2 over = (i64x2)(m > kThreshold);
+        bool down = false;
+        if ((over[0] | over[1]) != 0) {
+            const f4 target = m > kThreshold ? kThreshold / m : 1.0f;
+            const i64x2 below = (i64x2)(target < g);
+            down = (below[0] | below[1]) != 0;
+        }
+        if (down || (held < 4 && !rests)) {
+            unsteady(i);
             for (int k = i; k < i + 4; ++k) frame(k);
             rests = resting();
             continue;
         }
         held = std::max(held - 4, 0);
-        const f4 gs = {g, g, g, g};
-        store(gains + 2 * i, gs);
-        store(gains + 2 * i + 4, gs);
+        if (!steady) {
+            const f4 gs = {g, g, g, g};
+            store(gains + 2 * i, gs);
+            store(gains + 2 * i + 4, gs);
+        }
         const f4 made = m * g;
         tops = made > tops ? made : tops;
     }
     top = std::max(top, std::max(std::max(tops[0], tops[1]), std::max(tops[2], tops[3])));
 #endif
+    if (i < frames) unsteady(i);
     for (; i < frames; ++i) frame(i);
     held_ = held;
     gain_ = g;
     if (top > kKnee) {
+        if (steady) std::fill_n(gains, 2 * frames, g);
         float peak = 0;
         for (int k = 0; k < 2 * frames; ++k) {
             const float o = softClip(out[k] * gains[k]);
@@ -106,9 +126,13 @@ float Limiter::apply(float* out, int frames, float level) {
     // Below the knee the clip leaves every sample as it is.
     i = 0;
 #ifdef RD_VECTOR
+    if (steady) {
+        const f4 gs = {g, g, g, g};
+        for (; i + 4 <= 2 * frames; i += 4) store(out + i, load<f4>(out + i) * gs);
+    }
     for (; i + 4 <= 2 * frames; i += 4) store(out + i, load<f4>(out + i) * load<f4>(gains + i));
 #endif
-    for (; i < 2 * frames; ++i) out[i] *= gains[i];
+    for (; i < 2 * frames; ++i) out[i] *= steady ? g : gains[i];
     return top;
 }
 

@@ -110,6 +110,10 @@ public:
     float carBounce = 0.25f;
     /// Friction between two cars sliding past each other.
     float carFriction = 0.15f;
+    /// Drivers look round their cars through the packed copies while the track
+    /// steps them (`packedCars`). Off, they ask every car itself: slower in a
+    /// big field, and deciding exactly alike, which is what it is there to show.
+    bool packCars = true;
 
     /// Metres from the centre line to the face of either wall.
     float barrierOffset() const { return halfWidth + barrierGap; }
@@ -156,9 +160,9 @@ public:
         const std::int32_t* unsure;
         int slots;
     };
-    /// The packed cars while the track steps them; null at any other time,
-    /// when only the cars themselves say where they are.
-    const PackedCars* packedCars() const { return stepping_ ? &packed_ : nullptr; }
+    /// The packed cars while the track steps them (and `packCars`); null at
+    /// any other time, when only the cars themselves say where they are.
+    const PackedCars* packedCars() const { return stepping_ && packCars ? &packed_ : nullptr; }
     void describe(Fields& f) const override;
 
 private:
@@ -168,8 +172,7 @@ private:
         // While the cars step: the car, where it is, its heading and velocity,
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
-        int index = 0;  // in live_
-        int slot = 0;   // in cars_ and the packed cars
+        int slot = 0;  // in cars_ and the packed copies
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
         // How far the car can move sideways before a corner could reach a wall, from its last look.
         float clearance = 0;
@@ -191,8 +194,8 @@ private:
     /// The entry's place, velocity and reach into the packed copies that the
     /// scan for contacts and the drivers read.
     void mirror(const Entry& e);
-    /// The first car from live_[from] on that may touch one at (x, z) reaching
-    /// `reach`, or live_.size() when none may.
+    /// The first slot from `from` on whose car may touch one at (x, z)
+    /// reaching `reach`, or cars_.size() when none may.
     int nextNear(int from, float x, float z, float reach) const;
 
     /// The squared ground distance from `p` to segment i, and in `t` where along
@@ -217,11 +220,10 @@ private:
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;
     std::vector<Step> steps_;
-    // The live cars' places and reaches, packed for the scan for contacts, padded
-    // to whole vectors with cars too far away to touch anything.
-    std::vector<float> nearX_, nearZ_, nearReach_;
-    // The cars by slot, for the drivers (packedCars).
-    std::vector<float> slotX_, slotZ_, slotVX_, slotVZ_, slotLength_, slotWidth_;
+    // The cars by slot (cars_), packed for the scan for contacts and the
+    // drivers (packedCars), padded to whole vectors with cars too far away to
+    // touch anything.
+    std::vector<float> slotX_, slotZ_, slotVX_, slotVZ_, slotReach_, slotLength_, slotWidth_;
     std::vector<std::int32_t> slotUnsure_;
     PackedCars packed_{};
     bool stepping_ = false;
