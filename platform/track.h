@@ -168,8 +168,7 @@ private:
         // While the cars step: the car, where it is, its heading and velocity,
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
-        int index = 0;  // in live_
-        int slot = 0;   // in cars_ and the packed cars
+        int slot = 0;  // in cars_ and the packed copies
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
         // How far the car can move sideways before a corner could reach a wall, from its last look.
         float clearance = 0;
@@ -191,8 +190,8 @@ private:
     /// The entry's place, velocity and reach into the packed copies that the
     /// scan for contacts and the drivers read.
     void mirror(const Entry& e);
-    /// The first car from live_[from] on that may touch one at (x, z) reaching
-    /// `reach`, or live_.size() when none may.
+    /// The first slot from `from` on whose car may touch one at (x, z)
+    /// reaching `reach`, or cars_.size() when none may.
     int nextNear(int from, float x, float z, float reach) const;
 
     /// The squared ground distance from `p` to segment i, and in `t` where along
@@ -217,11 +216,10 @@ private:
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;
     std::vector<Step> steps_;
-    // The live cars' places and reaches, packed for the scan for contacts, padded
-    // to whole vectors with cars too far away to touch anything.
-    std::vector<float> nearX_, nearZ_, nearReach_;
-    // The cars by slot, for the drivers (packedCars).
-    std::vector<float> slotX_, slotZ_, slotVX_, slotVZ_, slotLength_, slotWidth_;
+    // The cars by slot (cars_), packed for the scan for contacts and the
+    // drivers (packedCars), padded to whole vectors with cars too far away to
+    // touch anything.
+    std::vector<float> slotX_, slotZ_, slotVX_, slotVZ_, slotReach_, slotLength_, slotWidth_;
     std::vector<std::int32_t> slotUnsure_;
     PackedCars packed_{};
     bool stepping_ = false;

@@ -84,7 +84,9 @@ private:
     void drawScenery(Frame& f, const TrackScenery& scenery, float drawDistance);
     void drawFloor(const Drawables& d);
     void drawCars(Frame& f, const Drawables& d);
-    void drawCar(const CarBody& car, const Mat4& placement, float steer, float roll);
+    void drawCar(const Frame& f, const CarBody& car, const Mat4& placement, float steer, float roll);
+    /// The groups of `mesh` not turned away from `eye` (in the mesh's own frame), in runs.
+    static void drawFacing(const Mesh& mesh, const std::vector<FacingGroup>& groups, Vec3 eye);
     /// A car's marker over its roof, its label for the 2D pass.
     void drawMarker(Frame& f, const CarMarker& marker, const VehiclePose& pose, float t);
     /// The sparks of the track's contacts.
@@ -112,13 +114,17 @@ private:
     /// The stadium: one mesh uploaded once, in parts by place, so that what is
     /// out of view is left out and each run of parts in view is one draw. Each
     /// part is there in each detail (all the full parts, then all the far ones
-    /// in the same order, then the distant ones), so that runs of any are one draw.
+    /// in the same order, then the distant ones), so that runs of any are one
+    /// draw; within a part its faces lie in groups by the way they face, so
+    /// that those turned away from the eye are not sent.
     struct WorldPart {
-        int first[3], corners[3];
+        /// Each detail's groups, [begin, end) in `worldGroups_`.
+        int groups[3][2];
         Vec3 min, max;
     };
     Mesh world_;
     std::vector<WorldPart> worldParts_;
+    std::vector<FacingGroup> worldGroups_;
     /// What the world was built from: the track (held, so that another track
     /// at the same address is seen to be another), its widths and the start line.
     struct SceneryKey {
@@ -143,6 +149,7 @@ private:
     /// Each body style's meshes, built the first time a car of the style is drawn.
     struct Body {
         Mesh body, wheel;
+        std::vector<FacingGroup> bodyGroups, wheelGroups;
         WheelLayout layout;
         bool built = false;
     };
