@@ -110,6 +110,10 @@ public:
     float carBounce = 0.25f;
     /// Friction between two cars sliding past each other.
     float carFriction = 0.15f;
+    /// Drivers look round their cars through the packed copies while the track
+    /// steps them (`packedCars`). Off, they ask every car itself: slower in a
+    /// big field, and deciding exactly alike, which is what it is there to show.
+    bool packCars = true;
 
     /// Metres from the centre line to the face of either wall.
     float barrierOffset() const { return halfWidth + barrierGap; }
@@ -156,9 +160,9 @@ public:
         const std::int32_t* unsure;
         int slots;
     };
-    /// The packed cars while the track steps them; null at any other time,
-    /// when only the cars themselves say where they are.
-    const PackedCars* packedCars() const { return stepping_ ? &packed_ : nullptr; }
+    /// The packed cars while the track steps them (and `packCars`); null at
+    /// any other time, when only the cars themselves say where they are.
+    const PackedCars* packedCars() const { return stepping_ && packCars ? &packed_ : nullptr; }
     void describe(Fields& f) const override;
 
 private:
