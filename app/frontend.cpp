@@ -45,7 +45,7 @@ desk::FrontEnd* FrontEndLoader::get(std::string& why) {
     if (!tried_) {
         tried_ = true;
         if (const desk::FrontEndEntry entry = loadEntry(why_))
-            frontEnd_.reset(entry(width_, height_, observer_));
+            frontEnd_.reset(entry(width_, height_, renderScale_, observer_));
     }
     if (!frontEnd_) why = why_;
     return frontEnd_.get();

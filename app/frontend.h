@@ -15,9 +15,10 @@ namespace rd {
 
 class FrontEndLoader {
 public:
-    /// Screenshots of `width` x `height` pixels, drawing what `observer` notes.
-    FrontEndLoader(int width, int height, const gfx::SceneObserver* observer)
-        : width_(width), height_(height), observer_(observer) {}
+    /// Screenshots of `width` x `height` pixels with the 3D view at `renderScale`
+    /// (0: that size's default), drawing what `observer` notes.
+    FrontEndLoader(int width, int height, float renderScale, const gfx::SceneObserver* observer)
+        : width_(width), height_(height), renderScale_(renderScale), observer_(observer) {}
     /// The front end, loaded on the first call; null, with `why` set, when it cannot be.
     desk::FrontEnd* get(std::string& why);
     /// The same, as the runner's `screenshot` takes it.
@@ -27,6 +28,7 @@ public:
 
 private:
     int width_, height_;
+    float renderScale_;
     const gfx::SceneObserver* observer_;
     bool tried_ = false;
     std::string why_;

@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     // taken late sees it; the front end that draws them is loaded only then.
     rd::gfx::SceneObserver observer;
     observer.attach(engine);
-    rd::FrontEndLoader frontEnd(args.width, args.height, &observer);
+    rd::FrontEndLoader frontEnd(args.width, args.height, args.renderScale, &observer);
     rd::desk::addScreenshotCommand(table, frontEnd.source(), &plan);
 #endif
     std::unique_ptr<rd::WavRecording> recording;
@@ -228,6 +228,7 @@ int main(int argc, char** argv) {
         window.width = args.width;
         window.height = args.height;
         window.fullscreen = args.fullscreen;
+        window.renderScale = args.renderScale;
         window.record = record.file.get();
         window.recordName = args.record;
         window.stop = rd::fileio::stopRequested;

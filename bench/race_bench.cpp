@@ -127,7 +127,7 @@ BENCHMARK(BM_RaceCarsMixed)
 
 /// The same N cars without audio rendering, over kWindow: the game's own share of the frame.
 void BM_RaceCars(benchmark::State& state) { raceFrames(state, false, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_RaceCars)->Arg(2)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceCars)->Arg(2)->Arg(8)->Arg(20)->Arg(60)->Iterations(kWindow)->Unit(benchmark::kMicrosecond);
 
 /// Loading the race scene: the old scene unloaded, 122 cars built, the line-up, the first frame.
 void BM_LoadRace(benchmark::State& state) {

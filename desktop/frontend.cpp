@@ -6,13 +6,15 @@
 
 namespace rd::desk {
 
-Desktop::Desktop(Engine& engine, int width, int height) : own_(std::in_place), observer_(&*own_) {
+Desktop::Desktop(Engine& engine, int width, int height, float renderScale)
+    : own_(std::in_place), observer_(&*own_) {
     own_->attach(engine);
-    screenshots_ = std::make_unique<Screenshots>(width, height, observer_);
+    screenshots_ = std::make_unique<Screenshots>(width, height, observer_, renderScale);
 }
 
-Desktop::Desktop(int width, int height, const SceneObserver* observer)
-    : observer_(observer), screenshots_(std::make_unique<Screenshots>(width, height, observer)) {}
+Desktop::Desktop(int width, int height, const SceneObserver* observer, float renderScale)
+    : observer_(observer),
+      screenshots_(std::make_unique<Screenshots>(width, height, observer, renderScale)) {}
 
 Desktop::~Desktop() = default;
 
@@ -25,7 +27,7 @@ int Desktop::runWindow(Engine& engine, const DesktopOptions& options, std::uint3
 }  // namespace rd::desk
 
 // The module's entry (desktop/module.h).
-extern "C" rd::desk::FrontEnd* revduel_desktop_front_end(int width, int height,
+extern "C" rd::desk::FrontEnd* revduel_desktop_front_end(int width, int height, float renderScale,
                                                          const rd::gfx::SceneObserver* observer) {
-    return new rd::desk::Desktop(width, height, observer);
+    return new rd::desk::Desktop(width, height, observer, renderScale);
 }

@@ -21,10 +21,11 @@ using gfx::SceneObserver;
 /// its offscreen screenshots.
 class Desktop : public FrontEnd {
 public:
-    /// With an observer of its own, attached to `engine` now: before the first frame.
-    Desktop(Engine& engine, int width, int height);
+    /// With an observer of its own, attached to `engine` now: before the first
+    /// frame. `renderScale` is the screenshots' (Renderer::setRenderScale).
+    Desktop(Engine& engine, int width, int height, float renderScale = 0);
     /// Drawing what `observer`, the program's, notes.
-    Desktop(int width, int height, const SceneObserver* observer);
+    Desktop(int width, int height, const SceneObserver* observer, float renderScale = 0);
     ~Desktop() override;
     const SceneObserver& observer() const { return *observer_; }
     Screenshots& screenshots() { return *screenshots_; }

@@ -28,6 +28,9 @@ namespace rd::desk {
 struct DesktopOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
+    /// The 3D view's share of the window's resolution, 0.5..1; 0 picks it from the
+    /// window's pixel count, and follows the window's size (gfx::defaultRenderScale).
+    float renderScale = 0;
     /// Where what the player does goes, as a runner script (null for nowhere),
     /// flushed at every frame's end; `recordName` is its name for its first line.
     fileio::OutputFile* record = nullptr;
@@ -56,10 +59,12 @@ public:
 };
 
 /// The module's one entry: a front end whose screenshots are `width` x `height`
-/// pixels, drawing what `observer` (attached by the program from the run's
-/// first frame, so that a late first picture sees the same history) noted.
-/// The caller owns the result.
-extern "C" FrontEnd* revduel_desktop_front_end(int width, int height, const gfx::SceneObserver* observer);
+/// pixels with the 3D view at `renderScale` (0 for the default of that size),
+/// drawing what `observer` (attached by the program from the run's first frame,
+/// so that a late first picture sees the same history) noted. The caller owns
+/// the result.
+extern "C" FrontEnd* revduel_desktop_front_end(int width, int height, float renderScale,
+                                               const gfx::SceneObserver* observer);
 using FrontEndEntry = decltype(&revduel_desktop_front_end);
 inline constexpr const char* kFrontEndEntry = "revduel_desktop_front_end";
 

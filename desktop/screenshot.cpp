@@ -6,8 +6,8 @@
 
 namespace rd::desk {
 
-Screenshots::Screenshots(int width, int height, const SceneObserver* observer)
-    : width_(width), height_(height), observer_(observer) {}
+Screenshots::Screenshots(int width, int height, const SceneObserver* observer, float renderScale)
+    : width_(width), height_(height), observer_(observer), renderScale_(renderScale) {}
 
 Screenshots::~Screenshots() {
     renderer_.reset();  // its GL objects go before the context
@@ -26,6 +26,7 @@ std::string Screenshots::open() {
     renderer_ = std::make_unique<Renderer>(fontFilesThroughSdl);
     if (!renderer_->text().ok()) return renderer_->text().error();
     renderer_->setObserver(observer_);
+    renderer_->setRenderScale(renderScale_);
     return "";
 }
 

@@ -24,7 +24,8 @@ using gfx::SceneObserver;
 
 class Screenshots {
 public:
-    Screenshots(int width, int height, const SceneObserver* observer);
+    /// `renderScale` as Renderer::setRenderScale takes it (0: the size's default).
+    Screenshots(int width, int height, const SceneObserver* observer, float renderScale = 0);
     ~Screenshots();
     /// Draws the engine's state; "" or what went wrong (no context, no font).
     std::string draw(Engine& engine, Pixels& out);
@@ -41,6 +42,7 @@ private:
     std::string open();
     int width_, height_;
     const SceneObserver* observer_;
+    float renderScale_;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<Renderer> renderer_;
 };

@@ -60,12 +60,18 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
     }
     // Smaller than this, a 4:3 layout's text and buttons are too small to use.
     SDL_SetWindowMinimumSize(context->window(), 640, 400);
-    auto renderer = std::make_unique<Renderer>(fontFilesThroughSdl);
+    // Made again, as it was, whenever the GL context is lost.
+    auto makeRenderer = [&] {
+        auto made = std::make_unique<Renderer>(fontFilesThroughSdl);
+        made->setObserver(&observer);
+        made->setRenderScale(options.renderScale);
+        return made;
+    };
+    auto renderer = makeRenderer();
     if (!renderer->text().ok()) {
         err << "revduel: " << renderer->text().error() << '\n';
         return 1;
     }
-    renderer->setObserver(&observer);
 
     // A frame's lines gather here and go to the file whole, at the frame's end:
     // a run that dies leaves a recording that replays up to it.
@@ -140,8 +146,7 @@ int runWindow(Engine& engine, const SceneObserver& observer, const DesktopOption
                 // on where it was.
                 context->adoptCurrent();
                 renderer.reset();
-                renderer = std::make_unique<Renderer>(fontFilesThroughSdl);
-                renderer->setObserver(&observer);
+                renderer = makeRenderer();
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
                 context->setFullscreen(!context->fullscreen());
             } else if (e.type != SDL_WINDOWEVENT) {

@@ -119,6 +119,10 @@ public:
     /// Changes whenever a component is added or destroyed (objects included):
     /// a cache key for what is looked up by component type.
     std::uint64_t componentsVersion() const { return componentsVersion_; }
+    /// Changes whenever anything a search of the scene by activity or type
+    /// could see does (a component added or destroyed, an object activated or
+    /// deactivated, a behaviour enabled or disabled): a cache key for such a search.
+    unsigned long sceneVersion() const { return sceneVersion_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     PointerEvents& pointers() { return pointers_; }

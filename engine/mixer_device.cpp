@@ -21,8 +21,6 @@ constexpr int kFadeFrames = 720;
 /// No gain the game can ask for goes above this, so that no sum of voices
 /// overflows whatever the game's numbers.
 constexpr float kMaxGain = 64.0f;
-constexpr float kLimiterThreshold = 0.8f;
-constexpr float kClipKnee = 0.9f;
 /// Corner of the master's DC blocker: far below anything musical, quick enough
 /// that a held level is gone within a fraction of a second.
 constexpr float kDcBlockHz = 1;
@@ -45,23 +43,13 @@ inline std::int16_t tapAt(const std::int16_t* d, long len, int channels, int ch,
     return d[i * channels + ch];
 }
 
-/// Never reaches 1: linear below the knee, then bends towards 0.999.
-inline float softClip(float x) {
-    const float a = std::fabs(x);
-    if (a <= kClipKnee) return x;
-    const float t = (a - kClipKnee) / (1 - kClipKnee);
-    const float y = kClipKnee + (0.999f - kClipKnee) * (t / (1 + t));
-    return x < 0 ? -y : y;
-}
-
 }  // namespace
 
 MixerDevice::MixerDevice(int rate)
     : rate_(rate),
       dcPole_(1 - 2 * std::numbers::pi_v<float> * kDcBlockHz / static_cast<float>(rate)),
       dcSettle_(fmath::exp(-1.0f / kDcSettleFrames)),
-      limiterAttack_(1 - fmath::exp(-1.0f / (0.0005f * static_cast<float>(rate)))),
-      limiterRelease_(1 - fmath::exp(-1.0f / (0.15f * static_cast<float>(rate)))) {}
+      limiter_(rate) {}
 
 void MixerDevice::render(float* out, int frames) {
     int done = 0;
@@ -77,7 +65,7 @@ void MixerDevice::render(float* out, int frames) {
         flushFiltered();
         mixBuses(n);
         const float level = blockDc(out + 2 * static_cast<std::ptrdiff_t>(done), n);
-        limit(out + 2 * static_cast<std::ptrdiff_t>(done), n, level);
+        peak_ = std::max(peak_, limiter_.apply(out + 2 * static_cast<std::ptrdiff_t>(done), n, level));
         framesRendered_ += n;
         done += n;
     }
@@ -377,7 +365,7 @@ void MixerDevice::flushFiltered() {
     if (!pending_.voice) return;
     Voice& v = *pending_.voice;
     filterInPlace(v, 0, y_[0], pending_.count);
-    MixKernels::accumulate(y_[0], pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+    kernels_.accumulateRun(y_[0], pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
                            pending_.envelope, (pending_.count + 3) & ~3);
     pending_.voice = nullptr;
 }
@@ -409,9 +397,9 @@ void MixerDevice::filterPair(Voice& v, const PendingFilter& now) {
 #endif
     fu.run(u.ic1[0], u.ic2[0], yu, pending_.count, k);
     fv.run(v.ic1[0], v.ic2[0], yv, now.count, k);
-    MixKernels::accumulate(yu, pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
+    kernels_.accumulateRun(yu, pending_.left, pending_.right, pending_.gainLeft, pending_.gainRight,
                            pending_.envelope, (pending_.count + 3) & ~3);
-    MixKernels::accumulate(yv, now.left, now.right, now.gainLeft, now.gainRight, now.envelope,
+    kernels_.accumulateRun(yv, now.left, now.right, now.gainLeft, now.gainRight, now.envelope,
                            (now.count + 3) & ~3);
     pending_.voice = nullptr;
 }
@@ -595,9 +583,9 @@ void MixerDevice::segment(Voice& v, int first, int count) {
         if (v.filter) filterInPlace(v, ch, y, n);
     }
 
-    MixKernels::accumulate(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
+    kernels_.accumulateRun(y_[0], l, r, {v.gain[0], dg(0)}, {v.gain[2], dg(2)}, {v.env, de}, padded);
     if (channels == 2)
-        MixKernels::accumulate(y_[1], l, r, {v.gain[1], dg(1)}, {v.gain[3], dg(3)}, {v.env, de}, padded);
+        kernels_.accumulateRun(y_[1], l, r, {v.gain[1], dg(1)}, {v.gain[3], dg(3)}, {v.env, de}, padded);
 }
 
 float MixerDevice::blockDc(float* out, int frames) {
@@ -642,88 +630,6 @@ float MixerDevice::blockDc(float* out, int frames) {
     dcIn_[1] = xr;
     dcOut_[1] = yr;
     return level;
-}
-
-void MixerDevice::limit(float* out, int frames, float level) {
-    // Most blocks need nothing: under the threshold with the gain fully back.
-    if (limiterGain_ > 0.9999f && level <= kLimiterThreshold) {
-        limiterGain_ = 1;
-        limiterHold_ = 0;
-        peak_ = std::max(peak_, level);
-        return;  // blockDc() has put the block out as it is
-    }
-    // Peak-following gain: quick to pull down, held while peaks keep coming
-    // (so a loud periodic sound is not let through again each cycle), slow to
-    // let go; the soft clip catches what the attack lets through.
-    const float attack = limiterAttack_, release = limiterRelease_;
-    const int hold = rate_ / 80;
-    // The gain's chain from frame to frame first, on its own, with what the
-    // gain makes of each frame's larger side; then the gains put on, and only
-    // where that passes the clip's knee, the clip. Most frames the gain only
-    // holds: four at a time, while none of them pulls it down and the hold
-    // lasts, they are passed over in a few vector steps.
-    float g = limiterGain_;
-    int held = limiterHold_;
-    float* gains = limiterGains_;
-    float top = 0;
-    auto frame = [&](int i) {
-        const float m = std::max(std::fabs(out[2 * i]), std::fabs(out[2 * i + 1]));
-        const float target = m > kLimiterThreshold ? kLimiterThreshold / m : 1.0f;
-        if (target < g) {
-            g += (target - g) * attack;
-            held = hold;
-        } else if (held > 0) {
-            --held;
-        } else {
-            g += (target - g) * release;
-        }
-        gains[2 * i] = gains[2 * i + 1] = g;
-        top = std::max(top, m * g);  // the frame's largest magnitude once the gain is on
-    };
-    int i = 0;
-#ifdef RD_VECTOR
-    const i4 bits = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};  // all but the sign
-    f4 tops = {0, 0, 0, 0};
-    for (; i + 4 <= frames; i += 4) {
-        const f4 a = load<f4>(out + 2 * i), b = load<f4>(out + 2 * i + 4);
-        const f4 l = (f4)((i4)__builtin_shufflevector(a, b, 0, 2, 4, 6) & bits);
-        const f4 r = (f4)((i4)__builtin_shufflevector(a, b, 1, 3, 5, 7) & bits);
-        const f4 m = l < r ? r : l;
-        const f4 target = m > kLimiterThreshold ? kLimiterThreshold / m : 1.0f;
-        const i64x2 down = (i64x2)(target < g);
-        if (held < 4 || (down[0] | down[1]) != 0) {
-            for (int k = i; k < i + 4; ++k) frame(k);
-            continue;
-        }
-        held -= 4;
-        const f4 gs = {g, g, g, g};
-        store(gains + 2 * i, gs);
-        store(gains + 2 * i + 4, gs);
-        const f4 made = m * g;
-        tops = made > tops ? made : tops;
-    }
-    top = std::max(top, std::max(std::max(tops[0], tops[1]), std::max(tops[2], tops[3])));
-#endif
-    for (; i < frames; ++i) frame(i);
-    limiterHold_ = held;
-    limiterGain_ = g;
-    if (top > kClipKnee) {
-        float peak = peak_;
-        for (int k = 0; k < 2 * frames; ++k) {
-            const float o = softClip(out[k] * gains[k]);
-            out[k] = o;
-            peak = std::max(peak, std::fabs(o));
-        }
-        peak_ = peak;
-        return;
-    }
-    // Below the knee the clip leaves every sample as it is.
-    i = 0;
-#ifdef RD_VECTOR
-    for (; i + 4 <= 2 * frames; i += 4) store(out + i, load<f4>(out + i) * load<f4>(gains + i));
-#endif
-    for (; i < 2 * frames; ++i) out[i] *= gains[i];
-    peak_ = std::max(peak_, top);
 }
 
 void MixerDevice::report() {

@@ -17,6 +17,7 @@
 
 #include "engine/handover.h"
 #include "engine/mixer_device_kernels.h"
+#include "engine/mixer_limiter.h"
 #include "platform/audio.h"
 
 namespace rd {
@@ -94,6 +95,7 @@ public:
     /// Frames mixed in one pass; render() takes the game's newest parameters
     /// before each pass.
     static constexpr int kMaxBlock = 256;
+    static_assert(kMaxBlock <= mix::Limiter::kMaxFrames);
 
     explicit MixerDevice(int rate);
     MixerDevice(const MixerDevice&) = delete;
@@ -172,7 +174,6 @@ private:
     void filterPair(Voice& v, const PendingFilter& now);  // that and v's run in y_[1]
     void skip(Voice& v, int count);
     float blockDc(float* out, int frames);  // puts the block out as it is; returns its largest magnitude
-    void limit(float* out, int frames, float level);
     void report();
 
     int rate_;
@@ -184,10 +185,7 @@ private:
     int count_ = 0;
     float dcPole_, dcSettle_;
     float dcIn_[2] = {0, 0}, dcOut_[2] = {0, 0};
-    float limiterAttack_, limiterRelease_;  // how much of the way to its target the gain goes a frame
-    float limiterGain_ = 1;
-    int limiterHold_ = 0;                            // frames the limiter's gain stays down before it lets go
-    alignas(32) float limiterGains_[2 * kMaxBlock];  // each frame's gain, twice
+    mix::Limiter limiter_;
     float peak_ = 0;
     int sounding_ = 0;
     bool summed_ = false;  // a bus added into the sums this block

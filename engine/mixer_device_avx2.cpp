@@ -57,11 +57,34 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
         return _mm256_set1_epi32(
             static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xffff)));
     };
-    const __m256i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
-    const __m256i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+    // The bend's factors doubled and the twist's quadrupled: see group().
+    const __m256i rises = pair(-1, 1), bendOuter = pair(4, 8), bendInner = pair(-2, -10);
+    const __m256i twistOuter = pair(-4, -12), twistInner = pair(4, 12);
     // Each lane's lowest byte into all four of its bytes.
     const __m256i spread = _mm256_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12,
                                            8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
+    // At a held pitch each frame's place past its half's first frame is the
+    // same whole number of samples from group to group, or one more where its
+    // fraction has wrapped past the first frame's: lane j (of four in its
+    // half) is j step on, and it has wrapped where its fraction, counted in
+    // wrapping 32-bit adds, is below that step's own fraction. The byte
+    // picks for both cases are made once, and each group takes one or the
+    // other by lane: a few steps fewer than working the places out.
+    u fracs = {}, wrapsBelow = {};
+    i pickOuter[2] = {}, pickInner[2] = {};  // [wrapped]
+    if constexpr (!Glide) {
+        for (int j = 0; j < 8; ++j) {
+            const std::int64_t on = (j % 4) * step;
+            fracs[j] = static_cast<std::uint32_t>(at(j));
+            wrapsBelow[j] = static_cast<std::uint32_t>(on);
+            for (int wrapped = 0; wrapped < 2; ++wrapped) {
+                const auto bytes = static_cast<std::int32_t>(2 * ((on >> 32) + wrapped) * 0x01010101);
+                pickOuter[wrapped][j] = bytes + 0x05040100;
+                pickInner[wrapped][j] = bytes + 0x03020706;
+            }
+        }
+    }
+    const std::uint32_t fracMove = static_cast<std::uint32_t>(8 * step);
     // `ask`: whether to ask for the clip ahead; every other group does, which
     // is still more than once a cache line at the fastest pitch.
     auto group = [&](float times, bool ask) __attribute__((target("avx2"), always_inline)) {
@@ -73,14 +96,6 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
         at0 = middle + 4 * byMiddle + 6 * dstep;
         by = byMiddle + 4 * dstep;
-        const u whole = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0xdd);
-        const u frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
-        pa += ma;
-        pb += mb;
-        if constexpr (Glide) {
-            ma += more;
-            mb += more;
-        }
         // Frame j's tap t is sample (its whole part - its half's first whole
         // part + t) of the half's load. Two byte shuffles make of each frame
         // a 32-bit lane of taps 0 and 2 and one of taps 3 and 1, whose pairs
@@ -88,10 +103,31 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
         // 2 xm1 - 5 x0 + 4 x1 - x2 and 3 (x0 - x1) + x2 - xm1. Of 16-bit taps
         // these are whole numbers under 2^24, exact in floats however summed,
         // so that what follows is cubic() to the bit.
-        const u from = whole - (u)_mm256_shuffle_epi32((__m256i)whole, 0);
-        const i pick = (i)_mm256_shuffle_epi8((__m256i)(from + from), spread);
-        const __m256i outer = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x05040100));
-        const __m256i inner = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x03020706));
+        u frac;
+        __m256i outer, inner;
+        if constexpr (Glide) {
+            const u whole = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0xdd);
+            frac = (u)_mm256_shuffle_ps((__m256)pa, (__m256)pb, 0x88);
+            pa += ma;
+            pb += mb;
+            ma += more;
+            mb += more;
+            const u from = whole - (u)_mm256_shuffle_epi32((__m256i)whole, 0);
+            const i pick = (i)_mm256_shuffle_epi8((__m256i)(from + from), spread);
+            outer = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x05040100));
+            inner = _mm256_shuffle_epi8(window, (__m256i)(pick + 0x03020706));
+        } else {
+            frac = fracs;
+            fracs += fracMove;
+            // All ones in a lane that has not wrapped: its fraction is at
+            // least the one it was moved on by.
+            const __m256i unwrapped =
+                _mm256_cmpeq_epi32(_mm256_max_epu32((__m256i)frac, (__m256i)wrapsBelow), (__m256i)frac);
+            outer = _mm256_shuffle_epi8(
+                window, _mm256_blendv_epi8((__m256i)pickOuter[1], (__m256i)pickOuter[0], unwrapped));
+            inner = _mm256_shuffle_epi8(
+                window, _mm256_blendv_epi8((__m256i)pickInner[1], (__m256i)pickInner[0], unwrapped));
+        }
         auto sums = [](__m256i x, __m256i factors) __attribute__((target("avx2"), always_inline)) {
             return (i)_mm256_madd_epi16(x, factors);
         };
@@ -99,8 +135,13 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
         const f rise = __builtin_convertvector(sums(outer, rises), f);
         const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
         const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
-        const f t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
-        return (x0 + 0.5f * t * (rise + t * (bend + t * twist))) * times;
+        // cubic() takes x0 + (t / 2) (rise + t (bend + t twist)). With h for
+        // t / 2, 2 bend and 4 twist, that is x0 + h (rise + h (bend + h
+        // twist)): each product and sum the same number scaled by a power of
+        // two, which rounds the same, so that it is the same sum to the bit
+        // with one multiply fewer.
+        const f h = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 33554432.0f);
+        return (x0 + h * (rise + h * (bend + h * twist))) * times;
     };
     // Vectors in and out of the mix, in this function's own instructions.
     auto in = [](const float* p) __attribute__((target("avx2"), always_inline)) {
@@ -162,6 +203,24 @@ __attribute__((target("avx2"))) void mixMonoWindowsAvx2(MonoRun& run) {
     } else {
         windowsAvx2<false>(run);
     }
+}
+
+/// MixKernels::accumulate() eight frames at a time, then four: each frame's
+/// sum is its own, so any width makes the same ones.
+__attribute__((target("avx2"))) void accumulateAvx2(const float* y, float* l, float* r, Ramp gainLeft,
+                                                    Ramp gainRight, Ramp envelope, int count) {
+    const float gl = gainLeft.start, dl = gainLeft.delta, gr = gainRight.start, dr = gainRight.delta;
+    const float e = envelope.start, de = envelope.delta;
+    auto frames = [&]<class V>(int k, V kk) __attribute__((target("avx2"), always_inline)) {
+        const V ey = (e + kk * de) * load<V>(y + k);
+        store(l + k, load<V>(l + k) + (gl + kk * dl) * ey);
+        store(r + k, load<V>(r + k) + (gr + kk * dr) * ey);
+    };
+    using f = Lanes<8>::f;
+    f kk = {0, 1, 2, 3, 4, 5, 6, 7};
+    int k = 0;
+    for (; k + 8 <= count; k += 8, kk += 8.0f) frames(k, kk);
+    if (k < count) frames(k, f4{0, 1, 2, 3} + static_cast<float>(k));
 }
 
 /// MixerDevice::blockDc()'s four-wide steps over both channels at once, the

@@ -48,7 +48,7 @@ struct WideResampler {
 
     /// The group's frames' whole places counted from its first frame's, each
     /// in both halves of its lane (ready to pick 16-bit taps by), `places`
-    /// apart a frame, and their fractions as the cubic takes them; then on to
+    /// apart a frame, and half their fractions, as the cubic takes them; then on to
     /// the next group.
     RD_WIDE void next(int places, __m512i& pick, f& t) {
         const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
@@ -66,20 +66,22 @@ struct WideResampler {
         mb += more;
         const u from = whole - (u)_mm512_broadcastd_epi32(_mm512_castsi512_si128((__m512i)whole));
         pick = _mm512_shuffle_epi8((__m512i)(from * static_cast<std::uint32_t>(places)), (__m512i)twice);
-        t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 16777216.0f);
+        t = __builtin_convertvector((i)(frac >> 8), f) * (1.0f / 33554432.0f);
     }
 
     /// The cubic of each frame from a lane of its taps 0 and 2 and one of its
-    /// taps 3 and 1 (`outer`, `inner`): the same tap sums as the narrower
-    /// forms, whole numbers, so exact in floats.
+    /// taps 3 and 1 (`outer`, `inner`) and half its fraction: the same tap
+    /// sums as the narrower forms, whole numbers, so exact in floats, with
+    /// the bend doubled and the twist quadrupled as mixMonoWindowsAvx2()
+    /// has them, the same sum to the bit.
     static RD_WIDE f cubic(__m512i outer, __m512i inner, f t) {
-        const __m512i rises = pair(-1, 1), bendOuter = pair(2, 4), bendInner = pair(-1, -5);
-        const __m512i twistOuter = pair(-1, -3), twistInner = pair(1, 3);
+        const __m512i rises = pair(-1, 1), bendOuter = pair(4, 8), bendInner = pair(-2, -10);
+        const __m512i twistOuter = pair(-4, -12), twistInner = pair(4, 12);
         const f x0 = __builtin_convertvector((i)_mm512_srai_epi32(inner, 16), f);
         const f rise = __builtin_convertvector(sums(outer, rises), f);
         const f bend = __builtin_convertvector(sums(outer, bendOuter) + sums(inner, bendInner), f);
         const f twist = __builtin_convertvector(sums(outer, twistOuter) + sums(inner, twistInner), f);
-        return x0 + 0.5f * t * (rise + t * (bend + t * twist));
+        return x0 + t * (rise + t * (bend + t * twist));
     }
 
     static RD_WIDE f in(const float* p) { return (f)_mm512_loadu_ps(p); }
@@ -225,6 +227,27 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) void mixStereoWindowsAvx512
     }
     pos = walk.at0;
     step = walk.by;
+}
+/// MixKernels::accumulate() sixteen frames at a time, the last few under a
+/// mask: each frame's sum is its own, so any width makes the same ones.
+__attribute__((target("avx512f,avx512bw,avx512dq"))) void accumulateAvx512(const float* y, float* l, float* r,
+                                                                           Ramp gainLeft, Ramp gainRight,
+                                                                           Ramp envelope, int count) {
+    using f = WideResampler::f;
+    const float gl = gainLeft.start, dl = gainLeft.delta, gr = gainRight.start, dr = gainRight.delta;
+    const float e = envelope.start, de = envelope.delta;
+    f kk = WideResampler::frameNumbers();
+    auto frames = [&](int k, __mmask16 m) RD_WIDE {
+        const f ey = (e + kk * de) * (f)_mm512_maskz_loadu_ps(m, y + k);
+        const f sl = (f)_mm512_maskz_loadu_ps(m, l + k) + (gl + kk * dl) * ey;
+        const f sr = (f)_mm512_maskz_loadu_ps(m, r + k) + (gr + kk * dr) * ey;
+        _mm512_mask_storeu_ps(l + k, m, (__m512)sl);
+        _mm512_mask_storeu_ps(r + k, m, (__m512)sr);
+        kk += 16.0f;
+    };
+    int k = 0;
+    for (; k + 16 <= count; k += 16) frames(k, 0xffff);
+    if (k < count) frames(k, static_cast<__mmask16>((1u << (count - k)) - 1));
 }
 #undef RD_WIDE
 #pragma GCC diagnostic pop

@@ -59,6 +59,15 @@ void MixKernels::mixMono(MonoRun& run, long clipFrames) const {
 #endif
 }
 
+void MixKernels::accumulateRun(const float* y, float* left, float* right, Ramp gainLeft, Ramp gainRight,
+                               Ramp envelope, int count) const {
+#ifdef RD_AVX2
+    if (lanes_ == 16) return accumulateAvx512(y, left, right, gainLeft, gainRight, envelope, count);
+    if (lanes_ == 8) return accumulateAvx2(y, left, right, gainLeft, gainRight, envelope, count);
+#endif
+    accumulate(y, left, right, gainLeft, gainRight, envelope, count);
+}
+
 bool MixKernels::mixStereo(StereoRun& run, long clipFrames) const {
 #ifdef RD_AVX2
     if (lanes_ != 16 || run.count % 16 != 0 || run.pos < kOneFrame) return false;

@@ -91,6 +91,9 @@ public:
     /// Adds `count` (a multiple of 4) frames of `y` into the sums at the run's ramps.
     static void accumulate(const float* y, float* left, float* right, Ramp gainLeft, Ramp gainRight,
                            Ramp envelope, int count);
+    /// accumulate() as wide as the kernels go: the same sums.
+    void accumulateRun(const float* y, float* left, float* right, Ramp gainLeft, Ramp gainRight,
+                       Ramp envelope, int count) const;
     /// interpolate() and accumulate() in one pass; `y` is room for where it cannot.
     static void mixMonoTaps(const std::int16_t (*taps)[4], const std::uint32_t* frac, float scale,
                             float* left, float* right, Ramp gainLeft, Ramp gainRight, Ramp envelope,
@@ -117,7 +120,11 @@ int blockDcLanes4(float* left, float* right, float* out, int frames, float pole,
 void mixMonoAvx2(MonoRun& run);
 void mixMonoWindowsAvx2(MonoRun& run);
 int blockDcAvx2(float* left, float* right, float* out, int frames, float pole, DcState& state, float& level);
+void accumulateAvx2(const float* y, float* left, float* right, Ramp gainLeft, Ramp gainRight, Ramp envelope,
+                    int count);
 void mixMonoWindowsAvx512(MonoRun& run);
+void accumulateAvx512(const float* y, float* left, float* right, Ramp gainLeft, Ramp gainRight, Ramp envelope,
+                      int count);
 void mixStereoWindowsAvx512(StereoRun& run);
 #endif
 

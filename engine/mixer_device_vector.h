@@ -7,6 +7,10 @@
 
 #include "engine/mixer_device_kernels.h"
 
+#if defined(RD_VECTOR) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 #ifdef RD_AVX2
 // The wide forms are only ever inlined into functions built for their
 // processors: no call passes their vectors between code built for different ones.
@@ -54,15 +58,64 @@ struct Lanes<8> {
 #endif
 #endif
 
+/// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way,
+/// with `half` = 0.5 f (exact: a loop may have it from the fraction directly).
+template <class T, class F>
+inline T cubicHalf(T xm1, T x0, T x1, T x2, F f, F half) {
+    return x0 + half * (x1 - xm1 +
+                        f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
+}
+
 /// Four-point Catmull-Rom interpolation between x0 and x1, `f` of the way.
 template <class T, class F>
 inline T cubic(T xm1, T x0, T x1, T x2, F f) {
-    return x0 +
-           0.5f * f *
-               (x1 - xm1 + f * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + f * (3.0f * (x0 - x1) + x2 - xm1)));
+    return cubicHalf(xm1, x0, x1, x2, f, 0.5f * f);
 }
 
 #ifdef RD_VECTOR
+/// Four frames' taps side by side: the cubic's four inputs, each a vector of
+/// the four frames.
+struct Taps4 {
+    f4 xm1, x0, x1, x2;
+};
+
+/// Four frames' taps from their 8-byte words, four 16-bit taps a word (the
+/// first two frames' words in `lo`, the others' in `hi`).
+[[gnu::always_inline]] inline Taps4 unpack4(i64x2 lo, i64x2 hi) {
+    const i4 a = (i4)lo, b = (i4)hi;
+    // Each frame's first two taps as a 32-bit lane, then its last two: the
+    // even taps in the low halves, the odd ones in the high halves.
+    const i4 first = __builtin_shufflevector(a, b, 0, 2, 4, 6),
+             last = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+#ifdef __aarch64__
+    // A tap in the high half, converted as a number with 16 fraction bits, is
+    // the tap itself, without the shift back down.
+    auto high = [](i4 v) __attribute__((always_inline)) { return (f4)vcvtq_n_f32_s32((int32x4_t)v, 16); };
+    return {high(first << 16), __builtin_convertvector(first >> 16, f4), high(last << 16),
+            __builtin_convertvector(last >> 16, f4)};
+#else
+    return {__builtin_convertvector((first << 16) >> 16, f4), __builtin_convertvector(first >> 16, f4),
+            __builtin_convertvector((last << 16) >> 16, f4), __builtin_convertvector(last >> 16, f4)};
+#endif
+}
+
+/// Four frames' places between their middle taps, and half of each, from
+/// the top 24 bits of the positions' low 32 bits (exactly).
+struct Fraction4 {
+    f4 f, half;
+};
+[[gnu::always_inline]] inline Fraction4 fractionTop(i4 fr) {
+#ifdef __aarch64__
+    return {(f4)vcvtq_n_f32_s32((int32x4_t)fr, 24), (f4)vcvtq_n_f32_s32((int32x4_t)fr, 25)};
+#else
+    const f4 t = __builtin_convertvector(fr, f4) * (1.0f / 16777216.0f);
+    return {t, 0.5f * t};
+#endif
+}
+[[gnu::always_inline]] inline Fraction4 fraction4(u4 frac) {
+    return fractionTop((i4)(frac >> 8));  // 24 bits: a signed conversion is exact
+}
+
 /// W resampled frames from their taps (the first half of the frames' words
 /// in `lo`, the rest in `hi`) and fractions.
 template <int W>
@@ -71,26 +124,26 @@ template <int W>
                                                                     typename Lanes<W>::u frac, float scale) {
     using f = typename Lanes<W>::f;
     using i = typename Lanes<W>::i;
-    // As 32-bit lanes the even taps are the low halves and the odd ones the
-    // high halves, widened by shifts.
-    const i a = (i)lo, b = (i)hi;
-    const f aEven = __builtin_convertvector((a << 16) >> 16, f), aOdd = __builtin_convertvector(a >> 16, f);
-    const f bEven = __builtin_convertvector((b << 16) >> 16, f), bOdd = __builtin_convertvector(b >> 16, f);
-    f xm1, x0, x1, x2;
     if constexpr (W == 4) {
-        xm1 = __builtin_shufflevector(aEven, bEven, 0, 2, 4, 6);
-        x1 = __builtin_shufflevector(aEven, bEven, 1, 3, 5, 7);
-        x0 = __builtin_shufflevector(aOdd, bOdd, 0, 2, 4, 6);
-        x2 = __builtin_shufflevector(aOdd, bOdd, 1, 3, 5, 7);
+        const Taps4 x = unpack4(lo, hi);
+        const Fraction4 t = fraction4(frac);
+        return cubicHalf(x.xm1, x.x0, x.x1, x.x2, t.f, t.half) * scale;
     } else {
-        xm1 = __builtin_shufflevector(aEven, bEven, 0, 2, 4, 6, 8, 10, 12, 14);
-        x1 = __builtin_shufflevector(aEven, bEven, 1, 3, 5, 7, 9, 11, 13, 15);
-        x0 = __builtin_shufflevector(aOdd, bOdd, 0, 2, 4, 6, 8, 10, 12, 14);
-        x2 = __builtin_shufflevector(aOdd, bOdd, 1, 3, 5, 7, 9, 11, 13, 15);
+        // As 32-bit lanes the even taps are the low halves and the odd ones the
+        // high halves, widened by shifts.
+        const i a = (i)lo, b = (i)hi;
+        const f aEven = __builtin_convertvector((a << 16) >> 16, f),
+                aOdd = __builtin_convertvector(a >> 16, f);
+        const f bEven = __builtin_convertvector((b << 16) >> 16, f),
+                bOdd = __builtin_convertvector(b >> 16, f);
+        const f xm1 = __builtin_shufflevector(aEven, bEven, 0, 2, 4, 6, 8, 10, 12, 14);
+        const f x1 = __builtin_shufflevector(aEven, bEven, 1, 3, 5, 7, 9, 11, 13, 15);
+        const f x0 = __builtin_shufflevector(aOdd, bOdd, 0, 2, 4, 6, 8, 10, 12, 14);
+        const f x2 = __builtin_shufflevector(aOdd, bOdd, 1, 3, 5, 7, 9, 11, 13, 15);
+        const i fr = (i)(frac >> 8);  // 24 bits: a signed conversion is exact
+        const f t = __builtin_convertvector(fr, f) * (1.0f / 16777216.0f);
+        return cubic(xm1, x0, x1, x2, t) * scale;
     }
-    const i fr = (i)(frac >> 8);  // 24 bits: a signed conversion is exact
-    const f t = __builtin_convertvector(fr, f) * (1.0f / 16777216.0f);
-    return cubic(xm1, x0, x1, x2, t) * scale;
 }
 
 /// Four resampled frames from their taps and fractions.

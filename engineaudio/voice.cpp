@@ -266,7 +266,7 @@ float EngineSoundVoice::likeness(std::size_t i, bool onLoad) {
             }
             const auto k = static_cast<long>(at);
             const double f = at - static_cast<double>(k);
-            const long k1 = (k + 1) % y.frames;
+            const long k1 = k + 1 == y.frames ? 0 : k + 1;  // k is inside the loop: no division needed
             const double u = x.data[static_cast<std::size_t>(xi * x.channels)] * static_cast<double>(x.scale);
             const double v = ((1 - f) * y.data[static_cast<std::size_t>(k * y.channels)] +
                               f * y.data[static_cast<std::size_t>(k1 * y.channels)]) *

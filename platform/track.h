@@ -2,6 +2,7 @@
 // The race track as the cars meet it: a closed centre line, the tarmac either
 // side of it and a barrier wall beyond the verges. The same centre line is what
 // a front end draws, so the walls a car stops at are the walls on the screen.
+#include <cstdint>
 #include <vector>
 
 #include "platform/components.h"
@@ -109,6 +110,10 @@ public:
     float carBounce = 0.25f;
     /// Friction between two cars sliding past each other.
     float carFriction = 0.15f;
+    /// Drivers look round their cars through the packed copies while the track
+    /// steps them (`packedCars`). Off, they ask every car itself: slower in a
+    /// big field, and deciding exactly alike, which is what it is there to show.
+    bool packCars = true;
 
     /// Metres from the centre line to the face of either wall.
     float barrierOffset() const { return halfWidth + barrierGap; }
@@ -142,6 +147,22 @@ public:
     /// The cars on the track, in the order they joined; a destroyed one tests unset.
     int carCount() const { return static_cast<int>(cars_.size()); }
     const Ref<VehicleController>& carAt(int i) const { return cars_[static_cast<std::size_t>(i)].car; }
+    /// The cars on the track as the track steps them, packed for a driver's
+    /// look round its car: slot k is `carAt(k)`, where it is on the ground and
+    /// its velocity, kept equal to what the car itself says through every
+    /// physics step and contact of the frame, and its chassis' length and
+    /// width. A car the track is not stepping this frame is `unsure` (all bits
+    /// set): ask the car. The slots are padded to whole groups of `kLanes`
+    /// with cars that stand beyond any reach.
+    struct PackedCars {
+        static constexpr int kLanes = 4;
+        const float *x, *z, *vx, *vz, *length, *width;
+        const std::int32_t* unsure;
+        int slots;
+    };
+    /// The packed cars while the track steps them (and `packCars`); null at
+    /// any other time, when only the cars themselves say where they are.
+    const PackedCars* packedCars() const { return stepping_ && packCars ? &packed_ : nullptr; }
     void describe(Fields& f) const override;
 
 private:
@@ -151,7 +172,7 @@ private:
         // While the cars step: the car, where it is, its heading and velocity,
         // and how far from where it is it can touch another.
         VehicleController* raw = nullptr;
-        int index = 0;  // in live_
+        int slot = 0;  // in cars_ and the packed copies
         float x = 0, z = 0, fx = 0, fz = 1, vx = 0, vz = 0, reach = 0;
         // How far the car can move sideways before a corner could reach a wall, from its last look.
         float clearance = 0;
@@ -170,10 +191,11 @@ private:
     /// Two cars apart when they touch, `aheadOfB` seconds of physics time
     /// between them; true when they touched.
     bool meet(Entry& a, Entry& b, double aheadOfB);
-    /// The entry's place and reach into the packed copies the scan for contacts reads.
+    /// The entry's place, velocity and reach into the packed copies that the
+    /// scan for contacts and the drivers read.
     void mirror(const Entry& e);
-    /// The first car from live_[from] on that may touch one at (x, z) reaching
-    /// `reach`, or live_.size() when none may.
+    /// The first slot from `from` on whose car may touch one at (x, z)
+    /// reaching `reach`, or cars_.size() when none may.
     int nextNear(int from, float x, float z, float reach) const;
 
     /// The squared ground distance from `p` to segment i, and in `t` where along
@@ -198,9 +220,13 @@ private:
     std::vector<Entry*> live_;
     std::vector<Entry*> touched_;
     std::vector<Step> steps_;
-    // The live cars' places and reaches, packed for the scan for contacts, padded
-    // to whole vectors with cars too far away to touch anything.
-    std::vector<float> nearX_, nearZ_, nearReach_;
+    // The cars by slot (cars_), packed for the scan for contacts and the
+    // drivers (packedCars), padded to whole vectors with cars too far away to
+    // touch anything.
+    std::vector<float> slotX_, slotZ_, slotVX_, slotVZ_, slotReach_, slotLength_, slotWidth_;
+    std::vector<std::int32_t> slotUnsure_;
+    PackedCars packed_{};
+    bool stepping_ = false;
     float longestStep_ = 0;
     long steppedFrame_ = -1;
     int wallContacts_ = 0;

@@ -363,6 +363,8 @@ private:
     Ref<AudioListener> ear_;
     Ref<CameraShake> shake_;
     std::uint64_t earVersion_ = 0;
+    // The scene's version when a search last found no player to follow.
+    unsigned long missedVersion_ = ~0ul;
     bool placed_ = false;  // the camera has been put at a preset
     int placedPreset_ = 0;
     float drawnBack_ = 1;  // the factor the offset is drawn back by, following the car's speed

@@ -1,5 +1,6 @@
 #include "racecontrols/StartHelp.h"
 
+#include "platform/tilt.h"
 #include "platform/time.h"
 
 namespace rd {
@@ -18,6 +19,8 @@ void StartHelp::onStart() {
 
 void StartHelp::onFrame() {
     if (!showing_) return;
+    if (touchLine && !touchWithTilt.empty() && tilt().available() && touchLine->text != touchWithTilt)
+        touchLine->text = touchWithTilt;
     age_ += time().deltaTime();
     if (age_ >= showSeconds) Close();
 }

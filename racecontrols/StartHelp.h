@@ -4,6 +4,7 @@
 // time, or at a tap on it), so that it never stands over them.
 #include "platform/components.h"
 #include "platform/race.h"
+#include "platform/ui.h"
 
 namespace rd {
 
@@ -15,6 +16,10 @@ public:
     /// The panel shown; the behaviour's own object when unset.
     ObjectRef panel;
     float showSeconds = 3.5f;
+    /// Where the device reports its tilt, this line says `touchWithTilt`
+    /// instead, so the player learns of tilt steering where it exists.
+    Ref<TextLabel> touchLine;
+    std::string touchWithTilt;
 
     /// Whether the help has been shown in this process: only the first race
     /// shows it. One of the game's process-wide values; never stored.

@@ -15,6 +15,9 @@ struct Renderer::Frame {
     float ui;
     Mat4 viewProjection;
     Vec3 eye;
+    /// Where the picture is seen from: the eye moved by the camera's shake,
+    /// which tells which faces are turned away.
+    Vec3 viewpoint{};
     /// The car the camera follows and its controller, when there is one.
     const SceneObject* playerCar = nullptr;
     const VehicleController* player = nullptr;

@@ -103,6 +103,28 @@ void main() {
 }
 )";
 
+// The scene target stretched over the screen: two triangles covering it, made
+// from the vertex's number alone (no buffer to bind), sampling the picture
+// with the texture's linear filter and writing it as it is.
+const char* kStretchVertex = R"(#version 300 es
+const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+out highp vec2 vUv;
+void main() {
+    vec2 p = corners[gl_VertexID];
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFragment = R"(#version 300 es
+precision mediump float;
+in highp vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 outColor;
+void main() { outColor = texture(uPicture, vUv); }
+)";
+
 const char* k2dFragment = R"(#version 300 es
 precision mediump float;
 // A phone's mediump is 16 bits: too few to address a texel of an atlas a
@@ -471,6 +493,130 @@ void Batch2D::image(const Texture& t, float x, float y, float w, float h, Color 
     push(x, y, t.u0, t.v0, tint);
     push(x + w, y + h, t.u1, t.v1, tint);
     push(x, y + h, t.u0, t.v1, tint);
+}
+
+// --- the scene target ----------------------------------------------------------
+
+float defaultRenderScale(int width, int height) {
+    const double pixels = static_cast<double>(std::max(width, 1)) * std::max(height, 1);
+    constexpr double kPixels = 1280.0 * 720.0;
+    if (pixels <= kPixels) return 1;
+    return static_cast<float>(std::max(0.5, std::sqrt(kPixels / pixels)));
+}
+
+float renderScaleFor(float asked, int width, int height) {
+    if (!(asked > 0)) return defaultRenderScale(width, height);
+    return std::clamp(asked, 0.5f, 1.0f);
+}
+
+int scaledPixels(int pixels, float scale) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(pixels) * scale)));
+}
+
+SceneTarget::~SceneTarget() { release(); }
+
+void SceneTarget::release() {
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (color_) glDeleteTextures(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    if (vao_) {
+        if (vao_ == boundVertexArray) bindVertexArray(0);
+        glDeleteVertexArrays(1, &vao_);
+    }
+    if (program_) glDeleteProgram(program_);
+    framebuffer_ = color_ = depth_ = vao_ = program_ = 0;
+    width_ = height_ = 0;
+    complete_ = false;
+}
+
+SceneTarget::SceneTarget(SceneTarget&& other) noexcept
+    : framebuffer_(std::exchange(other.framebuffer_, 0)),
+      color_(std::exchange(other.color_, 0)),
+      depth_(std::exchange(other.depth_, 0)),
+      program_(std::exchange(other.program_, 0)),
+      vao_(std::exchange(other.vao_, 0)),
+      picture_(other.picture_),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      complete_(std::exchange(other.complete_, false)) {}
+
+SceneTarget& SceneTarget::operator=(SceneTarget&& other) noexcept {
+    if (this != &other) {
+        release();
+        framebuffer_ = std::exchange(other.framebuffer_, 0);
+        color_ = std::exchange(other.color_, 0);
+        depth_ = std::exchange(other.depth_, 0);
+        program_ = std::exchange(other.program_, 0);
+        vao_ = std::exchange(other.vao_, 0);
+        picture_ = other.picture_;
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        complete_ = std::exchange(other.complete_, false);
+    }
+    return *this;
+}
+
+bool SceneTarget::bind(int width, int height) {
+    if (!framebuffer_) {
+        program_ = linkProgram(kStretchVertex, kStretchFragment);
+        picture_ = glGetUniformLocation(program_, "uPicture");
+        glGenVertexArrays(1, &vao_);
+        glGenFramebuffers(1, &framebuffer_);
+        glGenTextures(1, &color_);
+        glGenRenderbuffers(1, &depth_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        glBindTexture(GL_TEXTURE_2D, color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // Clamped, so that the screen's edge rows blend nothing from the opposite edge.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        drawCounts().stateChanges += 2;
+    }
+    if (!complete_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ++drawCounts().stateChanges;
+    return true;
+}
+
+void SceneTarget::stretchOnto(GLuint framebuffer, int width, int height) {
+    // The depth is not needed after the view: a tiled GPU then need not write it out.
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // Every pixel of the screen is written and its depth is not used: a tiled
+    // GPU need not read back the last frame's (the screen was not cleared).
+    const GLenum window[2] = {GL_COLOR, GL_DEPTH}, attached[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, framebuffer == 0 ? window : attached);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glUniform1i(picture_, 0);
+    bindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    DrawCounts& counts = drawCounts();
+    ++counts.drawCalls;
+    counts.triangles += 2;
+    counts.stateChanges += 7;  // framebuffer, depth, blend, program, texture, uniform, vertex array
 }
 
 }  // namespace rd::gfx

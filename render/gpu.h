@@ -141,6 +141,49 @@ private:
     std::vector<V> vertices_;
 };
 
+/// The 3D view at fewer pixels than the screen's: an offscreen picture with its
+/// own depth buffer, drawn into at its size and then stretched over the screen
+/// with linear filtering, so that the flat parts drawn after it stay sharp.
+/// Made on the first `bind` and remade when the size changes; a renderer made
+/// anew on a new context (a lost one given back) makes its own.
+class SceneTarget {
+public:
+    SceneTarget() = default;
+    ~SceneTarget();
+    /// It owns its GL framebuffer, texture and program: moved, never copied.
+    SceneTarget(SceneTarget&& other) noexcept;
+    SceneTarget& operator=(SceneTarget&& other) noexcept;
+    SceneTarget(const SceneTarget&) = delete;
+    SceneTarget& operator=(const SceneTarget&) = delete;
+
+    /// Binds it at `width` x `height` pixels, cleared, with the viewport over it;
+    /// false (nothing bound) where the driver cannot render into such a picture.
+    bool bind(int width, int height);
+    /// Draws it over the whole of `framebuffer`, `width` x `height` pixels: no
+    /// blending, no depth, every pixel written.
+    void stretchOnto(GLuint framebuffer, int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    void release();
+    GLuint framebuffer_ = 0, color_ = 0, depth_ = 0, program_ = 0, vao_ = 0;
+    GLint picture_ = -1;
+    int width_ = 0, height_ = 0;
+    bool complete_ = false;
+};
+
+/// How much of the screen's resolution the 3D view is drawn at by default:
+/// all of it up to a 1280 x 720 screen's pixel count, beyond that as much as
+/// keeps the view near that count (a 2400 x 1080 phone draws it at 0.6), never
+/// under half. The 3D view's fill is what a large screen pays for; its edges
+/// soften a little where text and HUD, drawn at full size, stay sharp.
+float defaultRenderScale(int width, int height);
+/// The scale asked for (0.5..1, 0 for the default), at a screen of `width` x `height`.
+float renderScaleFor(float asked, int width, int height);
+/// The 3D view's size in pixels at scale `scale` of `pixels`, at least one.
+int scaledPixels(int pixels, float scale);
+
 /// Compiles and links a program; a failure is a programming error and throws.
 GLuint linkProgram(const char* vertexSource, const char* fragmentSource);
 

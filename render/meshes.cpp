@@ -657,3 +657,118 @@ std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float s
 }
 
 }  // namespace rd::gfx
+
+namespace rd::gfx {
+
+namespace {
+
+/// A triangle's front, as long as twice its area.
+Vec3 frontOf(const Vertex3& a, const Vertex3& b, const Vertex3& c) {
+    return cross(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+}
+
+}  // namespace
+
+std::vector<FacingGroup> groupByFacing(std::vector<Vertex3>& vertices) {
+    // Faces turned nearly straight up first, by the half metre of height (a
+    // tier of a stand is seen from above only from above it; the ground, drawn
+    // first, stays under what stands on it where the two meet at one depth),
+    // then the rest by slope and by bearing in twelve sectors round the
+    // compass, so that those facing an eye lie in a few runs, then those
+    // turned nearly straight down, from the highest.
+    constexpr float kFlat = 0.98f, kHeightStep = 0.5f;
+    constexpr int kSectors = 12;
+    struct Triangle {
+        int kind, sub;
+        std::size_t at;
+        Vec3 front;
+    };
+    std::vector<Triangle> triangles;
+    triangles.reserve(vertices.size() / 3);
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const Vertex3 &a = vertices[i], &b = vertices[i + 1], &c = vertices[i + 2];
+        const Vec3 n = frontOf(a, b, c);
+        const float length = n.length();
+        if (!(length > 0)) continue;
+        const Vec3 front = n * (1 / length);
+        const float low = std::min({a.py, b.py, c.py}), high = std::max({a.py, b.py, c.py});
+        Triangle t{1, 0, i, front};
+        if (front.y > kFlat) {
+            t.kind = 0;
+            t.sub = static_cast<int>(std::floor(low / kHeightStep));
+        } else if (front.y < -kFlat) {
+            t.kind = 2;
+            t.sub = -static_cast<int>(std::floor(high / kHeightStep));
+        } else {
+            const int slope = front.y < -0.3f ? 0 : front.y < 0.3f ? 1 : 2;
+            const float turn = (std::atan2(front.z, front.x) + kPi) / (2 * kPi);
+            const int sector = std::min(static_cast<int>(turn * kSectors), kSectors - 1);
+            t.sub = slope * kSectors + sector;
+        }
+        triangles.push_back(t);
+    }
+    std::stable_sort(triangles.begin(), triangles.end(), [](const Triangle& x, const Triangle& y) {
+        return std::pair{x.kind, x.sub} < std::pair{y.kind, y.sub};
+    });
+    std::vector<Vertex3> ordered;
+    ordered.reserve(triangles.size() * 3);
+    std::vector<FacingGroup> groups;
+    for (std::size_t from = 0; from < triangles.size();) {
+        std::size_t to = from;
+        Vec3 sum{};
+        while (to < triangles.size() && triangles[to].kind == triangles[from].kind &&
+               triangles[to].sub == triangles[from].sub)
+            sum = sum + triangles[to++].front;
+        FacingGroup g;
+        g.first = static_cast<int>(ordered.size());
+        g.corners = static_cast<int>(3 * (to - from));
+        g.axis = normalized(sum);
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        float leastCos = 1;
+        for (std::size_t k = from; k < to; ++k) {
+            leastCos = std::min(leastCos, dot(g.axis, triangles[k].front));
+            g.spread = std::max(g.spread, (triangles[k].front - g.axis).length());
+            for (std::size_t c = triangles[k].at; c < triangles[k].at + 3; ++c) {
+                const Vertex3& v = vertices[c];
+                lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
+                hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
+                ordered.push_back(v);
+            }
+        }
+        g.cosSpread = std::clamp(leastCos, -1.0f, 1.0f);
+        g.sinSpread = std::sqrt(1 - g.cosSpread * g.cosSpread);
+        g.centre = (lo + hi) * 0.5f;
+        g.nearest = 1e30f;
+        for (std::size_t c = static_cast<std::size_t>(g.first); c < ordered.size(); ++c) {
+            const Vec3 p{ordered[c].px, ordered[c].py, ordered[c].pz};
+            g.radius = std::max(g.radius, (p - g.centre).length());
+            g.nearest = std::min(g.nearest, dot(g.axis, p));
+        }
+        groups.push_back(g);
+        from = to;
+    }
+    vertices = std::move(ordered);
+    return groups;
+}
+
+bool turnedAway(const FacingGroup& g, Vec3 eye) {
+    // A front f within `spread` of the axis a, seen from e at corner p:
+    // dot(f, e - p) <= dot(a, e) - nearest + spread * |e - p|, and |e - p| is
+    // at most the distance to the centre and the radius. Exact for faces all
+    // turned one way (a wall, a stand's tier); the slack keeps faces seen
+    // edge on, which rounding may draw as a sliver.
+    const Vec3 toEye = eye - g.centre;
+    const float distance = toEye.length();
+    const float slack = 1e-4f * (distance + g.radius) + 1e-4f;
+    if (dot(g.axis, eye) - g.nearest + g.spread * (distance + g.radius) < -slack) return true;
+    // Or by angles: seen from a sphere whose directions to the eye lie within
+    // b of its centre's, every front is turned away when the axis is more
+    // than a right angle plus the spread plus b from that direction.
+    if (distance <= g.radius) return false;
+    const float sinB = g.radius / distance, cosB = std::sqrt(1 - sinB * sinB);
+    if (g.cosSpread * cosB - g.sinSpread * sinB <= 0) return false;  // the spread and b a right angle or more
+    const float sinSum = g.sinSpread * cosB + g.cosSpread * sinB;
+    return dot(g.axis, toEye) < -(sinSum * distance + slack);
+}
+
+}  // namespace rd::gfx

@@ -89,4 +89,32 @@ struct Chunk {
 /// The triangles of `vertices` in square cells of `size` metres (by their centres).
 std::vector<Chunk> splitIntoChunks(const std::vector<Vertex3>& vertices, float size);
 
+/// Triangles that face about the same way, kept together, with bounds that
+/// tell from where every one of them is turned away (and so culled): each
+/// one's front within `spread` of `axis`, every corner within the sphere, and
+/// `nearest` the least of dot(axis, corner).
+struct FacingGroup {
+    /// The group's corners in the list `groupByFacing` reordered.
+    int first = 0, corners = 0;
+    Vec3 axis{};
+    /// The sine and cosine of the largest angle between `axis` and a front,
+    /// and the largest distance between them as unit vectors.
+    float sinSpread = 0, cosSpread = 1, spread = 0;
+    Vec3 centre{};
+    float radius = 0;
+    float nearest = 0;
+};
+
+/// Reorders the triangles of `vertices` so that those facing alike are
+/// together, in the order the groups returned say. A triangle's front is the
+/// side its corners turn about as a quad's lit normal does (`MeshBuilder`).
+/// Faces up or down are grouped by height as well (a stand's tiers), the
+/// others by their front's bearing and slope. Triangles without area, which
+/// draw nothing, are left out. Within a group the triangles keep their order.
+std::vector<FacingGroup> groupByFacing(std::vector<Vertex3>& vertices);
+
+/// Whether every triangle of `group` is turned away from `eye` (seen from
+/// behind or edge on), so that none of it would be drawn.
+bool turnedAway(const FacingGroup& group, Vec3 eye);
+
 }  // namespace rd::gfx

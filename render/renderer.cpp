@@ -16,17 +16,29 @@ Renderer::~Renderer() = default;
 
 void Renderer::draw(Engine& engine, int width, int height) {
     Frame f{engine, width, height, static_cast<float>(height) / 720.0f, {}, {}};
-    glViewport(0, 0, width, height);
-    glClearColor(0.05f, 0.06f, 0.08f, 1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     labels_.clear();
     text_.beginFrame();
     batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
 
     const Drawables& d = engine.drawables();
+    const AdvertView* advert = d.adverts.first();
+    const bool covered = advert && !advert->placement.empty();
+    // The 3D view at fewer pixels, when asked, is drawn into a picture of its
+    // own and stretched over the whole screen, which it covers: the screen
+    // itself then needs no clearing, and its depth is never used.
+    GLint screen = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    const float scale = renderScale(width, height);
+    const bool scaled = !covered && scale < 1 && d.mainCamera() &&
+                        scene_.bind(scaledPixels(width, scale), scaledPixels(height, scale));
+    if (!scaled) {
+        glViewport(0, 0, width, height);
+        glClearColor(0.05f, 0.06f, 0.08f, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     // An advert covers the whole screen: nothing of the game shows through.
-    if (const AdvertView* advert = d.adverts.first(); advert && !advert->placement.empty()) {
+    if (covered) {
         batch_.begin(width, height);
         drawAdvert(f, *advert);
         batch_.end();
@@ -38,7 +50,10 @@ void Renderer::draw(Engine& engine, int width, int height) {
     // queued drawing still reads makes the software rasteriser finish all of it
     // first, so the calling thread would wait for the whole 3D view mid-frame.
     batch_.setSolidWhite();
+    // The view is laid out in the screen's pixels whatever it is drawn at: the
+    // viewport maps them onto the smaller picture.
     drawWorld(f);
+    if (scaled) scene_.stretchOnto(static_cast<GLuint>(screen), width, height);
     batch_.setSolid(text_.atlas(), text_.whiteU(), text_.whiteV());
     batch_.begin(width, height);
     if (const TitleBackdrop* backdrop = d.backdrops.first()) drawBackdrop(f, *backdrop);

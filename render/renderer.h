@@ -53,7 +53,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Draws the engine's current state into the bound framebuffer of `width` x `height` pixels.
+    /// Draws the engine's current state into the bound framebuffer of `width` x
+    /// `height` pixels: the 3D view at the render scale of those pixels,
+    /// stretched over them, and everything flat over it at full size.
     void draw(Engine& engine, int width, int height);
     /// The framebuffer's pixels, top row first.
     Pixels read(int width, int height) const;
@@ -61,10 +63,17 @@ public:
     /// What the front end noted about the run (first race, advert, the sound
     /// lab's trace); without one those parts are left out.
     void setObserver(const SceneObserver* observer) { observer_ = observer; }
+    /// The 3D view's resolution as a fraction of the screen's, 0.5..1 (clamped);
+    /// 0, as at first, picks it from the screen's pixel count (defaultRenderScale).
+    void setRenderScale(float scale) { renderScale_ = scale; }
+    /// The scale the 3D view is drawn at on a screen of `width` x `height`.
+    float renderScale(int width, int height) const { return renderScaleFor(renderScale_, width, height); }
+    /// The offscreen picture the last scaled 3D view went into (0 x 0 before one).
+    const SceneTarget& sceneTarget() const { return scene_; }
     TextCache& text() { return text_; }
     const TextCache& text() const { return text_; }
 
-    /// The drawing's view of one frame (desktop/frame.h).
+    /// The drawing's view of one frame (render/frame.h).
     struct Frame;
 
 private:
@@ -75,7 +84,9 @@ private:
     void drawScenery(Frame& f, const TrackScenery& scenery, float drawDistance);
     void drawFloor(const Drawables& d);
     void drawCars(Frame& f, const Drawables& d);
-    void drawCar(const CarBody& car, const Mat4& placement, float steer, float roll);
+    void drawCar(const Frame& f, const CarBody& car, const Mat4& placement, float steer, float roll);
+    /// The groups of `mesh` not turned away from `eye` (in the mesh's own frame), in runs.
+    static void drawFacing(const Mesh& mesh, const std::vector<FacingGroup>& groups, Vec3 eye);
     /// A car's marker over its roof, its label for the 2D pass.
     void drawMarker(Frame& f, const CarMarker& marker, const VehiclePose& pose, float t);
     /// The sparks of the track's contacts.
@@ -98,16 +109,22 @@ private:
     Mesh sparks_;
     Batch2D batch_;
     TextCache text_;
+    float renderScale_ = 0;
+    SceneTarget scene_;
     /// The stadium: one mesh uploaded once, in parts by place, so that what is
     /// out of view is left out and each run of parts in view is one draw. Each
     /// part is there in each detail (all the full parts, then all the far ones
-    /// in the same order, then the distant ones), so that runs of any are one draw.
+    /// in the same order, then the distant ones), so that runs of any are one
+    /// draw; within a part its faces lie in groups by the way they face, so
+    /// that those turned away from the eye are not sent.
     struct WorldPart {
-        int first[3], corners[3];
+        /// Each detail's groups, [begin, end) in `worldGroups_`.
+        int groups[3][2];
         Vec3 min, max;
     };
     Mesh world_;
     std::vector<WorldPart> worldParts_;
+    std::vector<FacingGroup> worldGroups_;
     /// What the world was built from: the track (held, so that another track
     /// at the same address is seen to be another), its widths and the start line.
     struct SceneryKey {
@@ -132,6 +149,7 @@ private:
     /// Each body style's meshes, built the first time a car of the style is drawn.
     struct Body {
         Mesh body, wheel;
+        std::vector<FacingGroup> bodyGroups, wheelGroups;
         WheelLayout layout;
         bool built = false;
     };

@@ -47,6 +47,35 @@ bool inView(const Mat4& viewProjection, Vec3 lo, Vec3 hi) {
 /// has taken a fifth of both), and eight spectators are 4 m: 19 pixels.
 float kFarDetail = 100, kDistantDetail = 200;
 
+/// Where `p` lies in the frame of a placement that only turns and moves.
+Vec3 intoPlacement(const Mat4& m, Vec3 p) {
+    const Vec3 d{p.x - m.at(0, 3), p.y - m.at(1, 3), p.z - m.at(2, 3)};
+    return {m.at(0, 0) * d.x + m.at(1, 0) * d.y + m.at(2, 0) * d.z,
+            m.at(0, 1) * d.x + m.at(1, 1) * d.y + m.at(2, 1) * d.z,
+            m.at(0, 2) * d.x + m.at(1, 2) * d.y + m.at(2, 2) * d.z};
+}
+
+/// How many corners turned away a draw spans rather than be split in two: a
+/// call costs the driver about what a few dozen triangles do.
+constexpr int kWorthACall = 3 * 8;
+
+/// Draws the corners of the groups not turned away from `eye`, each run of
+/// consecutive ones in one call, continuing the run from `first` and `corners`.
+void drawTowards(const Mesh& mesh, const FacingGroup* begin, const FacingGroup* end, Vec3 eye, int& first,
+                 int& corners) {
+    for (const FacingGroup* g = begin; g != end; ++g) {
+        if (turnedAway(*g, eye)) continue;
+        const int gap = g->first - (first + corners);
+        if (corners > 0 && gap >= 0 && gap <= kWorthACall) {
+            corners = g->first + g->corners - first;
+            continue;
+        }
+        mesh.drawRange(first, corners);
+        first = g->first;
+        corners = g->corners;
+    }
+}
+
 /// The sun's direction as the shader takes it: of unit length.
 Vec3 sunDirection(const Drawables& d) {
     static const Light kDefault;
@@ -60,20 +89,30 @@ Vec3 sunDirection(const Drawables& d) {
 const Mesh& Renderer::bodyMesh(BodyStyle style, WheelLayout& wheels) {
     Body& b = bodies_[static_cast<std::size_t>(style)];
     if (!b.built) {
-        b.body = Mesh(carBody(style, b.layout));
-        b.wheel = Mesh(wheel(b.layout));
+        std::vector<Vertex3> body = carBody(style, b.layout), rim = wheel(b.layout);
+        b.bodyGroups = groupByFacing(body);
+        b.wheelGroups = groupByFacing(rim);
+        b.body = Mesh(body);
+        b.wheel = Mesh(rim);
         b.built = true;
     }
     wheels = b.layout;
     return b.body;
 }
 
-void Renderer::drawCar(const CarBody& car, const Mat4& placement, float steer, float roll) {
+void Renderer::drawFacing(const Mesh& mesh, const std::vector<FacingGroup>& groups, Vec3 eye) {
+    int first = 0, corners = 0;
+    drawTowards(mesh, groups.data(), groups.data() + groups.size(), eye, first, corners);
+    mesh.drawRange(first, corners);
+}
+
+void Renderer::drawCar(const Frame& f, const CarBody& car, const Mat4& placement, float steer, float roll) {
     WheelLayout w;
     const Mesh& body = bodyMesh(car.style, w);
+    const Body& meshes = bodies_[static_cast<std::size_t>(car.style)];
     meshes_.setModel(placement, car.paint);
-    body.draw();
-    const Mesh& wheelMesh = bodies_[static_cast<std::size_t>(car.style)].wheel;
+    drawFacing(body, meshes.bodyGroups, intoPlacement(placement, f.viewpoint));
+    const Mesh& wheelMesh = meshes.wheel;
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
         const float side = (i % 2 == 0) ? -1.0f : 1.0f;
@@ -82,7 +121,7 @@ void Renderer::drawCar(const CarBody& car, const Mat4& placement, float steer, f
         if (front) m = m * Mat4::yaw(steer);
         m = m * Mat4::pitch(roll);
         meshes_.setModel(m, car.paint);
-        wheelMesh.draw();
+        drawFacing(wheelMesh, meshes.wheelGroups, intoPlacement(m, f.viewpoint));
     }
 }
 
@@ -129,6 +168,7 @@ void Renderer::drawWorld(Frame& f) {
     if (const CameraShake* shake = view_.shake.get()) view = Mat4::translate(shake->offset() * -1.0f) * view;
     f.viewProjection = camera->projection(aspect) * view;
     f.eye = camera->transform().position();
+    f.viewpoint = intoPlacement(view, {0, 0, 0});
 
     // The backdrop: the horizon's colour, a gradient above it; no need to blend.
     glClearColor(around.horizon.r, around.horizon.g, around.horizon.b, 1);
@@ -171,13 +211,26 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
                                            key.barrierOffset, key.startLine, detail),
                                    kStadiumCell);
         };
-        const std::vector<Chunk> full = build(Detail::Full);
         std::vector<Vertex3> all;
+        worldGroups_.clear();
+        // A part's faces in groups by the way they face, after those before it.
+        auto add = [&](std::vector<Vertex3> vertices, int(&range)[2]) {
+            const int offset = static_cast<int>(all.size());
+            range[0] = static_cast<int>(worldGroups_.size());
+            for (FacingGroup g : groupByFacing(vertices)) {
+                g.first += offset;
+                worldGroups_.push_back(g);
+            }
+            range[1] = static_cast<int>(worldGroups_.size());
+            all.insert(all.end(), vertices.begin(), vertices.end());
+        };
+        const std::vector<Chunk> full = build(Detail::Full);
         worldParts_.clear();
         for (const Chunk& c : full) {
-            const int first = static_cast<int>(all.size()), corners = static_cast<int>(c.vertices.size());
-            worldParts_.push_back({{first, first, first}, {corners, corners, corners}, c.min, c.max});
-            all.insert(all.end(), c.vertices.begin(), c.vertices.end());
+            WorldPart part{{}, c.min, c.max};
+            add(c.vertices, part.groups[0]);
+            for (int level : {1, 2}) std::copy(part.groups[0], part.groups[0] + 2, part.groups[level]);
+            worldParts_.push_back(part);
         }
         // Each detail's cells run in the same order; a cell one lacks is drawn
         // from the full one (and the bounds hold every detail's).
@@ -191,13 +244,11 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
                 if (next == full.size() || full[next].cellX != c.cellX || full[next].cellZ != c.cellZ)
                     continue;
                 WorldPart& part = worldParts_[next];
-                part.first[level] = static_cast<int>(all.size());
-                part.corners[level] = static_cast<int>(c.vertices.size());
+                add(c.vertices, part.groups[level]);
                 part.min = {std::min(part.min.x, c.min.x), std::min(part.min.y, c.min.y),
                             std::min(part.min.z, c.min.z)};
                 part.max = {std::max(part.max.x, c.max.x), std::max(part.max.y, c.max.y),
                             std::max(part.max.z, c.max.z)};
-                all.insert(all.end(), c.vertices.begin(), c.vertices.end());
             }
         }
         world_ = Mesh(all);
@@ -206,7 +257,8 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
     }
     // What is out of view is not drawn, nor what the fog has swallowed; a
     // part whose nearest point is far from the eye is drawn in far detail; the
-    // parts in view are drawn in their order, each run of them in one call.
+    // parts in view are drawn in their order, without their faces turned away
+    // from the eye, each run of what is left in one call.
     int runFirst = 0, runCorners = 0;
     for (const WorldPart& part : worldParts_) {
         const Vec3 nearest{std::clamp(f.eye.x, part.min.x, part.max.x),
@@ -217,14 +269,9 @@ void Renderer::drawScenery(Frame& f, const TrackScenery& scenery, float drawDist
             (drawDistance <= 0 || distance < drawDistance) && inView(f.viewProjection, part.min, part.max);
         if (!shown) continue;
         const int level = distance > kDistantDetail ? 2 : distance > kFarDetail ? 1 : 0;
-        const int first = part.first[level], corners = part.corners[level];
-        if (runCorners > 0 && runFirst + runCorners == first) {
-            runCorners += corners;
-            continue;
-        }
-        world_.drawRange(runFirst, runCorners);
-        runFirst = first;
-        runCorners = corners;
+        const FacingGroup* groups = worldGroups_.data();
+        drawTowards(world_, groups + part.groups[level][0], groups + part.groups[level][1], f.viewpoint,
+                    runFirst, runCorners);
     }
     world_.drawRange(runFirst, runCorners);
 }
@@ -249,7 +296,7 @@ void Renderer::drawCars(Frame& f, const Drawables& d) {
         const VehicleController* vc = body->vehicle.get();
         if (!vc) {
             // A car on show: where its object stands, its wheels still.
-            drawCar(*body, body->transform().localToWorld(), body->steer, 0);
+            drawCar(f, *body, body->transform().localToWorld(), body->steer, 0);
             continue;
         }
         // The pose between the last two physics steps: even motion at any frame rate.
@@ -266,7 +313,7 @@ void Renderer::drawCars(Frame& f, const Drawables& d) {
             }
             meshes_.setModel(placement, body->paint);
             shadow_.draw();
-            drawCar(*body, placement, vc->steerAngle(), vc->wheelRoll());
+            drawCar(f, *body, placement, vc->steerAngle(), vc->wheelRoll());
         }
         if (const CarMarker* marker = body->marker.get()) drawMarker(f, *marker, pose, t);
     }

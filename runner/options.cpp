@@ -121,6 +121,17 @@ const std::vector<ProgramOption>& programOptions() {
              std::copy(out, out + 4, a.safeArea);
              return std::string();
          }},
+        {"--render-scale", "", "S",
+         "draws the 3D view at S (0.5..1) of the window's resolution, text and controls at all of it "
+         "(default: 1 up to 1280x720's pixel count, then less, to keep that many)",
+         [](ProgramArgs& a, const std::string& v) {
+             char* end = nullptr;
+             const double s = std::strtod(v.c_str(), &end);
+             if (v.empty() || *end != '\0' || !std::isfinite(s) || s < 0.5 || s > 1)
+                 return std::string("--render-scale needs a number from 0.5 to 1");
+             a.renderScale = static_cast<float>(s);
+             return std::string();
+         }},
         {"--fullscreen", "", "", "starts the window full screen (F11 switches)",
          [](ProgramArgs& a, const std::string&) {
              a.fullscreen = true;

@@ -25,10 +25,11 @@ struct ProgramArgs {
     std::string monkeyLog;           ///< --monkey-log FILE
     int width = 1280, height = 720;  ///< --size WxH: the window, or the screenshot
     int safeArea[4] = {0, 0, 0, 0};  ///< --safe-area L,T,R,B: pixels covered at each edge
-    bool fullscreen = false;         ///< --fullscreen
-    std::string screenshot;          ///< --screenshot FILE: the last frame, headless, as a PNG
-    std::string record;              ///< --record FILE: what the player does in the window, as a script
-    std::string events;              ///< --events FILE: SDL input events played into the window (tests)
+    float renderScale = 0;    ///< --render-scale S: the 3D view's share of the pixels, 0 for the default
+    bool fullscreen = false;  ///< --fullscreen
+    std::string screenshot;   ///< --screenshot FILE: the last frame, headless, as a PNG
+    std::string record;       ///< --record FILE: what the player does in the window, as a script
+    std::string events;       ///< --events FILE: SDL input events played into the window (tests)
 };
 
 struct ProgramOption {

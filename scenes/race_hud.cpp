@@ -27,8 +27,9 @@ void RaceHud::set(const Ref<TextLabel>& label, const std::string& text) {
 }
 
 void RaceHud::onFrame() {
-    if (slowMotion) slowMotion->setActive(time().timeScale() < 1.0f);
-    if (panel) panel->setActive(!(camera && camera->isFirstPerson()));
+    const bool driversSeat = camera && camera->isFirstPerson();
+    if (slowMotion) slowMotion->setActive(time().timeScale() < 1.0f && !driversSeat);
+    if (panel) panel->setActive(!driversSeat);
     const SceneObject* car = nullptr;
     if (cars)
         for (int i = 0; i < cars->childCount() && !car; ++i)
@@ -43,12 +44,17 @@ void RaceHud::onFrame() {
     // Whole hundreds, so the number does not flicker at a steady speed.
     set(rpm, std::to_string(static_cast<int>(std::lround(vc->engineRPM() / 100)) * 100) + " rpm");
     std::string packName;
-    if (const ObjectRef sounds = car->find("EngineSounds"))
-        if (const auto sw = sounds->getComponent<DemoGameControllerVehicle>()) {
-            const int p = sw->currentSoundpakcIDandCam / 2;
-            if (p >= 0 && p < static_cast<int>(kEnginePackNames.size()))
-                packName = "sound: " + std::string(kEnginePackNames[static_cast<std::size_t>(p)]);
-        }
+    if (car != packCar_ || !packSwitch_) {
+        packCar_ = car;
+        const ObjectRef sounds = car->find("EngineSounds");
+        packSwitch_ =
+            sounds ? sounds->getComponent<DemoGameControllerVehicle>() : Ref<DemoGameControllerVehicle>();
+    }
+    if (packSwitch_) {
+        const int p = packSwitch_->currentSoundpakcIDandCam / 2;
+        if (p >= 0 && p < static_cast<int>(kEnginePackNames.size()))
+            packName = "sound: " + std::string(kEnginePackNames[static_cast<std::size_t>(p)]);
+    }
     set(pack, packName);
     // The bar in whole percent: a layout change at most a hundred times a sweep.
     const float fraction = std::clamp(vc->engineRPM() / std::max(vc->maxEngineRPM(), 1.0f), 0.0f, 1.0f);

@@ -11,6 +11,7 @@
 
 namespace rd {
 
+class DemoGameControllerVehicle;
 class VehicleCamera;
 
 /// Speed, gear, engine speed and sound pack of the player's car (the active
@@ -23,7 +24,8 @@ public:
     Ref<VehicleCamera> camera;
     ObjectRef panel;
     Ref<TextLabel> speed, unit, gear, rpm, pack;
-    /// Shown only while the game runs in slow motion.
+    /// Shown only while the game runs in slow motion, and not from the
+    /// driver's seat, where the dashboard's status line says so.
     ObjectRef slowMotion;
     Ref<WidgetRect> rpmFill;
     Ref<Image> rpmFillImage;
@@ -34,6 +36,9 @@ protected:
 private:
     void set(const Ref<TextLabel>& label, const std::string& text);
     float shownFill_ = -1;
+    // The pack switcher of the car last shown, found once per car.
+    const SceneObject* packCar_ = nullptr;
+    Ref<DemoGameControllerVehicle> packSwitch_;
 };
 
 /// Opens and closes the drawer: `drawer` on the race canvas and the player

@@ -62,7 +62,7 @@ ObjectRef addPanel(SceneObject& parent, std::string name, Vec2 size, const char*
     const ObjectRef panel = parent.createChild(std::move(name));
     place(*panel, pinned(edge::centre, {0, 0}, size));
     panel->addComponent<Image>()->color = {0.04f, 0.05f, 0.08f, 0.9f};
-    addLabel(*panel, "Title", pinned(edge::top, {0, 30}, {size.x - 60, 90}), TextStyle::Title, title, 0.5f);
+    addLabel(*panel, "Title", pinned(edge::top, {0, 44}, {size.x - 60, 90}), TextStyle::Title, title, 0.5f);
     panel->setActive(false);
     return panel;
 }
@@ -204,9 +204,10 @@ void addRace(Engine& engine, SceneObject& canvas, const RaceControls& controls, 
                            "M  music      Esc or P  pause      R  reset when stuck",
                            "or touch the on-screen pedals and buttons"};
     for (int i = 0; i < 4; ++i)
-        addLabel(*panel, "Line" + std::to_string(i + 1),
-                 pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {840, 52}), TextStyle::Body,
-                 lines[i], 0.5f);
+        help->touchLine = addLabel(*panel, "Line" + std::to_string(i + 1),
+                                   pinned(edge::top, {0, 100 + 66 * static_cast<float>(i)}, {840, 52}),
+                                   TextStyle::Body, lines[i], 0.5f);
+    help->touchWithTilt = "or touch the buttons, or tilt with TILT STEER on";
     const Ref<Button> close = panel->addComponent<Button>();
     close->onClick.addListener([help] { help->Close(); });
 }

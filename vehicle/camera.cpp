@@ -21,9 +21,13 @@ void VehicleCamera::onFrame() {
 }
 
 void VehicleCamera::onAfterFrame() {
-    if (!target || !target->activeInHierarchy()) {
+    // The search walks the whole scene: after finding nothing it is made
+    // again only once the scene has changed.
+    const unsigned long scene = engine().sceneVersion();
+    if ((!target && scene != missedVersion_) || (target && !target->activeInHierarchy())) {
         const Ref<PlayerInput> player = findFirstObjectOfType<PlayerInput>();
         target = player ? ObjectRef(&player->object()) : ObjectRef();
+        missedVersion_ = target ? ~0ul : scene;
     }
     if (!target || presets.empty()) return;
     const CameraPreset& p = presets[activePreset];

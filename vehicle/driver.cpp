@@ -4,9 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "platform/fmath.h"
+#include "platform/track.h"
+
+// The look at the traffic tests four cars at a time with the compilers'
+// portable vector types (SSE on x86, NEON on ARM): the same sums, lane for lane.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define RD_VECTOR 1
+#endif
 
 namespace rd {
 
@@ -326,22 +335,27 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
     const float tx = (q.x - p.x) / run, tz = (q.z - p.z) / run;
     const float ownCentre = p.offset + (x - p.x) * p.rightX + (z - p.z) * p.rightZ;
     const ChassisSettings& ch = car.chassis;
-    for (int k = 0; k < track.carCount(); ++k) {
-        const VehicleController* other = track.carAt(k).get();
-        if (!other || other == &car || !other->isActiveAndEnabled()) continue;
-        const Vec3 there = other->transform().localPosition();
+    const RaceTrack::PackedCars* packed = track.packedCars();
+    // Another car, as the track has it packed in `slot` (the same as the car
+    // would say), or asked of the car itself (slot -1).
+    auto consider = [&](const VehicleController* other, int slot) {
+        if (!other || other == &car || !other->isActiveAndEnabled()) return;
+        const auto i = static_cast<std::size_t>(slot);
+        const bool ask = slot < 0;
+        const Vec3 there = ask ? other->transform().localPosition() : Vec3{packed->x[i], 0, packed->z[i]};
         const float dx = there.x - x, dz = there.z - z;
-        if (dx * dx + dz * dz > kWatchRange * kWatchRange) continue;
+        if (dx * dx + dz * dz > kWatchRange * kWatchRange) return;
         const float lengthwise = dx * tx + dz * tz;
-        const ChassisSettings& oc = other->chassis;
-        const float lengths = (ch.length + oc.length) / 2;
+        const float otherLength = ask ? other->chassis.length : packed->length[i];
+        const float otherWidth = ask ? other->chassis.width : packed->width[i];
+        const float lengths = (ch.length + otherLength) / 2;
         // Behind and not alongside: neither a car to make room for nor one in
         // the way, whatever its speed (most of a bunched field, for the cars in front).
-        if (!(lengthwise > 0) && !(std::fabs(lengthwise) < lengths + 1.0f)) continue;
+        if (!(lengthwise > 0) && !(std::fabs(lengthwise) < lengths + 1.0f)) return;
         const float across = dx * p.rightX + dz * p.rightZ;
         const float otherCentre = ownCentre + across;
-        const float widths = (ch.width + oc.width) / 2;
-        const Vec3 v = other->velocity();
+        const float widths = (ch.width + otherWidth) / 2;
+        const Vec3 v = ask ? other->velocity() : Vec3{packed->vx[i], 0, packed->vz[i]};
         const float otherSpeed = v.x * tx + v.z * tz;
 
         if (std::fabs(lengthwise) < lengths + 1.0f) {
@@ -354,12 +368,12 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
         }
         const float closing = speed - otherSpeed;
         const float range = lengths + 12 + std::max(closing, 0.0f) * 3;
-        if (!(lengthwise > 0) || lengthwise > range) continue;
+        if (!(lengthwise > 0) || lengthwise > range) return;
         // In the way: where it is lies across where the line would take this car.
-        if (!(std::fabs(otherCentre - plannedCentre) < widths + kSideRoom)) continue;
+        if (!(std::fabs(otherCentre - plannedCentre) < widths + kSideRoom)) return;
         const float otherEdge = track.halfWidth - kPassEdge;
-        const float roomLeft = (otherCentre - oc.width / 2) + otherEdge;
-        const float roomRight = otherEdge - (otherCentre + oc.width / 2);
+        const float roomLeft = (otherCentre - otherWidth / 2) + otherEdge;
+        const float roomRight = otherEdge - (otherCentre + otherWidth / 2);
         const float needed = ch.width + 2 * kSideRoom;
         float sideToPass = passSide_;
         if (sideToPass < 0 && roomLeft < needed) sideToPass = 0;
@@ -378,7 +392,57 @@ void RacingDriver::watchTraffic(const VehicleController& car, RaceTrack& track, 
             traffic.speedCap =
                 std::min(traffic.speedCap, std::max(otherSpeed, 0.0f) + std::sqrt(2 * braking * gap));
         }
+    };
+#ifdef RD_VECTOR
+    if (packed) {
+        // While the track steps its cars it has them packed: four at a time,
+        // the tests above that pass a car over, sum for sum, so that only the
+        // cars they would keep (and those the track is unsure of) are looked
+        // at, in the same order, and from the packed copies.
+        constexpr int lanes = RaceTrack::PackedCars::kLanes;
+        using f4 = float __attribute__((vector_size(16)));
+        using i4 = std::int32_t __attribute__((vector_size(16)));
+        auto all = [](float v) { return f4{v, v, v, v}; };
+        auto load = [](const float* from) {
+            f4 v;
+            std::memcpy(&v, from, sizeof v);
+            return v;
+        };
+        auto magnitude = [](f4 v) { return (f4)((i4)v & 0x7fffffff); };
+        const f4 vx = all(x), vz = all(z), vtx = all(tx), vtz = all(tz), rx = all(p.rightX),
+                 rz = all(p.rightZ);
+        const f4 range2 = all(kWatchRange * kWatchRange), ownLength = all(ch.length),
+                 ownWidth = all(ch.width);
+        const f4 vspeed = all(speed), centre = all(ownCentre), planned = all(plannedCentre), zero = all(0);
+        for (int k = 0; k < packed->slots; k += lanes) {
+            const auto i = static_cast<std::size_t>(k);
+            const f4 dx = load(packed->x + i) - vx, dz = load(packed->z + i) - vz;
+            const i4 near = ~(dx * dx + dz * dz > range2);
+            const f4 lengthwise = dx * vtx + dz * vtz;
+            const f4 lengths = (ownLength + load(packed->length + i)) * 0.5f;
+            const i4 alongside = magnitude(lengthwise) < lengths + 1.0f;
+            const f4 otherSpeed = load(packed->vx + i) * vtx + load(packed->vz + i) * vtz;
+            const f4 closing = vspeed - otherSpeed;
+            const f4 gaining = (f4)((i4)closing & ~(closing < zero));  // std::max(closing, 0) lane by lane
+            const f4 range = lengths + 12.0f + gaining * 3.0f;
+            const f4 otherCentre = centre + (dx * rx + dz * rz);
+            const f4 widths = (ownWidth + load(packed->width + i)) * 0.5f;
+            const i4 inTheWay = (lengthwise > zero) & ~(lengthwise > range) &
+                                (magnitude(otherCentre - planned) < widths + kSideRoom);
+            std::int32_t unsure[lanes];
+            std::memcpy(unsure, packed->unsure + i, sizeof unsure);
+            const i4 keep = (near & (alongside | inTheWay)) | i4{unsure[0], unsure[1], unsure[2], unsure[3]};
+            std::uint64_t halves[2];
+            std::memcpy(halves, &keep, sizeof halves);
+            if ((halves[0] | halves[1]) == 0) continue;
+            for (int lane = 0; lane < lanes && k + lane < track.carCount(); ++lane)
+                if (keep[lane]) consider(track.carAt(k + lane).get(), unsure[lane] ? -1 : k + lane);
+        }
+        if (!traffic.passing) passSide_ = 0;
+        return;
     }
+#endif
+    for (int k = 0; k < track.carCount(); ++k) consider(track.carAt(k).get(), -1);
     if (!traffic.passing) passSide_ = 0;
 }
 

@@ -58,8 +58,26 @@ std::string formatRaceTime(double seconds) {
     if (seconds < 0) return "-";
     const long long ms = std::llround(seconds * 1000);
     char s[32];
-    std::snprintf(s, sizeof s, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
-    return s;
+    if (ms < 0) {
+        // Too long to count in milliseconds (or not a number): whatever the
+        // platform's rounding made of it, as printf prints that.
+        std::snprintf(s, sizeof s, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+        return s;
+    }
+    // Written out by hand: the race clock shows a new time every frame, and
+    // printf's formatting was a twentieth of the whole frame of a duel.
+    char* at = s + sizeof s;
+    auto digit = [&](long long v) { *--at = static_cast<char>('0' + v % 10); };
+    const long long millis = ms % 1000, secs = ms / 1000 % 60;
+    digit(millis), digit(millis / 10), digit(millis / 100);
+    *--at = '.';
+    digit(secs), digit(secs / 10);
+    *--at = ':';
+    long long minutes = ms / 60000;
+    do {
+        digit(minutes);
+    } while ((minutes /= 10) > 0);
+    return {at, static_cast<std::size_t>(s + sizeof s - at)};
 }
 
 int RaceCar::lap(int laps) const { return std::clamp(completed + 1, 1, std::max(laps, 1)); }

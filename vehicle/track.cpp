@@ -256,15 +256,30 @@ void RaceTrack::stepCars() {
         for (double left = c.accumulator_; left + 1e-6 >= c.fixedStep; left -= c.fixedStep)
             steps_.push_back({left - c.fixedStep, static_cast<int>(live_.size())});
         e.raw = &c;
-        e.index = static_cast<int>(live_.size());
         live_.push_back(&e);
         longestStep_ = std::max(longestStep_, c.fixedStep);
     }
-    const std::size_t padded = (live_.size() + kLanes - 1) / kLanes * kLanes;
-    nearX_.assign(padded, kNowhere);
-    nearZ_.assign(padded, kNowhere);
-    nearReach_.assign(padded, 0.0f);
-    for (Entry* e : live_) refresh(*e);
+    // By slot: a car not stepped stands nowhere for the scan for contacts and
+    // is left to ask for the drivers; so does the padding, which is sure.
+    const std::size_t slots = (cars_.size() + kLanes - 1) / kLanes * kLanes;
+    for (std::vector<float>* v : {&slotX_, &slotZ_, &slotVX_, &slotVZ_}) v->assign(slots, kNowhere);
+    slotReach_.assign(slots, 0.0f);
+    slotLength_.assign(slots, 0.0f);
+    slotWidth_.assign(slots, 0.0f);
+    slotUnsure_.assign(slots, 0);
+    for (std::size_t k = 0; k < cars_.size(); ++k) {
+        cars_[k].slot = static_cast<int>(k);
+        slotUnsure_[k] = -1;
+    }
+    for (Entry* e : live_) {
+        const auto k = static_cast<std::size_t>(e->slot);
+        slotUnsure_[k] = 0;
+        slotLength_[k] = e->raw->chassis.length;
+        slotWidth_[k] = e->raw->chassis.width;
+        refresh(*e);
+    }
+    packed_ = {slotX_.data(),      slotZ_.data(),     slotVX_.data(),     slotVZ_.data(),
+               slotLength_.data(), slotWidth_.data(), slotUnsure_.data(), static_cast<int>(slots)};
     // The step that ends first goes first (the one with the most time left
     // after it), so that no car is ever more than a step ahead of another, at
     // any frame rate; cars level in time go in the order they joined the track.
@@ -273,6 +288,14 @@ void RaceTrack::stepCars() {
     std::sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) {
         return a.left > b.left || (a.left == b.left && a.car < b.car);
     });
+    // The packed cars hold while the steps run, however the frame's stepping ends.
+    struct Stepping {
+        bool& on;
+        explicit Stepping(bool& flag) : on(flag) { on = true; }
+        ~Stepping() { on = false; }
+        Stepping(const Stepping&) = delete;
+        Stepping& operator=(const Stepping&) = delete;
+    } stepping(stepping_);
     for (const Step& s : steps_) {
         Entry& e = *live_[static_cast<std::size_t>(s.car)];
         VehicleController& c = *e.raw;
@@ -284,10 +307,11 @@ void RaceTrack::stepCars() {
         touched_.clear();
         // Where the car is, held apart from the entries the loop reads (only a contact moves it).
         float x = e.x, z = e.z, reach = e.reach;
-        const int count = static_cast<int>(live_.size());
+        const int count = static_cast<int>(cars_.size());
         for (int k = nextNear(0, x, z, reach); k < count; k = nextNear(k + 1, x, z, reach)) {
-            Entry* other = live_[static_cast<std::size_t>(k)];
-            if (other == &e) continue;
+            Entry* other = &cars_[static_cast<std::size_t>(k)];
+            // (A car not stepped stands nowhere: only a car whose place is not a number finds it.)
+            if (other == &e || slotUnsure_[static_cast<std::size_t>(k)] != 0) continue;
             // How far this car's physics time is ahead of the other's, seconds.
             if (meet(e, *other, other->raw->accumulator_ - c.accumulator_)) touched_.push_back(other);
             x = e.x, z = e.z, reach = e.reach;
@@ -326,18 +350,20 @@ void RaceTrack::refreshVelocity(Entry& e) {
 }
 
 void RaceTrack::mirror(const Entry& e) {
-    const auto i = static_cast<std::size_t>(e.index);
-    nearX_[i] = e.x;
-    nearZ_[i] = e.z;
-    nearReach_[i] = e.reach;
+    const auto k = static_cast<std::size_t>(e.slot);
+    slotX_[k] = e.x;
+    slotZ_[k] = e.z;
+    slotVX_[k] = e.vx;
+    slotVZ_[k] = e.vz;
+    slotReach_[k] = e.reach;
 }
 
 int RaceTrack::nextNear(int from, float x, float z, float reach) const {
-    const int count = static_cast<int>(live_.size());
+    const int count = static_cast<int>(cars_.size());
     // Out of reach exactly when the scalar test says so, not-a-number included.
     auto mayTouch = [&](int k) {
         const auto i = static_cast<std::size_t>(k);
-        const float dx = nearX_[i] - x, dz = nearZ_[i] - z, both = reach + nearReach_[i];
+        const float dx = slotX_[i] - x, dz = slotZ_[i] - z, both = reach + slotReach_[i];
         return !(dx * dx + dz * dz >= both * both);
     };
     int k = from;
@@ -349,9 +375,9 @@ int RaceTrack::nextNear(int from, float x, float z, float reach) const {
     const f4 vx = {x, x, x, x}, vz = {z, z, z, z}, vr = {reach, reach, reach, reach};
     for (; k < count; k += kLanes) {
         f4 ox, oz, orr;
-        std::memcpy(&ox, &nearX_[static_cast<std::size_t>(k)], sizeof ox);
-        std::memcpy(&oz, &nearZ_[static_cast<std::size_t>(k)], sizeof oz);
-        std::memcpy(&orr, &nearReach_[static_cast<std::size_t>(k)], sizeof orr);
+        std::memcpy(&ox, &slotX_[static_cast<std::size_t>(k)], sizeof ox);
+        std::memcpy(&oz, &slotZ_[static_cast<std::size_t>(k)], sizeof oz);
+        std::memcpy(&orr, &slotReach_[static_cast<std::size_t>(k)], sizeof orr);
         const f4 dx = ox - vx, dz = oz - vz, both = vr + orr;
         const i4 out = dx * dx + dz * dz >= both * both;
         std::uint64_t halves[2];

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     rd::registerGameScenes(*engine);
     rd::web::PageOptions page;
     page.seed = args.runner.seed;
+    page.renderScale = args.renderScale;
     // As the desktop's front end: it sees every frame, a script's too.
     auto* observer = new rd::gfx::SceneObserver;
     observer->attach(*engine);

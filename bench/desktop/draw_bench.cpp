@@ -3,8 +3,11 @@
 // BM_DrawRaceChase/2400x1080), the garage and the sound lab at 1280 x 720, each
 // to glFinish so that the rasterising counts; with the draw calls, triangles and
 // state changes of a frame as counters; and the program's start to its first
-// drawn frame. llvmpipe rasterises on as many threads as the machine has cores;
-// LP_NUM_THREADS=2 in the environment gives it a phone's two.
+// drawn frame. The 3D view is drawn at the size's default render scale (the
+// `scale` counter; 1280 x 720 and smaller at 1), and at 2400 x 1080 also at full
+// resolution (`/full`), the picture before the scale. llvmpipe rasterises on as
+// many threads as the machine has cores; LP_NUM_THREADS=2 in the environment
+// gives it a phone's two.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -61,12 +64,15 @@ struct Drawing {
     }
 };
 
-void drawLoop(benchmark::State& state, const std::string& script, int width = 1280, int height = 720) {
+/// `scale` 0 for the size's default.
+void drawLoop(benchmark::State& state, const std::string& script, int width = 1280, int height = 720,
+              float scale = 0) {
     Drawing d(script, width, height);
     if (!d.renderer) {
         state.SkipWithError("no offscreen OpenGL ES 3.0 context");
         return;
     }
+    d.renderer->setRenderScale(scale);
     int drawnWidth = 0, drawnHeight = 0;
     d.context->drawableSize(drawnWidth, drawnHeight);
     if (drawnWidth < width || drawnHeight < height) {
@@ -86,6 +92,7 @@ void drawLoop(benchmark::State& state, const std::string& script, int width = 12
     state.counters["draws"] = perFrame(after.drawCalls - before.drawCalls);
     state.counters["triangles"] = perFrame(after.triangles - before.triangles);
     state.counters["states"] = perFrame(after.stateChanges - before.stateChanges);
+    state.counters["scale"] = d.renderer->renderScale(width, height);
 }
 
 // The second race of a run, so the first race's controls overlay is not in the picture.
@@ -103,15 +110,19 @@ const bool kRaceViews = [] {
         {"BM_DrawRaceTopDown", kRace + "key C\nframes 1\n"},
         {"BM_DrawRaceCockpit", kRace + "key C\nframes 1\nkey C\nframes 1\n"},
     };
-    const struct { int width, height; } sizes[] = {{1280, 720}, {2400, 1080}};
+    const struct {
+        int width, height;
+        float scale;
+        const char* suffix;
+    } sizes[] = {{1280, 720, 0, ""}, {2400, 1080, 0, ""}, {2400, 1080, 1, "/full"}};
     for (const auto& v : views)
         for (const auto& s : sizes)
-            benchmark::RegisterBenchmark(
-                (std::string(v.name) + '/' + std::to_string(s.width) + 'x' + std::to_string(s.height))
-                    .c_str(),
-                [script = v.script, s](benchmark::State& state) {
-                    drawLoop(state, script, s.width, s.height);
-                })
+            benchmark::RegisterBenchmark((std::string(v.name) + '/' + std::to_string(s.width) + 'x' +
+                                          std::to_string(s.height) + s.suffix)
+                                             .c_str(),
+                                         [script = v.script, s](benchmark::State& state) {
+                                             drawLoop(state, script, s.width, s.height, s.scale);
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     return true;

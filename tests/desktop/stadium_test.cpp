@@ -148,3 +148,58 @@ TEST(Stadium, CoarserDetailsCoverTheSameCellsWithFewerTriangles) {
 
 }  // namespace
 }  // namespace rd::desk::test
+
+namespace rd::desk::test {
+using namespace rd::gfx;
+namespace {
+
+/// Whether a triangle's front faces `eye`, by its corners' turn.
+bool facing(const Vertex3* t, Vec3 eye) {
+    const Vec3 a{t[0].px, t[0].py, t[0].pz}, b{t[1].px, t[1].py, t[1].pz}, c{t[2].px, t[2].py, t[2].pz};
+    return dot(cross(b - a, c - a), eye - a) > 0;
+}
+
+TEST(FacingGroups, AGroupTurnedAwayHasNoTriangleFacingTheEye) {
+    // The stadium's parts and a car, seen from eyes all round, high and low,
+    // near and far: a group said to be turned away must hold no triangle that
+    // faces the eye, and every triangle with an area is in some group.
+    std::vector<std::vector<Vertex3>> meshes;
+    for (const Chunk& c : splitIntoChunks(stadium(testLine(), 6, 1.5f, 9), kStadiumCell))
+        meshes.push_back(c.vertices);
+    WheelLayout wheels;
+    meshes.push_back(carBody(BodyStyle::Pickup, wheels));
+    meshes.push_back(wheel(wheels));
+    int culled = 0, kept = 0;
+    for (std::vector<Vertex3>& mesh : meshes) {
+        const std::size_t before = mesh.size();
+        const std::vector<FacingGroup> groups = groupByFacing(mesh);
+        ASSERT_FALSE(groups.empty());
+        EXPECT_EQ(groups.back().first + groups.back().corners, static_cast<int>(mesh.size()));
+        EXPECT_LE(mesh.size(), before);
+        Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (const Vertex3& v : mesh)
+            lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)},
+            hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
+        const Vec3 mid = (lo + hi) * 0.5f;
+        for (int k = 0; k < 60; ++k) {
+            const float turn = static_cast<float>(k) * 0.37f, reach = 0.5f + static_cast<float>(k % 7) * 30;
+            const Vec3 eye =
+                mid + Vec3{std::cos(turn) * reach, static_cast<float>(k % 5) * 6 - 2, std::sin(turn) * reach};
+            for (const FacingGroup& g : groups) {
+                if (!turnedAway(g, eye)) {
+                    ++kept;
+                    continue;
+                }
+                ++culled;
+                for (int i = g.first; i < g.first + g.corners; i += 3)
+                    ASSERT_FALSE(facing(&mesh[static_cast<std::size_t>(i)], eye))
+                        << "corner " << i << " from " << eye.x << "," << eye.y << "," << eye.z;
+            }
+        }
+    }
+    // And it leaves out much of what is turned away.
+    EXPECT_GT(culled, kept / 4);
+}
+
+}  // namespace
+}  // namespace rd::desk::test

@@ -41,7 +41,9 @@ file(WRITE ${WORK}/events.txt
   "690 click ${menu}\n" # race -> menu, through the pause panel's menu button
   "760 key Escape\n"   # menu -> boot screen
   "790 key Escape\n")  # boot screen -> quit
-set(command ${REVDUEL} --size 1280x720 --events ${WORK}/events.txt --record ${WORK}/recording.rds)
+# The 3D view at three quarters of the window's pixels, so that the lost
+# context takes the view's own picture with it and the new one makes it again.
+set(command ${REVDUEL} --size 1280x720 --render-scale 0.75 --events ${WORK}/events.txt --record ${WORK}/recording.rds)
 if(XVFB_RUN)
   set(command ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${command})
 endif()

@@ -35,6 +35,9 @@ TEST(ProgramArgs, ValuesFollowTheirOptionEitherAsTheNextWordOrAfterAnEqualsSign)
     EXPECT_EQ(safe.problem, "");
     EXPECT_EQ(std::vector<int>(safe.args.safeArea, safe.args.safeArea + 4),
               (std::vector<int>{88, 0, 40, 24}));
+    EXPECT_EQ(parse({}).args.renderScale, 0.0f) << "the default: chosen from the screen";
+    EXPECT_EQ(parse({"--render-scale", "0.5"}).args.renderScale, 0.5f);
+    EXPECT_EQ(parse({"--render-scale=1"}).args.renderScale, 1.0f);
 }
 
 TEST(ProgramArgs, AWrongArgumentNamesItself) {
@@ -67,6 +70,11 @@ TEST(ProgramArgs, AWrongArgumentNamesItself) {
         {{"--safe-area", "1,2,3"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
         {{"--safe-area", "1,2,3,4,5"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
         {{"--safe-area", "1,-2,3,4"}, "--safe-area needs four pixel counts L,T,R,B, each 0..4096"},
+        {{"--render-scale", "0.49"}, "--render-scale needs a number from 0.5 to 1"},
+        {{"--render-scale", "1.01"}, "--render-scale needs a number from 0.5 to 1"},
+        {{"--render-scale", "0"}, "--render-scale needs a number from 0.5 to 1"},
+        {{"--render-scale", "nan"}, "--render-scale needs a number from 0.5 to 1"},
+        {{"--render-scale", "0.7x"}, "--render-scale needs a number from 0.5 to 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.argv).problem, c.problem) << c.argv[0];
     const Parsed monkey = parse({"--monkey", "7", "--minutes", "0.5", "--monkey-log", "m.rds"});

@@ -324,6 +324,27 @@ TEST(ScreenLayout, OneThumbHoldsTheAcceleratorWhileTheOtherTapsTheCamera) {
     EXPECT_FALSE(gas->Pressed());
 }
 
+TEST(ScreenLayout, SlowMotionIsSaidOnceInEveryView) {
+    // From the driver's seat the dashboard's status line says it, so the HUD's label goes.
+    Game g;
+    g.load("race");
+    g.frames(2);
+    rdtest::skipRaceStart(g.engine);
+    const auto camera = g.at<VehicleCamera>("MainCamera");
+    const ObjectRef label = g.engine.find("Canvas/Hud/SlowMotion");
+    ASSERT_TRUE(label);
+    g.engine.time().setTimeScale(0.3f);
+    for (int preset = 0; preset < static_cast<int>(camera->presets.size()); ++preset) {
+        camera->activePreset = preset;
+        g.frames(1);
+        SCOPED_TRACE(camera->presets[preset].name);
+        EXPECT_EQ(label->activeSelf(), !camera->isFirstPerson());
+    }
+    g.engine.time().setTimeScale(1);
+    g.frames(1);
+    EXPECT_FALSE(label->activeSelf());
+}
+
 TEST(ScreenLayout, TheSoundLabPedalLetsGoWhenHiddenWhileHeld) {
     Game g;
     g.load("soundlab");

@@ -3,6 +3,8 @@
 // the next, and telling the front end where a tap would switch it on.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/engine.h"
 #include "platform/race.h"
 #include "platform/tilt.h"
@@ -99,6 +101,19 @@ TEST(TiltSwitch, StaysOnForTheNextRaceAndTurnsOffByATap) {
     r.engine.keyboard().press(Key::P);
     r.frames(2);
     EXPECT_EQ(r.engine.tilt().askArea(), Rect{});
+}
+
+TEST(TiltSwitch, TheFirstRacesHelpTellsOfTiltOnlyWhereThereIsASensor) {
+    for (const bool sensor : {false, true}) {
+        SCOPED_TRACE(sensor);
+        Race r;
+        const auto line = r.at<TextLabel>("Canvas/ControlsHelp/Panel/Line4");
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(line->object().activeInHierarchy());
+        if (sensor) r.engine.tilt().setAvailable(true);
+        r.frames(1);
+        EXPECT_EQ(line->text.find("tilt") != std::string::npos, sensor) << line->text;
+    }
 }
 
 }  // namespace

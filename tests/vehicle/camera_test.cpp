@@ -47,6 +47,19 @@ TEST(VehicleCamera, CyclesPresetsAndRidesWithThePlayersCar) {
     player->setActive(false);
     e.frame(1.0f / 60);
     EXPECT_FALSE(cam->target) << "no active car of the player's";
+    // Having found none, it still notices one that comes back or comes along.
+    e.frame(1.0f / 60);
+    player->setActive(true);
+    e.frame(1.0f / 60);
+    EXPECT_EQ(cam->target.get(), player.get()) << "the player's car active again";
+    destroy(*player);
+    e.frame(1.0f / 60);
+    e.frame(1.0f / 60);
+    EXPECT_FALSE(cam->target);
+    const ObjectRef next = e.createRoot("Next");
+    next->addComponent<VehicleController>()->setControlSource(next->addComponent<PlayerInput>());
+    e.frame(1.0f / 60);
+    EXPECT_EQ(cam->target.get(), next.get()) << "a new car of the player's";
 }
 
 TEST(VehicleCamera, EachPresetLooksWhereItSays) {

@@ -162,6 +162,43 @@ TEST(RacingDriver, TwoSideBySideFromTheGridLeaveEachOtherRoom) {
     }
 }
 
+TEST(RacingDriver, InABunchedFieldItDecidesAsIfItAskedEveryCar) {
+    // Eighteen cars three abreast, rows 7 m apart, of every difficulty and
+    // some with half the engine, so that cars close up, run side by side and
+    // pass; driven twice, looking through the track's packed cars and asking
+    // each car, which must agree to the bit.
+    auto race = [](bool packed) {
+        std::vector<Circuit::Spot> spots;
+        std::vector<Difficulty> levels;
+        for (int i = 0; i < 18; ++i) {
+            spots.push_back(
+                {80.0f + 4.0f * static_cast<float>(i % 3 - 1), -60.0f - 7.0f * static_cast<float>(i / 3)});
+            levels.push_back(static_cast<Difficulty>(i % 3));
+        }
+        Circuit c(spots, levels);
+        c.track->packCars = packed;
+        for (std::size_t i = 0; i < c.cars.size(); i += 4) c.cars[i]->engineSettings.peakTorque /= 2;
+        c.cars[5]->fixedStep = 0.007f;
+        std::vector<float> seen;
+        int passing = 0;
+        for (int frame = 0; frame < 60 * 12; ++frame) {
+            c.e.frame(kDt);
+            for (std::size_t i = 0; i < c.cars.size(); ++i) {
+                const VehiclePose pose = c.cars[i]->currentPose();
+                seen.insert(seen.end(),
+                            {pose.position.x, pose.position.z, pose.yaw, c.drivers[i]->passOffset()});
+                if (std::fabs(c.drivers[i]->passOffset()) > 0.5f) ++passing;
+            }
+        }
+        EXPECT_GT(passing, 600) << "cars pulled out to pass or to give room";
+        return seen;
+    };
+    const std::vector<float> packed = race(true), asked = race(false);
+    ASSERT_EQ(packed.size(), asked.size());
+    for (std::size_t k = 0; k < packed.size(); ++k)
+        ASSERT_EQ(packed[k], asked[k]) << "frame " << k / 72 << ", car " << k % 72 / 4;
+}
+
 TEST(RacingDriver, BacksOutOfAWallItFacesAndRacesOn) {
     // On the grass against the outer wall of the first straight, nose to it.
     Circuit c({{92.4f, -60}});

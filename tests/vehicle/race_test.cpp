@@ -65,6 +65,16 @@ struct RaceGame : rdtest::SceneFixture {
     }
 };
 
+TEST(Race, ATimeShowsAsMinutesSecondsAndMillisecondsRoundedToTheNearest) {
+    const std::vector<std::pair<double, const char*>> cases = {
+        {0, "0:00.000"},          {-0.0, "0:00.000"}, {0.0004, "0:00.000"},
+        {0.0005, "0:00.001"},     {7.05, "0:07.050"}, {59.9996, "1:00.000"},
+        {83.456, "1:23.456"},     {600, "10:00.000"}, {36000.5, "600:00.500"},
+        {1e9, "16666666:40.000"}, {-1, "-"},          {-0.0001, "-"},
+    };
+    for (const auto& [seconds, shown] : cases) EXPECT_EQ(formatRaceTime(seconds), shown) << seconds;
+}
+
 TEST(Race, TheGridHoldsTheCarsAndTheLightsCountDownInGameTime) {
     for (const float scale : {1.0f, 0.3f}) {
         SCOPED_TRACE(scale);

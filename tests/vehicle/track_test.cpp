@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -432,6 +433,89 @@ TEST(RaceTrack, TheSameCrashTwiceEndsTheSame) {
         EXPECT_EQ(first[i].position, second[i].position);
         EXPECT_EQ(first[i].yaw, second[i].yaw);
     }
+}
+
+/// Passes a scripted driver's inputs through, and at each read (inside the
+/// track's steps) compares the track's packed copy of every car with the car.
+class PackedProbe : public ControlSource {
+    RD_COMPONENT(PackedProbe)
+public:
+    Ref<ScriptedSource> inner;
+    Ref<RaceTrack> track;
+    int reads = 0, mismatches = 0;
+    std::vector<int> unsureSlots;  // of the last read
+
+    DriverInputs read(const VehicleController& car) override {
+        const RaceTrack::PackedCars* packed = track->packedCars();
+        if (!packed) {
+            ++mismatches;  // a read is always inside the steps
+            return inner->read(car);
+        }
+        ++reads;
+        unsureSlots.clear();
+        for (int k = 0; k < packed->slots; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            if (k >= track->carCount()) {
+                // Padding stands beyond any reach of anything.
+                if (!(packed->x[i] > 1e20f) || packed->unsure[i] != 0) ++mismatches;
+                continue;
+            }
+            if (packed->unsure[i] != 0) {
+                unsureSlots.push_back(k);
+                continue;
+            }
+            const VehicleController& other = *track->carAt(k);
+            const Vec3 at = other.transform().localPosition(), v = other.velocity();
+            if (packed->x[i] != at.x || packed->z[i] != at.z || packed->vx[i] != v.x ||
+                packed->vz[i] != v.z || packed->length[i] != other.chassis.length ||
+                packed->width[i] != other.chassis.width)
+                ++mismatches;
+        }
+        return inner->read(car);
+    }
+};
+
+TEST(RaceTrack, ThroughEveryStepAndContactThePackedCarsAreWhereTheCarsSayTheyAre) {
+    // A pile-up of cars on steps of three lengths, so that their steps
+    // interleave, pushed into each other and the wall in frames of two
+    // lengths; and a car on the track that is not stepped.
+    Track t(7);
+    std::vector<Ref<PackedProbe>> probes;
+    for (int i = 0; i < 7; ++i) {
+        const Ref<PackedProbe> probe = t.car(i).object().addComponent<PackedProbe>();
+        probe->inner = t.drivers[static_cast<std::size_t>(i)];
+        probe->track = t.track;
+        t.car(i).setControlSource(probe);
+        probes.push_back(probe);
+        t.car(i).fixedStep = std::array{0.01f, 0.007f, 0.013f}[static_cast<std::size_t>(i % 3)];
+        t.car(i).placeAt(
+            {{78.0f + 2.2f * static_cast<float>(i % 3), 0, -60.0f + 5.0f * static_cast<float>(i / 3)},
+             0.25f * static_cast<float>(i % 2)},
+            10.0f + 4.0f * static_cast<float>(i));
+        t.in(i).throttle = 1;
+        t.in(i).steer = i % 2 ? -0.6f : 0.6f;
+    }
+    // Two standing on each other: pushed apart with no speed between them.
+    t.car(4).placeAt({{-80, 0, -60}, 0});
+    t.car(5).placeAt({{-79.2f, 0, -59}, 0});
+    t.in(4).throttle = t.in(5).throttle = 0;
+    t.car(6).fixedStep = 0;
+    t.car(6).placeAt({{-80, 0, 0}, 0});
+    int frame = 0;
+    t.run(4, 1.0f / 60, [&] {
+        ASSERT_EQ(t.track->packedCars(), nullptr) << "between frames only the cars say where they are";
+        if (++frame % 5 == 0) t.engine.frame(1.0f / 23);
+        if (frame == 30) t.in(4).throttle = t.in(5).throttle = 1;
+    });
+    EXPECT_GT(t.track->carContacts(), 3);
+    EXPECT_GT(t.track->wallContacts(), 3);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(testing::Message() << "car " << i);
+        EXPECT_GT(probes[static_cast<std::size_t>(i)]->reads, 100);
+        EXPECT_EQ(probes[static_cast<std::size_t>(i)]->mismatches, 0);
+        EXPECT_EQ(probes[static_cast<std::size_t>(i)]->unsureSlots, std::vector<int>{6});
+    }
+    EXPECT_EQ(probes[6]->reads, 0);
 }
 
 TEST(RaceTrack, LocateFindsTheOffsetAcrossTheTrackFromAnyHint) {

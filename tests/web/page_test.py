@@ -208,6 +208,43 @@ class WebPage(unittest.TestCase):
                 self.assertPictureClose(shot, expected)
                 self.assertNoErrors(game)
 
+    def test_render_scale_follows_device_pixels_and_outlives_a_lost_context(self):
+        """The 3D view's scale: by default from the canvas's device pixels (a
+        1280 x 720 page at a pixel ratio of 2 is 2560 x 1440 of them, drawn at
+        half), or as ?render-scale= asks; the same picture after the browser
+        takes the GL context away and gives it back."""
+        name = f"s{time.monotonic_ns()}.rds"
+        with open(os.path.join(self.scripts.name, name), "w") as f:
+            f.write("load m\nframes 3\n")
+        for asked, scale in ((None, 0.5), ("0.75", 0.75)):
+            with self.subTest(asked=asked):
+                query = {"script": SCRIPT_URLS + name, "seed": "1"}
+                if asked:
+                    query["render-scale"] = asked
+                game = Game(self.browser, self.server, query=query)
+                self.addCleanup(game.close)
+                game.page.send("Emulation.setDeviceMetricsOverride",
+                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 2, "mobile": False,
+                                "screenOrientation": {"type": "landscapePrimary", "angle": 0}})
+                status, _ = game.wait_script()
+                self.assertEqual(status, 0)
+                game.wait_drawn()
+                game.page.wait_until(f"revduel.renderScale === {scale}")
+                game.page.pump(0.2)
+                before = game.page.screenshot()
+                self.assertEqual(pictures.png_size(before), (2 * WIDTH, 2 * HEIGHT))
+                game.page.evaluate("(window.__lose = document.getElementById('canvas')"
+                                   ".getContext('webgl2').getExtension('WEBGL_lose_context')).loseContext(), true")
+                game.page.wait_until("revduel.contextLost")
+                frames = game.page.evaluate("revduel.frames")
+                game.page.evaluate("__lose.restoreContext(), true")
+                game.page.wait_until(f"!revduel.contextLost && revduel.frames > {frames + 2}")
+                game.page.pump(0.2)
+                self.assertEqual(game.page.evaluate("revduel.renderScale"), scale)
+                diff = pictures.compare(self.scratch, game.page.screenshot(), before)
+                self.assertLess(diff["mad"], PICTURE_BOUND, "the picture after the context came back")
+                self.assertNoErrors(game)
+
     def assertPictureClose(self, shot, expected):
         diff = pictures.compare(self.scratch, shot, expected, columns=8, rows=8)
         self.assertEqual(diff["sizes"], [[WIDTH, HEIGHT], [WIDTH, HEIGHT]])

@@ -116,7 +116,7 @@ EM_JS(void, revduel_sound_hint, (int show), {
 EM_JS(void, revduel_publish, (int frames, const char* scene, int screenW, int screenH, int paused,
                               double frameMs, int audio, double audioFrames, double audioClock,
                               double underruns, double mixerUnderruns, double peak, int fingers,
-                              double worstMs, double lead, int lost), {
+                              double worstMs, double lead, int lost, double renderScale), {
     const r = window.revduel = window.revduel || {};
     r.frames = frames;
     r.scene = UTF8ToString(scene);
@@ -125,6 +125,7 @@ EM_JS(void, revduel_publish, (int frames, const char* scene, int screenW, int sc
     r.frameMs = frameMs;
     r.worstFrameMs = worstMs;
     r.contextLost = !!lost;
+    r.renderScale = renderScale;
     r.fingers = fingers;
     r.audio = {started: !!audio, framesQueued: audioFrames, clock: audioClock, rate: 48000,
                underruns: underruns, mixerUnderruns: mixerUnderruns, peak: peak, lead: lead};
@@ -166,6 +167,8 @@ struct Page {
     /// reset): the game runs on undrawn until it is given back.
     bool contextLost = false;
     double frameMs = 0, worstMs = 0;
+    /// The canvas's size in device pixels at the last frame drawn.
+    int drawnW = 0, drawnH = 0;
 
     Page(Engine& e, const PageOptions& o) : engine(e), options(o), to(e), input(to) {}
 
@@ -252,6 +255,7 @@ struct Page {
         int pw = 0, ph = 0;
         emscripten_get_canvas_element_size(options.canvas.c_str(), &pw, &ph);
         if (!contextLost) renderer->draw(engine, pw, ph);
+        drawnW = pw, drawnH = ph;
         audio.pump();
         ++frames;
         const double spent = emscripten_get_now() - started;
@@ -268,7 +272,7 @@ struct Page {
                         frameMs, audio.started(), static_cast<double>(audio.framesQueued()), audio.clock(),
                         static_cast<double>(audio.underruns()), static_cast<double>(mixer.underruns()),
                         static_cast<double>(audio.peak()), input.fingersDown(), worstMs, audio.lead(),
-                        contextLost);
+                        contextLost, renderer ? renderer->renderScale(drawnW, drawnH) : 0.0);
     }
 };
 
@@ -276,6 +280,14 @@ Page* thePage = nullptr;
 
 gfx::FontFiles packedFonts() {
     return gfx::readFontFiles("/data/DejaVuSans.ttf", "/data/DejaVuSans-Bold.ttf");
+}
+
+/// The page's renderer, the same on the first context and on every one given back.
+std::unique_ptr<gfx::Renderer> makeRenderer(const PageOptions& options) {
+    auto renderer = std::make_unique<gfx::Renderer>(packedFonts);
+    renderer->setObserver(options.observer);
+    renderer->setRenderScale(options.renderScale);
+    return renderer;
 }
 
 EM_BOOL onContextLost(int, const void*, void* user) {
@@ -288,8 +300,7 @@ EM_BOOL onContextRestored(int, const void*, void* user) {
     // its own (the old one's names mean nothing to the new context).
     auto* page = static_cast<Page*>(user);
     emscripten_webgl_make_context_current(page->gl);
-    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
-    page->renderer->setObserver(page->options.observer);
+    page->renderer = makeRenderer(page->options);
     page->contextLost = false;
     return EM_TRUE;
 }
@@ -374,8 +385,7 @@ bool startPage(Engine& engine, const PageOptions& options) {
 
     auto* page = new Page(engine, options);  // lives as long as the page
     page->gl = gl;
-    page->renderer = std::make_unique<gfx::Renderer>(packedFonts);
-    page->renderer->setObserver(options.observer);
+    page->renderer = makeRenderer(options);
     if (!page->renderer->text().ok()) {
         std::cerr << "revduel: " << page->renderer->text().error() << '\n';
         return false;

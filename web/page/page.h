@@ -34,6 +34,9 @@ struct PageOptions {
     /// up, the sound lab's trace): attached before the first frame, a
     /// script's included, and kept as long as the page. Null draws without.
     const gfx::SceneObserver* observer = nullptr;
+    /// The 3D view's share of the canvas's device pixels, 0.5..1; 0 picks it
+    /// from their count, as the canvas's size changes (gfx::defaultRenderScale).
+    float renderScale = 0;
 };
 
 /// Opens the canvas's context and starts the page's main loop, which then
