@@ -157,6 +157,17 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
         Scenario s(20);
         s.mixer.device().setLanes(lanes);
         for (std::size_t k = 0; k < s.tones.size(); k += 3) s.tones[k]->lowPassCutoff = 2500;
+        // Two tones through a bus of eight resonances, placed and dulled by
+        // the air, one of them low-passed on its way in; one through a bus of three.
+        auto body = s.e.createRoot("Body")->addComponent<rd::AudioBus>();
+        body->object().transform().setLocalPosition({30, 0, 40});
+        body->spatialBlend = 1;
+        for (int k = 0; k < 8; ++k) body->formants.push_back({150.0f * static_cast<float>(k + 1), 2, 1});
+        auto small = s.e.createRoot("Small")->addComponent<rd::AudioBus>();
+        small->formants = {{300, 1, 1}, {900, 3, 0.5f}, {2000, 4, 0.3f}};
+        small->lowPassCutoff = 3000;
+        s.tones[1]->bus = s.tones[3]->bus = body;
+        s.tones[4]->bus = small;
         // And a stereo clip at another rate, as the music is.
         std::vector<float> stereo(2 * 32000);
         for (std::size_t i = 0; i < stereo.size(); ++i)
