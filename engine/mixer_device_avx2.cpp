@@ -211,16 +211,24 @@ __attribute__((target("avx2"))) void accumulateAvx2(const float* y, float* l, fl
                                                     Ramp gainRight, Ramp envelope, int count) {
     const float gl = gainLeft.start, dl = gainLeft.delta, gr = gainRight.start, dr = gainRight.delta;
     const float e = envelope.start, de = envelope.delta;
-    auto frames = [&]<class V>(int k, V kk) __attribute__((target("avx2"), always_inline)) {
-        const V ey = (e + kk * de) * load<V>(y + k);
-        store(l + k, load<V>(l + k) + (gl + kk * dl) * ey);
-        store(r + k, load<V>(r + k) + (gr + kk * dr) * ey);
-    };
     using f = Lanes<8>::f;
+    auto in = [](const float* p) __attribute__((target("avx2"), always_inline)) {
+        return (f)_mm256_loadu_ps(p);
+    };
+    auto out = [](float* p, f x) __attribute__((target("avx2"), always_inline)) { _mm256_storeu_ps(p, x); };
     f kk = {0, 1, 2, 3, 4, 5, 6, 7};
     int k = 0;
-    for (; k + 8 <= count; k += 8, kk += 8.0f) frames(k, kk);
-    if (k < count) frames(k, f4{0, 1, 2, 3} + static_cast<float>(k));
+    for (; k + 8 <= count; k += 8, kk += 8.0f) {
+        const f ey = (e + kk * de) * in(y + k);
+        out(l + k, in(l + k) + (gl + kk * dl) * ey);
+        out(r + k, in(r + k) + (gr + kk * dr) * ey);
+    }
+    if (k < count) {
+        const f4 k4 = f4{0, 1, 2, 3} + static_cast<float>(k);
+        const f4 ey = (e + k4 * de) * (f4)_mm_loadu_ps(y + k);
+        _mm_storeu_ps(l + k, (__m128)((f4)_mm_loadu_ps(l + k) + (gl + k4 * dl) * ey));
+        _mm_storeu_ps(r + k, (__m128)((f4)_mm_loadu_ps(r + k) + (gr + k4 * dr) * ey));
+    }
 }
 
 /// MixerDevice::blockDc()'s four-wide steps over both channels at once, the

@@ -13,14 +13,15 @@ namespace rd::mix {
 void mixMonoLanes4(MonoRun& run) {
     // Software pipelined for an in-order core, which issues strictly in
     // order and whose vector unit takes about four cycles before a result can
-    // be used: a pass of two groups of four frames reads and unpacks the next
-    // pass's taps while it takes the cubic and the sums of the taps the pass
-    // before unpacked. The steady passes with held gains are written out in
-    // the order such a core issues them best (compilers schedule for cores
-    // that reorder), one vector operation every cycle, the loads, the address
-    // sums and the loop's own beside them. The same operations, in the same
-    // order for each sum, as mixMonoInside<4>(), which takes the frames left
-    // over (bench/inorder_model.py shows the cost of each).
+    // be used: a pass of two groups of four frames reads the next pass's taps
+    // while it takes the cubic and the sums of the taps the pass before read.
+    // The steady passes are written out in the order such a core issues them
+    // best (compilers schedule for cores that reorder): a vector operation
+    // every cycle, the loads, the address sums and the loop's own beside
+    // them (bench/schedule_lanes4.py writes them out; bench/inorder_model.py
+    // shows what each loop costs such a core). They are the same operations,
+    // in the same order for each sum, as mixMonoInside<4>(), which takes the
+    // frames left over.
     constexpr int kGroups = 2, kStep = 4 * kGroups;
     const std::int16_t* d = run.clip;
     const std::int64_t dstep = run.stepDelta;
@@ -36,62 +37,56 @@ void mixMonoLanes4(MonoRun& run) {
     u4 frac = static_cast<std::uint32_t>(run.pos) + lanes * s32 + triangle * d32;
     u4 move = 4 * s32 + 6 * d32 + lanes * (4 * d32);
     const std::uint32_t moveMore = 16 * d32;
+    const u4 more = {moveMore, moveMore, moveMore, moveMore};
     // The first tap's place, one frame before the position: the taps' index.
     std::int64_t at = run.pos - (std::int64_t{1} << 32), by = run.step;
-    auto tap = [&]() __attribute__((always_inline)) {
-        std::int64_t word;
-        std::memcpy(&word, d + (at >> 32), sizeof word);
-        at += by;
-        by += dstep;
-        return word;
-    };
-    // A group's taps, unpacked, and the top of its fractions.
-    struct Group {
-        Taps4 x;
-        i4 fr;
-    };
-    auto fetch = [&](Group(&g)[kGroups]) __attribute__((always_inline)) {
+    if (passes > 0) {
+        // The first pass's taps and the tops of its fractions.
+        TapPairs4 pairs[kGroups];
+        i4 tops[kGroups];
         __builtin_prefetch(d + (at >> 32) + 193);  // as mixMonoInside() asks ahead
         std::int64_t w[4 * kGroups];
 #pragma GCC unroll 8
-        for (auto& word : w) word = tap();
-#pragma GCC unroll 2
-        for (int k = 0; k < kGroups; ++k) {
-            g[k].x = unpack4(i64x2{w[4 * k], w[4 * k + 1]}, i64x2{w[4 * k + 2], w[4 * k + 3]});
-            g[k].fr = (i4)(frac >> 8);
-            frac += move;
-            move += moveMore;
+        for (auto& word : w) {
+            std::memcpy(&word, d + (at >> 32), sizeof word);
+            at += by;
+            by += dstep;
         }
-    };
-    auto resampled = [](const Group& g) __attribute__((always_inline)) {
-        const Fraction4 t = fractionTop(g.fr);
-        return cubicHalf(g.x.xm1, g.x.x0, g.x.x1, g.x.x2, t.f, t.half);
-    };
-    if (passes > 0) {
-        Group next[kGroups];
-        fetch(next);
-        int k = first;
+#pragma GCC unroll 2
+        for (int j = 0; j < kGroups; ++j) {
+            pairs[j] = pairs4(i64x2{w[4 * j], w[4 * j + 1]}, i64x2{w[4 * j + 2], w[4 * j + 3]});
+            tops[j] = (i4)(frac >> 8);
+            frac += move;
+            move += more;
+        }
+        float* lp = l + first;
+        float* rp = r + first;
+        std::int64_t n = passes - 1;
+        // What the steady passes keep in v0 up: the carried values first,
+        // then the constants; the carried ones come back for the last pass.
+        f4 state[16];
+        auto resampled = [](const Taps4& x, i4 top) __attribute__((always_inline)) {
+            const Fraction4 t = fractionTop(top);
+            return cubicHalf(x.xm1, x.x0, x.x1, x.x2, t.f, t.half);
+        };
         if (dl == 0 && dr == 0 && de == 0) {
             const float cl = gl * e * scale, cr = gr * e * scale;
-            if (passes > 1) {
-                // What the steady passes below keep in v0 to v14: each group's
-                // taps and fraction tops, the fractions' moves, the constants.
-                f4 state[15];
-                for (int j = 0; j < kGroups; ++j) {
-                    state[5 * j + 0] = next[j].x.xm1;
-                    state[5 * j + 1] = next[j].x.x0;
-                    state[5 * j + 2] = next[j].x.x1;
-                    state[5 * j + 3] = next[j].x.x2;
-                    state[5 * j + 4] = (f4)next[j].fr;
-                }
-                state[10] = (f4)frac;
-                state[11] = (f4)move;
-                state[12] = f4{5.0f, 4.0f, 3.0f, cl};
-                state[13] = f4{cr, 0, 0, 0};
-                state[14] = (f4)u4{moveMore, moveMore, moveMore, moveMore};
-                float* lp = l + k;
-                float* rp = r + k;
-                std::int64_t n = passes - 1;
+            // Each group's taps widened and its fractions' tops (v0 to v9),
+            // the fractions and their moves, {5, 4, 3, cl}, {cr}, the moves' moves.
+            for (int j = 0; j < kGroups; ++j) {
+                const Taps4 x = widen4(pairs[j]);
+                state[5 * j + 0] = x.xm1;
+                state[5 * j + 1] = x.x0;
+                state[5 * j + 2] = x.x1;
+                state[5 * j + 3] = x.x2;
+                state[5 * j + 4] = (f4)tops[j];
+            }
+            state[10] = (f4)frac;
+            state[11] = (f4)move;
+            state[12] = f4{5.0f, 4.0f, 3.0f, cl};
+            state[13] = f4{cr, 0, 0, 0};
+            state[14] = (f4)more;
+            if (n > 0)
                 asm volatile(
                     "ldp q0, q1, [%[s]]\n"
                     "ldp q2, q3, [%[s], #32]\n"
@@ -238,45 +233,217 @@ void mixMonoLanes4(MonoRun& run) {
                     "stp q4, q5, [%[s], #64]\n"
                     "stp q6, q7, [%[s], #96]\n"
                     "stp q8, q9, [%[s], #128]\n"
-                    "stp q10, q11, [%[s], #160]\n"
                     : [at] "+r"(at), [by] "+r"(by), [l] "+r"(lp), [r] "+r"(rp), [n] "+r"(n)
                     : [d] "r"(d), [dstep] "r"(dstep), [s] "r"(state)
                     : "cc", "memory", "x9", "x10", "x11", "x12", "x13", "x14", "x15", "x16", "x17", "x19",
                       "x20", "x21", "x22", "x23", "x24", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8",
                       "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20",
                       "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
-                for (int j = 0; j < kGroups; ++j) {
-                    next[j].x = {state[5 * j], state[5 * j + 1], state[5 * j + 2], state[5 * j + 3]};
-                    next[j].fr = (i4)state[5 * j + 4];
-                }
-                frac = (u4)state[10];
-                move = (u4)state[11];
-                k = steps - kStep;
-            }
-#pragma GCC unroll 2
             for (int j = 0; j < kGroups; ++j) {
-                const f4 x = resampled(next[j]);
-                store(l + k + 4 * j, load<f4>(l + k + 4 * j) + cl * x);
-                store(r + k + 4 * j, load<f4>(r + k + 4 * j) + cr * x);
+                const f4 x = resampled({state[5 * j], state[5 * j + 1], state[5 * j + 2], state[5 * j + 3]},
+                                       (i4)state[5 * j + 4]);
+                store(lp + 4 * j, load<f4>(lp + 4 * j) + cl * x);
+                store(rp + 4 * j, load<f4>(rp + 4 * j) + cr * x);
             }
         } else {
-            f4 kk = f4{0, 1, 2, 3} + static_cast<float>(first);  // exact: a block is far under 2^24 frames
-            auto finish = [&](const Group(&g)[kGroups], int from) __attribute__((always_inline)) {
-#pragma GCC unroll 2
-                for (int j = 0; j < kGroups; ++j) {
-                    const f4 ey = (e + kk * de) * (resampled(g[j]) * scale);
-                    store(l + from + 4 * j, load<f4>(l + from + 4 * j) + (gl + kk * dl) * ey);
-                    store(r + from + 4 * j, load<f4>(r + from + 4 * j) + (gr + kk * dr) * ey);
-                    kk += 4.0f;
-                }
-            };
-            for (; k + kStep < steps; k += kStep) {
-                Group now[kGroups];
-                std::memcpy(&now, &next, sizeof now);
-                fetch(next);
-                finish(now, k);
+            // Each group's tap pairs and its fractions' tops (v0 to v5), the
+            // fractions and their moves, {5, 4, 3, scale}, {de, dl, dr}, the
+            // moves' moves, e, gl and gr, 4 and the first group's frame numbers.
+            for (int j = 0; j < kGroups; ++j) {
+                state[3 * j + 0] = (f4)pairs[j].first;
+                state[3 * j + 1] = (f4)pairs[j].last;
+                state[3 * j + 2] = (f4)tops[j];
             }
-            finish(next, k);
+            state[6] = (f4)frac;
+            state[7] = (f4)move;
+            state[8] = f4{5.0f, 4.0f, 3.0f, scale};
+            state[9] = f4{de, dl, dr, 0};
+            state[10] = (f4)more;
+            state[11] = f4{e, e, e, e};
+            state[12] = f4{gl, gl, gl, gl};
+            state[13] = f4{gr, gr, gr, gr};
+            state[14] = f4{4, 4, 4, 4};
+            state[15] =
+                f4{0, 1, 2, 3} + static_cast<float>(first);  // exact: a block is far under 2^24 frames
+            if (n > 0)
+                asm volatile(
+                    "ldp q0, q1, [%[s]]\n"
+                    "ldp q2, q3, [%[s], #32]\n"
+                    "ldp q4, q5, [%[s], #64]\n"
+                    "ldp q6, q7, [%[s], #96]\n"
+                    "ldp q8, q9, [%[s], #128]\n"
+                    "ldp q10, q11, [%[s], #160]\n"
+                    "ldp q12, q13, [%[s], #192]\n"
+                    "ldp q14, q15, [%[s], #224]\n"
+                    "1:\n"
+                    "sshr v16.4s, v0.4s, #16\n"
+                    "asr x9, %[at], #32\n"
+                    "shl v17.4s, v1.4s, #16\n"
+                    "asr x10, %[at], #32\n"
+                    "sshr v18.4s, v3.4s, #16\n"
+                    "add %[at], %[at], %[by]\n"
+                    "shl v19.4s, v4.4s, #16\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "shl v20.4s, v0.4s, #16\n"
+                    "asr x11, %[at], #32\n"
+                    "scvtf v21.4s, v16.4s\n"
+                    "add %[at], %[at], %[by]\n"
+                    "scvtf v22.4s, v17.4s, #16\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "shl v23.4s, v3.4s, #16\n"
+                    "asr x12, %[at], #32\n"
+                    "scvtf v24.4s, v18.4s\n"
+                    "add %[at], %[at], %[by]\n"
+                    "scvtf v25.4s, v19.4s, #16\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "sshr v26.4s, v1.4s, #16\n"
+                    "asr x13, %[at], #32\n"
+                    "scvtf v27.4s, v20.4s, #16\n"
+                    "add %[at], %[at], %[by]\n"
+                    "fsub v28.4s, v21.4s, v22.4s\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "sshr v29.4s, v4.4s, #16\n"
+                    "asr x14, %[at], #32\n"
+                    "scvtf v30.4s, v23.4s, #16\n"
+                    "add %[at], %[at], %[by]\n"
+                    "fsub v31.4s, v24.4s, v25.4s\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "scvtf v16.4s, v26.4s\n"
+                    "asr x15, %[at], #32\n"
+                    "fadd v17.4s, v27.4s, v27.4s\n"
+                    "add %[at], %[at], %[by]\n"
+                    "fmul v18.4s, v21.4s, v8.s[0]\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "fmul v19.4s, v28.4s, v8.s[2]\n"
+                    "asr x16, %[at], #32\n"
+                    "scvtf v20.4s, v29.4s\n"
+                    "add %[at], %[at], %[by]\n"
+                    "fadd v23.4s, v30.4s, v30.4s\n"
+                    "asr x17, %[at], #32\n"
+                    "fmul v26.4s, v24.4s, v8.s[0]\n"
+                    "add x19, %[d], x10, lsl #1\n"
+                    "fmul v28.4s, v31.4s, v8.s[2]\n"
+                    "add x20, %[d], x11, lsl #1\n"
+                    "fmul v29.4s, v22.4s, v8.s[1]\n"
+                    "add x21, %[d], x12, lsl #1\n"
+                    "fsub v31.4s, v17.4s, v18.4s\n"
+                    "add x22, %[d], x13, lsl #1\n"
+                    "fadd v17.4s, v19.4s, v16.4s\n"
+                    "add x23, %[d], x14, lsl #1\n"
+                    "fmul v18.4s, v25.4s, v8.s[1]\n"
+                    "add x24, %[d], x15, lsl #1\n"
+                    "fsub v19.4s, v23.4s, v26.4s\n"
+                    "add x10, %[d], x16, lsl #1\n"
+                    "fadd v23.4s, v28.4s, v20.4s\n"
+                    "add x11, %[d], x17, lsl #1\n"
+                    "scvtf v26.4s, v2.4s, #24\n"
+                    "ldr d28, [x19]\n"
+                    "fadd v29.4s, v31.4s, v29.4s\n"
+                    "ldr d31, [x20]\n"
+                    "fsub v17.4s, v17.4s, v27.4s\n"
+                    "add x12, %[d], x9, lsl #1\n"
+                    "fadd v18.4s, v19.4s, v18.4s\n"
+                    "ldr d19, [x21]\n"
+                    "fsub v23.4s, v23.4s, v30.4s\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "fsub v16.4s, v29.4s, v16.4s\n"
+                    "ldr d29, [x22]\n"
+                    "fmul v17.4s, v26.4s, v17.4s\n"
+                    "prfm pldl1keep, [x12, #384]\n"
+                    "fsub v20.4s, v18.4s, v20.4s\n"
+                    "ldr d18, [x23]\n"
+                    "fsub v22.4s, v22.4s, v27.4s\n"
+                    "ldr d27, [x24]\n"
+                    "fsub v25.4s, v25.4s, v30.4s\n"
+                    "ldr d30, [x10]\n"
+                    "fadd v16.4s, v16.4s, v17.4s\n"
+                    "ldr d17, [x11]\n"
+                    "ins v28.d[1], v31.d[0]\n"
+                    "add %[at], %[at], %[by]\n"
+                    "scvtf v31.4s, v5.4s, #24\n"
+                    "add %[by], %[by], %[dstep]\n"
+                    "ins v19.d[1], v29.d[0]\n"
+                    "subs %[n], %[n], #1\n"
+                    "fmul v29.4s, v26.4s, v16.4s\n"
+                    "ldr q26, [%[l], #0]\n"
+                    "scvtf v16.4s, v2.4s, #25\n"
+                    "fmul v23.4s, v31.4s, v23.4s\n"
+                    "ushr v2.4s, v6.4s, #8\n"
+                    "fadd v22.4s, v22.4s, v29.4s\n"
+                    "ldr q29, [%[r], #0]\n"
+                    "add v6.4s, v6.4s, v7.4s\n"
+                    "fadd v20.4s, v20.4s, v23.4s\n"
+                    "ldr q23, [%[l], #16]\n"
+                    "add v7.4s, v7.4s, v10.4s\n"
+                    "fmul v16.4s, v16.4s, v22.4s\n"
+                    "ldr q22, [%[r], #16]\n"
+                    "ins v18.d[1], v27.d[0]\n"
+                    "fmul v27.4s, v31.4s, v20.4s\n"
+                    "scvtf v31.4s, v5.4s, #25\n"
+                    "fadd v20.4s, v15.4s, v14.4s\n"
+                    "fadd v21.4s, v21.4s, v16.4s\n"
+                    "fadd v16.4s, v25.4s, v27.4s\n"
+                    "fmul v25.4s, v15.4s, v9.s[0]\n"
+                    "fmul v27.4s, v20.4s, v9.s[0]\n"
+                    "fmul v21.4s, v21.4s, v8.s[3]\n"
+                    "fmul v31.4s, v31.4s, v16.4s\n"
+                    "fmul v16.4s, v15.4s, v9.s[1]\n"
+                    "fadd v25.4s, v11.4s, v25.4s\n"
+                    "fadd v27.4s, v11.4s, v27.4s\n"
+                    "fadd v24.4s, v24.4s, v31.4s\n"
+                    "fmul v31.4s, v15.4s, v9.s[2]\n"
+                    "fadd v16.4s, v12.4s, v16.4s\n"
+                    "fmul v21.4s, v25.4s, v21.4s\n"
+                    "fmul v25.4s, v24.4s, v8.s[3]\n"
+                    "fmul v24.4s, v20.4s, v9.s[1]\n"
+                    "fadd v31.4s, v13.4s, v31.4s\n"
+                    "fmul v16.4s, v16.4s, v21.4s\n"
+                    "fmul v27.4s, v27.4s, v25.4s\n"
+                    "fmul v25.4s, v20.4s, v9.s[2]\n"
+                    "fadd v24.4s, v12.4s, v24.4s\n"
+                    "fmul v21.4s, v31.4s, v21.4s\n"
+                    "ins v30.d[1], v17.d[0]\n"
+                    "fadd v31.4s, v13.4s, v25.4s\n"
+                    "fmul v17.4s, v24.4s, v27.4s\n"
+                    "fadd v25.4s, v26.4s, v16.4s\n"
+                    "fadd v24.4s, v29.4s, v21.4s\n"
+                    "fmul v26.4s, v31.4s, v27.4s\n"
+                    "fadd v16.4s, v23.4s, v17.4s\n"
+                    "fadd v15.4s, v20.4s, v14.4s\n"
+                    "str q25, [%[l], #0]\n"
+                    "uzp1 v0.4s, v28.4s, v19.4s\n"
+                    "str q24, [%[r], #0]\n"
+                    "fadd v29.4s, v22.4s, v26.4s\n"
+                    "uzp2 v1.4s, v28.4s, v19.4s\n"
+                    "str q16, [%[l], #16]\n"
+                    "uzp1 v3.4s, v18.4s, v30.4s\n"
+                    "add %[l], %[l], #32\n"
+                    "uzp2 v4.4s, v18.4s, v30.4s\n"
+                    "ushr v5.4s, v6.4s, #8\n"
+                    "str q29, [%[r], #16]\n"
+                    "add v6.4s, v6.4s, v7.4s\n"
+                    "add %[r], %[r], #32\n"
+                    "add v7.4s, v7.4s, v10.4s\n"
+                    "b.ne 1b\n"
+                    "stp q0, q1, [%[s]]\n"
+                    "stp q2, q3, [%[s], #32]\n"
+                    "stp q4, q5, [%[s], #64]\n"
+                    "stp q6, q7, [%[s], #96]\n"
+                    "str q15, [%[s], #240]\n"
+                    : [at] "+r"(at), [by] "+r"(by), [l] "+r"(lp), [r] "+r"(rp), [n] "+r"(n)
+                    : [d] "r"(d), [dstep] "r"(dstep), [s] "r"(state)
+                    : "cc", "memory", "x9", "x10", "x11", "x12", "x13", "x14", "x15", "x16", "x17", "x19",
+                      "x20", "x21", "x22", "x23", "x24", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8",
+                      "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20",
+                      "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
+            f4 kk = state[15];
+            for (int j = 0; j < kGroups; ++j) {
+                const Taps4 x = widen4({(i4)state[3 * j], (i4)state[3 * j + 1]});
+                const f4 ey = (e + kk * de) * (resampled(x, (i4)state[3 * j + 2]) * scale);
+                store(lp + 4 * j, load<f4>(lp + 4 * j) + (gl + kk * dl) * ey);
+                store(rp + 4 * j, load<f4>(rp + 4 * j) + (gr + kk * dr) * ey);
+                kk += 4.0f;
+            }
         }
     }
     run.pos = at + (std::int64_t{1} << 32);

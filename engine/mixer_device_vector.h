@@ -79,25 +79,34 @@ struct Taps4 {
     f4 xm1, x0, x1, x2;
 };
 
+/// Four frames' taps as 32-bit lanes of two 16-bit taps: each frame's first
+/// two (`first`), then its last two, the even tap in the low half.
+struct TapPairs4 {
+    i4 first, last;
+};
+
 /// Four frames' taps from their 8-byte words, four 16-bit taps a word (the
 /// first two frames' words in `lo`, the others' in `hi`).
-[[gnu::always_inline]] inline Taps4 unpack4(i64x2 lo, i64x2 hi) {
+[[gnu::always_inline]] inline TapPairs4 pairs4(i64x2 lo, i64x2 hi) {
     const i4 a = (i4)lo, b = (i4)hi;
-    // Each frame's first two taps as a 32-bit lane, then its last two: the
-    // even taps in the low halves, the odd ones in the high halves.
-    const i4 first = __builtin_shufflevector(a, b, 0, 2, 4, 6),
-             last = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    return {__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+}
+
+/// The taps of pairs4() as the cubic takes them.
+[[gnu::always_inline]] inline Taps4 widen4(TapPairs4 p) {
 #ifdef __aarch64__
     // A tap in the high half, converted as a number with 16 fraction bits, is
     // the tap itself, without the shift back down.
     auto high = [](i4 v) __attribute__((always_inline)) { return (f4)vcvtq_n_f32_s32((int32x4_t)v, 16); };
-    return {high(first << 16), __builtin_convertvector(first >> 16, f4), high(last << 16),
-            __builtin_convertvector(last >> 16, f4)};
+    return {high(p.first << 16), __builtin_convertvector(p.first >> 16, f4), high(p.last << 16),
+            __builtin_convertvector(p.last >> 16, f4)};
 #else
-    return {__builtin_convertvector((first << 16) >> 16, f4), __builtin_convertvector(first >> 16, f4),
-            __builtin_convertvector((last << 16) >> 16, f4), __builtin_convertvector(last >> 16, f4)};
+    return {__builtin_convertvector((p.first << 16) >> 16, f4), __builtin_convertvector(p.first >> 16, f4),
+            __builtin_convertvector((p.last << 16) >> 16, f4), __builtin_convertvector(p.last >> 16, f4)};
 #endif
 }
+
+[[gnu::always_inline]] inline Taps4 unpack4(i64x2 lo, i64x2 hi) { return widen4(pairs4(lo, hi)); }
 
 /// Four frames' places between their middle taps, and half of each, from
 /// the top 24 bits of the positions' low 32 bits (exactly).

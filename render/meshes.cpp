@@ -10,6 +10,7 @@ namespace rd::gfx {
 namespace {
 
 Color rgb(float r, float g, float b) { return {r, g, b, 1}; }
+Color mean(Color a, Color b) { return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2, (a.a + b.a) / 2}; }
 
 const Color kGlass = rgb(0.10f, 0.13f, 0.18f);
 const Color kTrim = rgb(0.07f, 0.07f, 0.08f);
@@ -407,13 +408,18 @@ void lampPost(MeshBuilder& m, Vec3 base, Vec3 towardTrack, bool far) {
 
 void tree(MeshBuilder& m, Vec3 base, float size, float shade, Detail detail) {
     const Color leaf = rgb(0.12f + 0.08f * shade, 0.36f + 0.16f * shade, 0.14f + 0.05f * shade);
-    if (detail != Detail::Full) {
-        // One cone over both tiers' outline (five sides, four further still),
-        // on a trunk that is a three-sided spike as wide as the trunk where it
-        // meets the ground.
+    if (detail == Detail::Distant) {
+        // Beyond 200 m the trunk under the crown is under a pixel wide and a
+        // few tall, and a three-sided cone a tenth wider has the crown's
+        // outline within a pixel.
+        m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.4f * size, 0, 5.2f * size, leaf, 3);
+        return;
+    }
+    if (detail == Detail::Far) {
+        // One five-sided cone over both tiers' outline, on a trunk that is a
+        // three-sided spike as wide as the trunk where it meets the ground.
         m.cylinderY(base, 0.3f * size, 0, 2.4f * size, rgb(0.36f, 0.25f, 0.15f), 3);
-        m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 5.2f * size, leaf,
-                    detail == Detail::Distant ? 4 : 5);
+        m.cylinderY(base + Vec3{0, 1.6f * size, 0}, 2.2f * size, 0, 5.2f * size, leaf, 5);
         return;
     }
     m.cylinderY(base, 0.25f * size, 0.18f * size, 2.2f * size, rgb(0.36f, 0.25f, 0.15f), 4);
@@ -493,21 +499,41 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
     // picture) and, far off, everywhere (a chord a few centimetres inside the
     // curve). The kerbs change colour every segment and keep them all.
     auto runsStraight = [&](std::size_t i) { return turning(line, i) < 0.0002f; };
+    // In distant detail four segments are one where the track runs straight:
+    // from a driving camera a stripe of the tarmac's shading or a dash of the
+    // centre line is a third of a pixel deep there, so they take the mean of
+    // their colours; the walls keep their panels, which a wall seen across
+    // the view shows.
+    auto straightFor = [&](std::size_t i, std::size_t count) {
+        for (std::size_t k = i; k < i + count; ++k)
+            if (k >= n || !runsStraight(k)) return false;
+        return true;
+    };
+    const Color darkTarmac = rgb(0.23f, 0.23f, 0.25f), lightTarmac = rgb(0.25f, 0.25f, 0.27f);
+    const Color lines = rgb(0.93f, 0.93f, 0.9f), dash = rgb(0.85f, 0.85f, 0.8f);
     for (std::size_t i = 0, step = 1; i < n; i += step) {
         step = i % 2 == 0 && i + 1 < n && (far || (runsStraight(i) && runsStraight(i + 1))) ? 2 : 1;
+        if (detail == Detail::Distant && i % 4 == 0 && straightFor(i, 4)) step = 4;
         const Sample& a = line[i];
         const Sample& b = line[(i + step) % n];
         const bool dark = (i / 2) % 2 == 0;
-        strip(m, a, b, -hw, hw, 0.02f, dark ? rgb(0.23f, 0.23f, 0.25f) : rgb(0.25f, 0.25f, 0.27f));
-        strip(m, a, b, -hw + 0.3f, -hw + 0.6f, 0.03f, rgb(0.93f, 0.93f, 0.9f));
-        strip(m, a, b, hw - 0.6f, hw - 0.3f, 0.03f, rgb(0.93f, 0.93f, 0.9f));
-        if (i % 4 < 2) strip(m, a, b, -0.12f, 0.12f, 0.03f, rgb(0.85f, 0.85f, 0.8f));  // dashed centre line
+        if (step == 4) {
+            strip(m, a, b, -hw, hw, 0.02f, mean(darkTarmac, lightTarmac));
+            // Dashed on the first two (dark) segments, the light tarmac between.
+            strip(m, a, b, -0.12f, 0.12f, 0.03f, mean(dash, lightTarmac));
+        } else {
+            strip(m, a, b, -hw, hw, 0.02f, dark ? darkTarmac : lightTarmac);
+            if (i % 4 < 2) strip(m, a, b, -0.12f, 0.12f, 0.03f, dash);  // dashed centre line
+        }
+        strip(m, a, b, -hw + 0.3f, -hw + 0.6f, 0.03f, lines);
+        strip(m, a, b, hw - 0.6f, hw - 0.3f, 0.03f, lines);
         // Kerbs where the track turns, a sand verge elsewhere.
         auto kerbAt = [&](std::size_t k) { return turning(line, k) > 0.0005f; };
-        const bool oneVerge = step == 2 && !kerbAt(i) && !kerbAt(i + 1);
-        for (std::size_t k = i; k < i + step; k += oneVerge ? 2 : 1) {
+        bool oneVerge = step >= 2;
+        for (std::size_t k = i; k < i + step; ++k) oneVerge = oneVerge && !kerbAt(k);
+        for (std::size_t k = i; k < i + step; k += oneVerge ? step : 1) {
             const Sample& ka = line[k];
-            const Sample& kb = line[(k + (oneVerge ? 2 : 1)) % n];
+            const Sample& kb = line[(k + (oneVerge ? step : 1)) % n];
             const bool kerb = kerbAt(k);
             const Color kerbColor = (k % 2 == 0) ? rgb(0.86f, 0.1f, 0.08f) : rgb(0.95f, 0.95f, 0.95f);
             for (float side : {-1.0f, 1.0f}) {
@@ -516,20 +542,24 @@ std::vector<Vertex3> stadium(const std::vector<TrackSample>& line, float halfWid
             }
         }
         // Barriers: a low wall each side, panels alternating white and red.
-        for (float side : {-1.0f, 1.0f}) {
-            const float d = side * barrierOffset;
-            const Color wall = (i / 2) % 2 == 0 ? rgb(0.92f, 0.92f, 0.92f) : rgb(0.78f, 0.12f, 0.1f);
-            const Vec3 a0 = offset(a, d, 0), b0 = offset(b, d, 0), a1 = offset(a, d, 1.0f),
-                       b1 = offset(b, d, 1.0f);
-            // The wall is seen from the track and, across the infield, from behind; its top from above.
-            const std::size_t face = m.vertices.size();
-            m.quad(a0, b0, b1, a1, wall);
-            m.bothSides(face);
-            if (far) continue;
-            const std::size_t top = m.vertices.size();
-            const Vec3 a2 = offset(a, d + side * 0.4f, 1.0f), b2 = offset(b, d + side * 0.4f, 1.0f);
-            m.quad(a1, b1, b2, a2, rgb(0.7f, 0.7f, 0.72f));
-            m.turnToward(top, {0, 1, 0});
+        for (std::size_t w = i; w < i + step; w += std::min<std::size_t>(step, 2)) {
+            const Sample& wa = line[w];
+            const Sample& wb = line[(w + std::min<std::size_t>(step, 2)) % n];
+            for (float side : {-1.0f, 1.0f}) {
+                const float d = side * barrierOffset;
+                const Color wall = (w / 2) % 2 == 0 ? rgb(0.92f, 0.92f, 0.92f) : rgb(0.78f, 0.12f, 0.1f);
+                const Vec3 a0 = offset(wa, d, 0), b0 = offset(wb, d, 0), a1 = offset(wa, d, 1.0f),
+                           b1 = offset(wb, d, 1.0f);
+                // The wall is seen from the track and, across the infield, from behind; its top from above.
+                const std::size_t face = m.vertices.size();
+                m.quad(a0, b0, b1, a1, wall);
+                m.bothSides(face);
+                if (far) continue;
+                const std::size_t top = m.vertices.size();
+                const Vec3 a2 = offset(wa, d + side * 0.4f, 1.0f), b2 = offset(wb, d + side * 0.4f, 1.0f);
+                m.quad(a1, b1, b2, a2, rgb(0.7f, 0.7f, 0.72f));
+                m.turnToward(top, {0, 1, 0});
+            }
         }
     }
     // The start and finish line across the tarmac where the race counts its

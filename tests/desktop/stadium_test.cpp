@@ -85,30 +85,52 @@ TEST(Stadium, CoarserDetailsPaintTheTrackAsTheFullOneDoes) {
     // stripe's colour where it was (a pair taken one segment out of step would
     // move the dashes and the shading by a segment). In a bend the merged
     // chord lies up to 0.2 m inside the curve, so the thin lines are looked at
-    // where the track runs straight.
+    // where the track runs straight. Where distant detail lays four straight
+    // segments as one, the tarmac's shading and the dashes, a third of a
+    // pixel deep there, take the mean of the four segments' colours.
     const std::vector<TrackSample> line = testLine();
     const float halfWidth = 6, verge = 1.5f;
     const std::vector<Vertex3> full = stadium(line, halfWidth, verge, 9, 0, Detail::Full);
+    const std::size_t n = line.size();
     for (const Detail detail : {Detail::Far, Detail::Distant}) {
         SCOPED_TRACE(static_cast<int>(detail));
         const std::vector<Vertex3> coarse = stadium(line, halfWidth, verge, 9, 0, detail);
-        int compared = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const TrackSample &a = line[i], &b = line[(i + 1) % line.size()];
-            const Vec3 mid = (a.p + b.p) * 0.5f, right = normalized(a.right + b.right);
-            const std::size_t n = line.size();
-            const bool straight = 1 - dot(line[(i + n - 2) % n].right, line[(i + 3) % n].right) < 0.0001f;
-            for (const float across : {-6.75f, -4.0f, -0.45f, 0.0f, 2.0f, 5.55f, 6.75f}) {
+        int compared = 0, averaged = 0;
+        for (const float across : {-6.75f, -4.0f, -0.45f, 0.0f, 2.0f, 5.55f, 6.75f}) {
+            SCOPED_TRACE(across);
+            auto at = [&](const std::vector<Vertex3>& mesh, std::size_t i, Color& out) {
+                const TrackSample &a = line[i], &b = line[(i + 1) % n];
+                const Vec3 p = (a.p + b.p) * 0.5f + normalized(a.right + b.right) * across;
+                return topColour(mesh, p.x, p.z, out);
+            };
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool straight = 1 - dot(line[(i + n - 2) % n].right, line[(i + 3) % n].right) < 0.0001f;
                 if (!straight && std::fabs(across) < 6 && std::fabs(across) != 4 && across != 2) continue;
-                const Vec3 p = mid + right * across;
                 Color want{}, got{};
-                ASSERT_TRUE(topColour(full, p.x, p.z, want));
-                ASSERT_TRUE(topColour(coarse, p.x, p.z, got)) << "nothing at " << i << " " << across;
-                EXPECT_TRUE(want == got) << "segment " << i << " across " << across;
+                ASSERT_TRUE(at(full, i, want));
+                ASSERT_TRUE(at(coarse, i, got)) << "nothing at " << i;
                 ++compared;
+                if (detail == Detail::Distant && std::fabs(across) < 5 && !(want == got)) {
+                    // The mean of the four segments it is laid with.
+                    Color sum{0, 0, 0, 1};
+                    for (std::size_t k = i - i % 4; k < i - i % 4 + 4; ++k) {
+                        Color c{};
+                        ASSERT_TRUE(at(full, k % n, c));
+                        sum = {sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4, 1};
+                    }
+                    EXPECT_NEAR(got.r, sum.r, 1e-4f) << "segment " << i;
+                    EXPECT_NEAR(got.g, sum.g, 1e-4f) << "segment " << i;
+                    EXPECT_NEAR(got.b, sum.b, 1e-4f) << "segment " << i;
+                    ++averaged;
+                    continue;
+                }
+                EXPECT_TRUE(want == got) << "segment " << i;
             }
         }
         EXPECT_GT(compared, 500);
+        if (detail == Detail::Distant) {
+            EXPECT_GT(averaged, 50);
+        }
     }
 }
 
