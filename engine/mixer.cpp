@@ -47,6 +47,16 @@ float airCutoff(float distance) {
     return kAirCornerNear / (1 + (distance - kAirClearDistance) / kAirHalvingDistance);
 }
 
+/// The two-pole low-pass's coefficients for a corner at `cutoff`.
+void lowPassFor(float cutoff, int rate, float& a1, float& a2, float& a3) {
+    const float fc = std::clamp(cutoff, 10.0f, 0.45f * static_cast<float>(rate));
+    const float g = fmath::tan(std::numbers::pi_v<float> * fc / static_cast<float>(rate));
+    const float k = std::numbers::sqrt2_v<float>;
+    a1 = 1 / (1 + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+}
+
 /// A clip the mixer can play: mono or stereo, with at least one frame.
 bool playable(const AudioClip* c) {
     if (!c) return false;
@@ -77,7 +87,8 @@ Mixer::Mixer(int rate)
     : rate_(rate > 0 ? rate : 48000),
       device_(std::make_unique<MixerDevice>(rate_)),
       slots_(kVoiceCapacity),
-      block_(2 * kBlockFrames) {
+      block_(2 * kBlockFrames),
+      buses_(kBusCapacity) {
     bySource_.reserve(2 * kVoiceCapacity);
     retired_.reserve(2 * kVoiceCapacity);
 }
@@ -188,6 +199,7 @@ int Mixer::update(Engine& engine, double seconds) {
         slot.source = {};
         if (!slot.fading) startFading(slot);
     }
+    releaseBuses();
     if (deviceIdle_) {
         // Nothing fades while the device is stopped.
         for (int i = 0; i < highWater_; ++i)
@@ -399,9 +411,19 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
         }
     }
     slot.doppler = doppler;
+    // On a live bus a mono sound goes in at its volume; the bus places it.
+    AudioBus* bus = samples.channels == 1 ? s.bus.get() : nullptr;
+    v.bus = bus && bus->isActiveAndEnabled() ? busFor(*bus) : -1;
+    if (v.bus >= 0) {
+        v.gain[0][0] = std::isfinite(volume) ? volume : 0.0f;
+        v.gain[0][1] = v.gain[1][0] = v.gain[1][1] = 0;
+        air = 22000;
+    }
     const float flat = 1 - blend;
     const float placedL = blend * att * panL, placedR = blend * att * panR;
-    if (samples.channels == 1) {
+    if (v.bus >= 0) {
+        // In at its volume alone (above).
+    } else if (samples.channels == 1) {
         v.gain[0][0] = volume * (flat + placedL);
         v.gain[1][0] = volume * (flat + placedR);
         v.gain[0][1] = v.gain[1][1] = 0;
@@ -425,14 +447,106 @@ void Mixer::place(Slot& slot, const AudioSource& s, const ClipSamples& samples, 
     v.filter = cutoff < 20000;
     // The coefficients follow the cut-off alone: worked out again only when it moves.
     if (v.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {
-        const float fc = std::clamp(cutoff, 10.0f, 0.45f * static_cast<float>(rate_));
-        const float g = fmath::tan(std::numbers::pi_v<float> * fc / static_cast<float>(rate_));
-        const float k = std::numbers::sqrt2_v<float>;
-        v.a1 = 1 / (1 + g * (g + k));
-        v.a2 = g * v.a1;
-        v.a3 = g * v.a2;
+        lowPassFor(cutoff, rate_, v.a1, v.a2, v.a3);
         slot.filterCutoff = cutoff;
     }
+}
+
+int Mixer::busFor(AudioBus& bus) {
+    int free = -1;
+    for (int i = 0; i < busHighWater_; ++i) {
+        BusSlot& slot = buses_[static_cast<std::size_t>(i)];
+        if (!slot.used) {
+            if (free < 0) free = i;
+            continue;
+        }
+        if (slot.address != &bus) continue;
+        if (slot.bus.get() != &bus) {
+            // A new bus where a destroyed one used to be: a slot of its own, from rest.
+            slot.address = nullptr;
+            continue;
+        }
+        if (slot.seen != updates_) placeBus(slot, bus);
+        return i;
+    }
+    if (free < 0 && busHighWater_ < kBusCapacity) free = busHighWater_++;
+    if (free < 0) return -1;  // full: heard on its own
+    BusSlot& slot = buses_[static_cast<std::size_t>(free)];
+    slot = BusSlot{};
+    slot.used = true;
+    slot.bus = Ref<AudioBus>(&bus);
+    slot.address = &bus;
+    slot.params.serial = nextBusSerial_++;
+    if (nextBusSerial_ == 0) nextBusSerial_ = 1;
+    placeBus(slot, bus);
+    return free;
+}
+
+void Mixer::placeBus(BusSlot& slot, const AudioBus& bus) {
+    slot.seen = updates_;
+    BusParams& p = slot.params;
+    const float volume = std::isfinite(bus.volume) ? std::max(0.0f, bus.volume) : 0.0f;
+    const float blend = std::isfinite(bus.spatialBlend) ? clamp01(bus.spatialBlend) : 0.0f;
+    float att = 0, panL = 1, panR = 1, air = 22000;
+    if (blend > 0 && hasListener_) {
+        const Vec3 rel = bus.object().worldPosition() - listenerPos_;
+        const float d = rel.length();
+        air = airCutoff(blend * d);
+        att = rolloffGain(bus.rolloff, d, std::max(0.0f, bus.minDistance), bus.maxDistance);
+        if (d > 1e-4f) {
+            const float pan = std::clamp(dot(rel * (1 / d), listenerRight_), -1.0f, 1.0f) * kPanWidth;
+            const float theta = (pan + 1) * std::numbers::pi_v<float> / 4;
+            panL = std::numbers::sqrt2_v<float> * fmath::cos(theta);
+            panR = std::numbers::sqrt2_v<float> * fmath::sin(theta);
+        }
+    }
+    p.gain[0] = volume * ((1 - blend) + blend * att * panL);
+    p.gain[1] = volume * ((1 - blend) + blend * att * panR);
+    for (float& g : p.gain)
+        if (!std::isfinite(g)) g = 0;
+    const float cutoff = std::isnan(bus.lowPassCutoff) ? air : std::min(bus.lowPassCutoff, air);
+    p.filter = cutoff < 20000;
+    if (p.filter && std::bit_cast<std::uint32_t>(cutoff) != std::bit_cast<std::uint32_t>(slot.filterCutoff)) {
+        lowPassFor(cutoff, rate_, p.la1, p.la2, p.la3);
+        slot.filterCutoff = cutoff;
+    }
+    // The resonators' coefficients follow the formants alone.
+    const auto same = [](const Formant& a, const Formant& b) {
+        return a.hz == b.hz && a.q == b.q && a.gain == b.gain;
+    };
+    if (slot.formants.size() != bus.formants.size() ||
+        !std::equal(slot.formants.begin(), slot.formants.end(), bus.formants.begin(), same)) {
+        slot.formants = bus.formants;
+        p.formants = std::min(static_cast<int>(bus.formants.size()), kBusFormants);
+        const float rate = static_cast<float>(rate_);
+        for (int k = 0; k < kBusFormants; ++k) {
+            p.b0[k] = p.a1[k] = p.a2[k] = 0;
+            if (k >= p.formants) continue;
+            const Formant& f = bus.formants[static_cast<std::size_t>(k)];
+            const float hz = std::clamp(std::isfinite(f.hz) ? f.hz : 1000.0f, 10.0f, 0.45f * rate);
+            const float q = std::isfinite(f.q) ? std::clamp(f.q, 0.1f, 100.0f) : 1.0f;
+            const float w = 2 * std::numbers::pi_v<float> * hz / rate;
+            const float alpha = fmath::sin(w) / (2 * q);
+            p.b0[k] = (std::isfinite(f.gain) ? f.gain : 0.0f) * alpha / (1 + alpha);
+            p.a1[k] = -2 * fmath::cos(w) / (1 + alpha);
+            p.a2[k] = (1 - alpha) / (1 + alpha);
+        }
+    }
+}
+
+void Mixer::releaseBuses() {
+    // A bus no source took this update goes once no voice (one fading out) is added into it.
+    for (int i = 0; i < busHighWater_; ++i) {
+        BusSlot& b = buses_[static_cast<std::size_t>(i)];
+        if (!b.used || b.seen == updates_) continue;
+        bool held = false;
+        for (int k = 0; k < highWater_ && !held; ++k) {
+            const Slot& slot = slots_[static_cast<std::size_t>(k)];
+            held = slot.used && slot.params.bus == i;
+        }
+        if (!held) b = BusSlot{};
+    }
+    while (busHighWater_ > 0 && !buses_[static_cast<std::size_t>(busHighWater_ - 1)].used) --busHighWater_;
 }
 
 void Mixer::publish(int frames) {
@@ -445,6 +559,11 @@ void Mixer::publish(int frames) {
     for (int i = 0; i < highWater_; ++i) {
         const Slot& slot = slots_[static_cast<std::size_t>(i)];
         snap.voices[i] = slot.used ? slot.params : VoiceParams{};
+    }
+    snap.busCount = busHighWater_;
+    for (int i = 0; i < busHighWater_; ++i) {
+        const BusSlot& b = buses_[static_cast<std::size_t>(i)];
+        snap.buses[i] = b.used ? b.params : BusParams{};
     }
     device_->snapshots().publish();
 }

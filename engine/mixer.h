@@ -142,6 +142,19 @@ private:
         bool heardActive = false;
         double heardPosition = 0;
     };
+    /// A bus as this update has it: placed once, whatever number of voices it takes.
+    struct BusSlot {
+        bool used = false;
+        Ref<AudioBus> bus;
+        const AudioBus* address = nullptr;
+        std::uint64_t seen = 0;  // the update that last placed it
+        BusParams params;
+        float filterCutoff = std::numeric_limits<float>::quiet_NaN();
+        std::vector<Formant> formants;  // what its resonators' coefficients were worked out for
+    };
+    int busFor(AudioBus& bus);
+    void placeBus(BusSlot& slot, const AudioBus& bus);
+    void releaseBuses();
     void readReport();
     void renderBlocks(int frames);
     int findSlot(const AudioSource* s);
@@ -167,6 +180,9 @@ private:
     std::unordered_map<const AudioSource*, int> bySource_;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<const ClipSamples>>> retired_;
     std::vector<float> block_;
+    std::vector<BusSlot> buses_;  // kBusCapacity of them
+    int busHighWater_ = 0;
+    std::uint32_t nextBusSerial_ = 1;
 
     // The listener as of the last update.
     bool hasListener_ = false;

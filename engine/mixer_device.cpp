@@ -57,9 +57,13 @@ void MixerDevice::render(float* out, int frames) {
         const int n = std::min(frames - done, kMaxBlock);
         takeSnapshot();
         sounding_ = 0;
+        summed_ = false;
+        for (int b = 0; b < busCount_; ++b)
+            if (buses_[b].serial != 0) std::fill_n(busSums_[b], kRoom, 0.0f);
         for (int i = 0; i < count_; ++i)
             if (voices_[i].active) mixVoice(voices_[i], n);
         flushFiltered();
+        mixBuses(n);
         const float level = blockDc(out + 2 * static_cast<std::ptrdiff_t>(done), n);
         peak_ = std::max(peak_, limiter_.apply(out + 2 * static_cast<std::ptrdiff_t>(done), n, level));
         framesRendered_ += n;
@@ -100,6 +104,7 @@ void MixerDevice::takeSnapshot() {
         }
         v.serial = p.serial;
     }
+    takeBuses(s);
     for (int i = 0; i < count_; ++i) {
         const VoiceParams& p = s.voices[i];
         Voice& v = voices_[i];
@@ -162,6 +167,7 @@ void MixerDevice::follow(Voice& v, const VoiceParams& p, int rampFrames, bool fr
     v.a1 = p.a1;
     v.a2 = p.a2;
     v.a3 = p.a3;
+    v.bus = p.bus;
     if (fresh) return;
     if (p.playing && !v.playing && !v.ended) {
         // Resumed: rises again over the frame.
@@ -415,6 +421,17 @@ void MixerDevice::segment(Voice& v, int first, int count) {
     auto dg = [&](int k) { return ramp ? v.gainDelta[k] : 0.0f; };
     float* l = left_ + first;
     float* r = right_ + first;
+    if (v.bus >= 0) {
+        // Into its bus, which places it; into nothing heard if the bus is gone.
+        Bus* bus = v.bus < busCount_ && channels == 1 ? &buses_[v.bus] : nullptr;
+        if (bus && bus->serial != 0) {
+            bus->fed = true;
+            l = busSums_[v.bus] + first;
+        } else {
+            l = unheard_ + first;
+        }
+        r = unheard_ + first;
+    }
     bool mixed = false;
     // A filtered mono voice waits to be filtered beside the next one; anything
     // else is added in after it.
@@ -578,7 +595,7 @@ float MixerDevice::blockDc(float* out, int frames) {
     // are silent again for the next block; what is put out is the limiter's
     // to work on.
     float level = 0;
-    if (sounding_ == 0) {  // nothing was added to the sums
+    if (sounding_ == 0 && !summed_) {  // nothing was added to the sums
         for (int ch = 0; ch < 2; ++ch) {
             float y1 = dcOut_[ch];
             dcIn_[ch] = 0;
@@ -628,6 +645,163 @@ void MixerDevice::report() {
         r.voices[i] = {v.serial, v.active, v.ended, static_cast<double>(v.pos) / kOne};
     }
     reports_.publish();
+}
+
+void MixerDevice::takeBuses(const MixSnapshot& s) {
+    const int count = std::clamp(s.busCount, 0, kBusCapacity);
+    for (int i = count; i < busCount_; ++i) buses_[i] = Bus{};
+    busCount_ = count;
+    const int ramp = std::max(1, s.rampFrames);
+    for (int i = 0; i < busCount_; ++i) {
+        const BusParams& p = s.buses[i];
+        Bus& b = buses_[i];
+        if (p.serial == 0) {
+            b = Bus{};
+            continue;
+        }
+        const bool fresh = p.serial != b.serial;
+        if (fresh) {
+            // A new bus rings from rest, at its level at once: its voices fade in themselves.
+            b = Bus{};
+            b.serial = p.serial;
+        } else if (p.filter && !b.p.filter) {
+            b.primeFilter = true;
+        }
+        for (int k = 0; k < 2; ++k) {
+            b.gainTarget[k] = saneGain(p.gain[k]);
+            if (fresh) b.gain[k] = b.gainTarget[k];
+            b.gainDelta[k] = (b.gainTarget[k] - b.gain[k]) / static_cast<float>(ramp);
+        }
+        b.gainLeft = fresh ? 0 : ramp;
+        b.p = p;
+        // Coefficients that are not numbers would silence the whole mix: none of them is taken.
+        bool finite = std::isfinite(p.la1) && std::isfinite(p.la2) && std::isfinite(p.la3);
+        b.p.filter = p.filter && finite;
+        b.p.formants = std::clamp(p.formants, 0, kBusFormants);
+        for (int k = 0; k < kBusFormants; ++k) {
+            if (k >= b.p.formants) b.p.b0[k] = b.p.a1[k] = b.p.a2[k] = 0;
+            finite =
+                finite && std::isfinite(b.p.b0[k]) && std::isfinite(b.p.a1[k]) && std::isfinite(b.p.a2[k]);
+        }
+        if (!finite) {
+            b.p.formants = 0;
+            b.p.filter = false;
+        }
+    }
+}
+
+void MixerDevice::ringBus(Bus& b, float* x, int n) {
+    const BusParams& p = b.p;
+    if (p.formants > 0) {
+        // Every resonator hears the same input; their recurrences are chains
+        // of their own, four to a vector, each lane's sums the scalar steps'
+        // in the same order, and the lanes added up in one order everywhere.
+        const bool two = p.formants > 4;
+        float x1 = b.x1, x2 = b.x2;
+#ifdef RD_VECTOR
+        const f4 b0a = load<f4>(p.b0), a1a = load<f4>(p.a1), a2a = load<f4>(p.a2);
+        const f4 b0b = load<f4>(p.b0 + 4), a1b = load<f4>(p.a1 + 4), a2b = load<f4>(p.a2 + 4);
+        f4 y1a = load<f4>(b.y1), y2a = load<f4>(b.y2), y1b = load<f4>(b.y1 + 4), y2b = load<f4>(b.y2 + 4);
+        if (two) {
+            for (int k = 0; k < n; ++k) {
+                const float d = x[k] - x2;
+                x2 = x1;
+                x1 = x[k];
+                const f4 dd = {d, d, d, d};
+                const f4 ya = (b0a * dd - a2a * y2a) - a1a * y1a;
+                const f4 yb = (b0b * dd - a2b * y2b) - a1b * y1b;
+                y2a = y1a;
+                y1a = ya;
+                y2b = y1b;
+                y1b = yb;
+                store(lanes_[k], ya + yb);
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const float d = x[k] - x2;
+                x2 = x1;
+                x1 = x[k];
+                const f4 dd = {d, d, d, d};
+                const f4 ya = (b0a * dd - a2a * y2a) - a1a * y1a;
+                y2a = y1a;
+                y1a = ya;
+                store(lanes_[k], ya);
+            }
+        }
+        store(b.y1, y1a);
+        store(b.y2, y2a);
+        store(b.y1 + 4, y1b);
+        store(b.y2 + 4, y2b);
+#else
+        const int rings = two ? 8 : 4;
+        for (int k = 0; k < n; ++k) {
+            const float d = x[k] - x2;
+            x2 = x1;
+            x1 = x[k];
+            float y[8];
+            for (int j = 0; j < rings; ++j) {
+                y[j] = (p.b0[j] * d - p.a2[j] * b.y2[j]) - p.a1[j] * b.y1[j];
+                b.y2[j] = b.y1[j];
+                b.y1[j] = y[j];
+            }
+            for (int j = 0; j < 4; ++j) lanes_[k][j] = two ? y[j] + y[j + 4] : y[j];
+        }
+#endif
+        b.x1 = x1;
+        b.x2 = x2;
+        for (int k = 0; k < n; ++k) x[k] = (lanes_[k][0] + lanes_[k][1]) + (lanes_[k][2] + lanes_[k][3]);
+    }
+    if (p.filter) {
+        if (b.primeFilter) {
+            // Taken in on a sound under way: settled on it, as a voice's is.
+            b.ic1 = 0;
+            b.ic2 = n > 0 ? x[0] : 0;
+            b.primeFilter = false;
+        }
+        LowPass(p.la1, p.la2, p.la3).run(b.ic1, b.ic2, x, n);
+    }
+    const int padded = (n + 3) & ~3;
+    for (int k = n; k < padded; ++k) x[k] = 0;
+}
+
+void MixerDevice::mixBuses(int frames) {
+    const int padded = (frames + 3) & ~3;
+    for (int i = 0; i < busCount_; ++i) {
+        Bus& b = buses_[i];
+        if (b.serial == 0) continue;
+        const int m = std::min(frames, b.gainLeft);
+        if (b.fed || b.ringing) {
+            float* x = busSums_[i];
+            ringBus(b, x, frames);
+            // What rings on after its voices have stopped is let go once it is far below hearing.
+            float held = std::max({std::fabs(b.x1), std::fabs(b.x2), std::fabs(b.ic1), std::fabs(b.ic2)});
+            for (int k = 0; k < kBusFormants; ++k)
+                held = std::max({held, std::fabs(b.y1[k]), std::fabs(b.y2[k])});
+            b.ringing = b.fed || held > kDcRest;
+            if (!b.ringing) {
+                std::fill_n(b.y1, kBusFormants, 0.0f);
+                std::fill_n(b.y2, kBusFormants, 0.0f);
+                b.x1 = b.x2 = b.ic1 = b.ic2 = 0;
+            }
+            b.fed = false;
+            // The level's ramp, to where it ends (whole fours of frames), then held.
+            const int ramped = m > 0 ? std::min(padded, (m + 3) & ~3) : 0;
+            if (ramped > 0)
+                MixKernels::accumulate(x, left_, right_, {b.gain[0], b.gainDelta[0]},
+                                       {b.gain[1], b.gainDelta[1]}, {1, 0}, ramped);
+            if (ramped < padded)
+                MixKernels::accumulate(x + ramped, left_ + ramped, right_ + ramped,
+                                       {m > 0 ? b.gainTarget[0] : b.gain[0], 0},
+                                       {m > 0 ? b.gainTarget[1] : b.gain[1], 0}, {1, 0}, padded - ramped);
+            summed_ = true;
+        }
+        if (m > 0) {
+            b.gainLeft -= m;
+            for (int k = 0; k < 2; ++k)
+                b.gain[k] =
+                    b.gainLeft == 0 ? b.gainTarget[k] : b.gain[k] + static_cast<float>(m) * b.gainDelta[k];
+        }
+    }
 }
 
 }  // namespace rd

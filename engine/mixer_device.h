@@ -29,6 +29,23 @@ inline constexpr int kVoiceCapacity = 128;
 /// voice's step is held to it.
 inline constexpr double kMaxPitchStep = 8.0;
 
+/// Buses the mixer holds at once; a source beyond them is heard on its own.
+inline constexpr int kBusCapacity = 16;
+/// Resonances a bus rings: two vectors of four side by side.
+inline constexpr int kBusFormants = 8;
+
+/// One bus's parameters: the sum of its voices rung through its resonators,
+/// each y = b0 (x[n] - x[n-2]) - a2 y[n-2] - a1 y[n-1] (a band-pass), the
+/// resonators summed, then low-passed if asked, then put into both sides.
+struct BusParams {
+    std::uint32_t serial = 0;  // 0: unused; a new serial rings from rest
+    float gain[2] = {0, 0};    // into the left and the right
+    int formants = 0;          // resonators [0, formants) ring; with none the sum passes as it is
+    float b0[kBusFormants] = {}, a1[kBusFormants] = {}, a2[kBusFormants] = {};
+    bool filter = false;  // the two-pole low-pass of a voice, with these coefficients
+    float la1 = 0, la2 = 0, la3 = 0;
+};
+
 /// One voice's parameters, as the game thread last set them.
 struct VoiceParams {
     std::uint32_t serial = 0;           // 0: the slot is empty
@@ -43,6 +60,7 @@ struct VoiceParams {
     double step = 0;                      // clip frames per output frame
     bool filter = false;                  // a two-pole low-pass with these coefficients
     float a1 = 0, a2 = 0, a3 = 0;
+    int bus = -1;  // a mono clip added into this bus at gain[0][0], or -1: into the mix at its gains
 };
 
 /// What the game publishes once a frame.
@@ -52,6 +70,8 @@ struct MixSnapshot {
     long long endFrame = 0;    // output frames the game has asked for so far
     int count = 0;             // slots [0, count) are described
     VoiceParams voices[kVoiceCapacity];
+    int busCount = 0;  // buses [0, busCount) are described
+    BusParams buses[kBusCapacity];
 };
 
 /// What the device reports after every render.
@@ -118,7 +138,23 @@ private:
         bool primeFilter = false;  // the filter has just come in: it starts where the sound is
         float a1 = 0, a2 = 0, a3 = 0;
         float ic1[2] = {0, 0}, ic2[2] = {0, 0};
+        int bus = -1;
     };
+    struct Bus {
+        std::uint32_t serial = 0;
+        float gain[2] = {0, 0}, gainTarget[2] = {0, 0}, gainDelta[2] = {0, 0};
+        int gainLeft = 0;
+        bool fed = false;      // a voice added into it this block
+        bool ringing = false;  // its resonators or low-pass may still hold sound
+        bool primeFilter = false;
+        BusParams p;
+        alignas(16) float y1[kBusFormants] = {}, y2[kBusFormants] = {};
+        float x1 = 0, x2 = 0;
+        float ic1 = 0, ic2 = 0;
+    };
+    void takeBuses(const MixSnapshot& s);
+    void ringBus(Bus& b, float* x, int n);  // the resonators and the low-pass, in place
+    void mixBuses(int frames);
     void takeSnapshot();
     void startVoice(Voice& v, const VoiceParams& p);
     void follow(Voice& v, const VoiceParams& p, int rampFrames, bool fresh);
@@ -152,6 +188,7 @@ private:
     mix::Limiter limiter_;
     float peak_ = 0;
     int sounding_ = 0;
+    bool summed_ = false;  // a bus added into the sums this block
     long long framesRendered_ = 0;
     long long underruns_ = 0;
     long long lag_ = 0;  // how far behind the game's frames the device may run before it counts
@@ -165,6 +202,11 @@ private:
     alignas(32) float y_[2][kRoom];
     alignas(32) float spare_[kRoom];  // the unused side of a filtered voice's resampling
     PendingFilter pending_;
+    Bus buses_[kBusCapacity];
+    int busCount_ = 0;
+    alignas(32) float busSums_[kBusCapacity][kRoom];
+    alignas(32) float unheard_[kRoom];       // the right side of a voice that goes into a bus
+    alignas(16) float lanes_[kMaxBlock][4];  // a bus's two vectors of resonators, added lane by lane
 };
 
 }  // namespace rd

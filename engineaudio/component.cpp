@@ -51,6 +51,8 @@ void EngineSound::buildVoice() {
         for (const EngineLayerClips& l : v.layers)
             layers.push_back(
                 {assets.clip(l.onLoad), assets.clip(l.offLoad), l.minRPM, l.naturalRPM, l.maxRPM});
+        formants = v.formants;
+        bodyCutoff = v.bodyCutoff;
         aggressivenessClip = assets.clip(v.aggressiveness);
         aggressivenessRPM = v.aggressivenessRPM;
         maxRPMClip = assets.clip(v.limiter);

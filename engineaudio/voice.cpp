@@ -77,15 +77,24 @@ EngineSoundVoice::EngineSoundVoice(EngineSound& es)
     : fadeIn_(std::max(0.0f, es.fadeInSeconds)), tables_(&es.engine().service<EngineSoundClipTables>()) {
     holder_ = es.object().createChild("EngineVoice");
     builtFrame_ = es.engine().frameIndex();
+    if (!es.formants.empty()) {
+        body_ = holder_->addComponent<AudioBus>();
+        body_->formants = es.formants;
+        body_->lowPassCutoff = es.bodyCutoff;
+    }
     for (const EngineSoundLayer& l : es.layers) {
         Layer layer;
         layer.clips = l;
         layer.on = addSource(l.onLoad);
         layer.off = addSource(l.offLoad ? l.offLoad : l.onLoad);
+        layer.on->bus = layer.off->bus = body_;
         layers_.push_back(layer);
         ranges_.push_back(l);
     }
-    if (es.aggressivenessClip) aggressiveness_ = addSource(es.aggressivenessClip);
+    if (es.aggressivenessClip) {
+        aggressiveness_ = addSource(es.aggressivenessClip);
+        aggressiveness_->bus = body_;
+    }
     if (es.turboClip) turbo_ = addSource(es.turboClip);
     if (es.blowOffClip) {
         blowOff_ = addSource(es.blowOffClip);
@@ -137,6 +146,7 @@ void EngineSoundVoice::tearDown() {
     ranges_.clear();
     pops_.clear();
     aggressiveness_ = limiter_ = wind_ = reverseGear_ = beep_ = turbo_ = blowOff_ = clunk_ = {};
+    body_ = {};
 }
 
 void EngineSoundVoice::rebuildLimiter(EngineSound& es) {
@@ -331,7 +341,16 @@ void EngineSoundVoice::driveInStep(EngineSound& es, float naturalRPM, const Ref<
     // Where the device has a source runs behind its clock by half of every
     // frame's change of pitch since it started (heardTime()).
     if (!was && s->isPlaying())
-        if (float* start = startPitchOf(s)) *start = s->pitch;
+        if (float* start = startPitchOf(s)) {
+            *start = s->pitch;
+            // The device takes up a sound with the first frame it renders: in
+            // a frame of no length it has none, and starts at the next one's pitch.
+            if (frameSeconds_ <= 0)
+                for (Layer& l : layers_) {
+                    if (start == &l.onStart) l.onUnheard = true;
+                    if (start == &l.offStart) l.offUnheard = true;
+                }
+        }
 }
 
 float EngineSoundVoice::heardTarget(EngineSound& es, float dt, bool& cut) {
@@ -396,7 +415,9 @@ void EngineSoundVoice::updateEvents(EngineSound& es, float dt, float engineMaste
     // At most a few cycles' worth of draws in one frame: a long frame has no more to say.
     for (int n = 0; cycle_ >= 1 && n < 4; ++n) {
         cycle_ -= 1;
-        const float spread = std::max(0.0f, es.cycleVariation) * (1 - 0.1f * rpmShare);
+        // (Less off load, where the loops' own noises already vary from cycle to cycle.)
+        const float spread = std::max(0.0f, es.cycleVariation) * (1 - 0.1f * rpmShare) *
+                             (0.7f + 0.3f * clamp01(es.engineLoad));
         // Two draws make a spread that gathers round the middle, as a real one
         // does; a cycle is as much stronger than the last as the draws differ,
         // so that cycles differ and the level over a few of them does not.
@@ -484,10 +505,16 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
     const float onNorm = onPower > 1e-6f ? 1 / std::sqrt(onPower) : 1.0f;
     const float offNorm = offPower > 1e-6f ? 1 / std::sqrt(offPower) : 1.0f;
 
+    if (AudioBus* body = body_.get()) {
+        body->spatialBlend = es.spatialBlend;
+        body->rolloff = es.rolloffMode;
+        body->minDistance = es.minDistance;
+        body->maxDistance = es.maxDistance;
+    }
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
-        const float g = engineMaster * strength_ * shares[i];
         const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
+        const float g = engineMaster * strength_ * shares[i];
         if (AudioSource* on = l.on.get()) on->lowPassCutoff = onCutoff;
         driveInStep(es, l.clips.naturalRPM, l.on, g * onNorm * onShare, pitch, true);
         if (AudioSource* off = l.off.get()) {
@@ -505,12 +532,21 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         }
     }
 
+    if (frameSeconds_ > 0)
+        for (Layer& l : layers_) {
+            if (l.onUnheard && l.on) l.onStart = l.on->pitch;
+            if (l.offUnheard && l.off) l.offStart = l.off->pitch;
+            l.onUnheard = l.offUnheard = false;
+        }
+
+    // In step with the layers, as its firings are: out of step it would take
+    // from them as often as it adds.
     if (aggressiveness_)
-        drive(es, aggressiveness_,
-              engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) *
-                  (0.4f + 0.6f * rpmShare),
-              es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
-              es.aggressivenessVolume > 0);
+        driveInStep(es, es.aggressivenessRPM, aggressiveness_,
+                    engineMaster * std::max(0.0f, es.aggressivenessVolume) * (0.3f + 0.7f * load) *
+                        (0.4f + 0.6f * rpmShare),
+                    es.aggressivenessRPM > 0 ? heardRPM / es.aggressivenessRPM * pitchFactor : 0,
+                    es.aggressivenessVolume > 0);
 
     updateTurbo(es, dt, engineMaster, rpmShare, pitchFactor);
 

@@ -5,6 +5,11 @@
 //
 // Each frame the voice turns the component's inputs into its sources' volumes
 // and pitches:
+//   - the layers' loops hold the combustion alone where the pack gives the
+//     body they ring through: they are summed on a bus with the body's fixed
+//     resonances (which so stay put however the loops are pitched), each at
+//     the square root of its pitch, as an even spectrum pitched by that much
+//     spreads its power that much thinner under every resonance;
 //   - the RPM (smoothed) picks the layers; below half the idle speed the
 //     engine fades out rather than holding a stalled pitch; the layers: each
 //     plays at pitch RPM / natural RPM x the pitch multiplier, at full gain
@@ -62,8 +67,10 @@ private:
     struct Layer {
         Ref<AudioSource> on, off;
         EngineSoundLayer clips;
-        // The pitch each source started at, for where the device has it.
+        // The pitch each source started at, for where the device has it; one
+        // started in a frame with no sound starts at the next frame's pitch.
         float onStart = 0, offStart = 0;
+        bool onUnheard = false, offUnheard = false;
     };
     /// Where the device plays a layer's source, in seconds of its clip: the
     /// game's clock for it runs a frame's half change of pitch ahead of the
@@ -104,6 +111,8 @@ private:
     ObjectRef holder_;
     std::vector<Layer> layers_;
     std::vector<EngineSoundLayer> ranges_;  // the layers' clips and speeds
+    // The layers' body: they are heard through it, placed where it is.
+    Ref<AudioBus> body_;
     Ref<AudioSource> aggressiveness_, limiter_, wind_, reverseGear_, beep_, turbo_, blowOff_;
     bool wasPressing_ = false;
     TableChoice windChoice_, gearChoice_, beepChoice_;

@@ -98,6 +98,36 @@ using MixerGroupRef = Ref<MixerGroup>;
 
 enum class Rolloff { Logarithmic, Linear };
 
+/// A resonance of a sounding body (an exhaust pipe, an intake, a cabin): a
+/// band-pass ring at `hz`, `q` sharp (centre over bandwidth), `gain` high at its centre.
+struct Formant {
+    float hz = 1000;
+    float q = 1;
+    float gain = 1;
+};
+
+/// Sources heard together as one body in one place. What the sources sent to
+/// it play (mono clips, each at its own volume and pitch) is summed, rung
+/// through the bus's formants and placed from the bus's object as one source
+/// is (distance, pan, the air's dulling). The formants are fixed, so the
+/// body's resonances stay where they are however the sources are pitched; a
+/// bus without formants passes its sum as it is. A source keeps its own
+/// doppler shift and low-pass; its own place and distance settings are not used.
+class AudioBus : public Behaviour {
+    RD_COMPONENT(AudioBus)
+public:
+    /// The mixer rings at most this many; any more are not heard.
+    static constexpr int kMostFormants = 8;
+    std::vector<Formant> formants;
+    /// The body's own low-pass (a muffler's), on top of the air's; at or above 20000 none.
+    float lowPassCutoff = 22000;
+    float volume = 1;
+    float spatialBlend = 0;
+    Rolloff rolloff = Rolloff::Logarithmic;
+    float minDistance = 1;
+    float maxDistance = 500;
+};
+
 class AudioSource : public Behaviour {
     RD_COMPONENT(AudioSource)
 public:
@@ -116,6 +146,9 @@ public:
     /// Cut-off of a gentle low-pass on the source, in Hz; at or above 20000 the
     /// source is left unfiltered.
     float lowPassCutoff = 22000;
+    /// Heard through this bus (mono clips only) while it is live and enabled;
+    /// otherwise on its own.
+    Ref<AudioBus> bus;
     /// Starts playing when first enabled.
     bool playOnEnable = false;
     /// When above 0, every start (play(), or playOnEnable) rises from silence

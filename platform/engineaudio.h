@@ -59,6 +59,11 @@ public:
     /// enabling fills them (and the two clips below) from it; otherwise the
     /// scene sets them.
     Array<EngineSoundLayer> layers;
+    /// The body the layers ring through (from the pack): their loops are then
+    /// the engine's source alone, heard through these fixed resonances on a
+    /// bus of their own. With none the loops are heard as they are.
+    std::vector<Formant> formants;
+    float bodyCutoff = 22000;
     ClipRef aggressivenessClip;
     float aggressivenessRPM = 4000;
     ClipRef maxRPMClip;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio.h"
 #include "sounddesign/clips.h"
 
 namespace rd {
@@ -39,6 +40,15 @@ struct EngineLayerClips {
 
 struct EnginePackVariant {
     std::vector<EngineLayerClips> layers;
+    /// The layers' loops hold the combustion's pulses and noises alone, with
+    /// an even spectrum; the body they ring through (the exhaust's pipes and
+    /// muffler, the intake, for the cabin its boom and walls) is these fixed
+    /// resonances, heard after the loops are pitched, so that they stay where
+    /// they are at every engine speed. Scaled so that an even input comes out
+    /// at its own level.
+    std::vector<Formant> formants;
+    /// The body's low-pass after them (the muffler, the cabin's walls).
+    float bodyCutoff = 22000;
     std::string aggressiveness;
     float aggressivenessRPM = 4000;
     std::string limiter;

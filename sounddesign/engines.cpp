@@ -67,6 +67,7 @@ struct Character {
     float overrunPops;                // chance of a pop per off-load cycle
     float drive;                      // saturation of the exhaust note
     float misfire = 0;                // chance of a misfire per cycle at idle
+    float cycleSpread = 0.08f;        // the voice's spread of one cycle's strength against the next, at idle
 };
 
 /// Never destroyed, like the synthesis's tables: a pack still in the making as
@@ -92,17 +93,17 @@ const std::vector<Character>& characters() {
                      {{420, 3, 0.9f}, {1250, 5, 0.7f}, {2700, 6, 0.4f}}, 1, 0.2f, 4800, 0.22f, 1800, 0.1f, 0, 0, 0,
                      0, 0.03f, 1.3f});
         // A two-rotor rotary: sharp, buzzy pulses and port noise.
-        c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.04f, 0.004f, 0.7f, 0.55f, 2.0f,
+        c.push_back({"rotary", 4, 1000, 9000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.04f, 0.004f, 0.7f, 0.3f, 2.0f,
                      {{650, 4, 1.0f}, {1700, 5, 0.7f}, {3200, 6, 0.3f}}, 1, 0.35f, 4200, 0.3f, 2200, 0.05f, 0, 0, 0,
                      0, 0.12f, 3.0f, 0.02f});
         // A big-bore single: one thump per cycle and a long ring.
         c.push_back({"single", 1, 1000, 6500, {0}, {0}, 0, 0, 3.5f, 0.5f, 6.0f,
                      {{70, 2, 1.0f}, {210, 3, 0.7f}, {520, 3, 0.3f}}, 1, 0.4f, 1500, 0.2f, 600, 0.25f, 0, 0, 0, 0,
-                     0.15f, 2.0f});
+                     0.15f, 2.0f, 0, 0.09f});
         // A turbo four: pulses smoothed by the turbine, a whistle on top.
         c.push_back({"turbo4", 4, 850, 7000, {0, 180, 360, 540}, {0, 0, 0, 0}, 0.05f, 0.006f, 1.8f, 0.25f, 3.0f,
                      {{140, 2.5f, 1.0f}, {450, 3, 0.6f}, {1100, 4, 0.25f}}, 1, 0.2f, 1500, 0.35f, 1100, 0.1f, 0, 0,
-                     0.035f, 0, 0.04f, 1.4f});
+                     0.035f, 0, 0.04f, 1.4f, 0, 0.07f});
         // An electric motor: six pole pairs' worth of tone and an inverter whine.
         c.push_back({"electric", 12, 0, 10000, {}, {}, 0, 0, 0, 0, 0, {}, 1, 0, 6000, 0.04f, 2500, 0, 0, 0, 0, 1, 0,
                      1});
@@ -182,12 +183,6 @@ float layerNominalRPM(const std::vector<float>& bounds, int i) {
 
 enum class Kind { OnLoad, OffLoad, Aggressive, Limiter };
 
-float rmsOf(const std::vector<float>& x) {
-    double e = 0;
-    for (float v : x) e += static_cast<double>(v) * v;
-    return x.empty() ? 0.0f : static_cast<float>(std::sqrt(e / static_cast<double>(x.size())));
-}
-
 std::uint32_t hashName(std::string_view s) {
     std::uint32_t h = 2166136261u;
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -250,8 +245,11 @@ void addBurst(std::vector<float>& x, double at, float length, float amp, Noise& 
 /// of every cycle is brought to that eighth's mean over all cycles (so the
 /// cylinders keep their own strengths), by a gain that glides from one
 /// eighth's middle to the next, round the loop point too, so nothing steps.
-void evenCycles(std::vector<float>& x, int cycles) {
+/// With `heard` (x as the body rings it, at the loop's own speed), the
+/// loudness is read from that, and both are evened: what rings is what is heard.
+void evenCycles(std::vector<float>& x, int cycles, std::vector<float>* heard = nullptr) {
     constexpr int kParts = 8;
+    const std::vector<float>& measured = heard ? *heard : x;
     const int n = static_cast<int>(x.size());
     const int parts = cycles * kParts;
     if (cycles < 2 || n < 4 * parts) return;
@@ -262,7 +260,7 @@ void evenCycles(std::vector<float>& x, int cycles) {
         double e = 0;
         const long from = std::lround(k * length), to = std::lround((k + 1) * length);
         for (long i = from; i < to; ++i) {
-            const double v = x[static_cast<std::size_t>(i)];
+            const double v = measured[static_cast<std::size_t>(i)];
             e += v * v;
         }
         gains[static_cast<std::size_t>(k)] = std::sqrt(e / static_cast<double>(std::max(1L, to - from)));
@@ -278,9 +276,97 @@ void evenCycles(std::vector<float>& x, int cycles) {
         const double k = std::floor(at), u = at - k;
         const auto a = static_cast<std::size_t>((static_cast<long>(k) % parts + parts) % parts);
         const auto b = (a + 1) % static_cast<std::size_t>(parts);
-        x[static_cast<std::size_t>(i)] *= static_cast<float>(gains[a] + (gains[b] - gains[a]) * u);
+        const auto g = static_cast<float>(gains[a] + (gains[b] - gains[a]) * u);
+        x[static_cast<std::size_t>(i)] *= g;
+        if (heard) (*heard)[static_cast<std::size_t>(i)] *= g;
     }
 }
+
+std::vector<Formant> bodyOf(const Character& ch, bool cabin);
+float bodyCutoffOf(const Character& ch, bool cabin);
+
+/// A source as its body rings it, at the loop's own speed.
+std::vector<float> throughTheBody(const std::vector<float>& x, const Character& ch, bool cabin) {
+    std::vector<Biquad> rings;
+    std::vector<float> gains;
+    for (const Formant& f : bodyOf(ch, cabin)) {
+        rings.push_back(Biquad::bandPass(f.hz, f.q, kEngineRate));
+        gains.push_back(f.gain);
+    }
+    Biquad top =
+        Biquad::lowPass(std::min(bodyCutoffOf(ch, cabin), 0.45f * kEngineRate), 0.7071f, kEngineRate);
+    return settledLoop(
+        static_cast<int>(x.size()),
+        [&](int i) {
+            const float v = x[static_cast<std::size_t>(i)];
+            float y = 0;
+            for (std::size_t k = 0; k < rings.size(); ++k) y += gains[k] * rings[k](v);
+            return top(y);
+        },
+        kEngineRate / 6);
+}
+
+/// The layers' loops are the engine's source alone: what the body makes of it is rung after the pitch.
+/// (The aggressiveness layer too: it is heard through the same body, in step with the layers.)
+bool isSource(Kind kind) { return kind != Kind::Limiter; }
+
+/// The aggressiveness layer's rasp: a source driven hard, with no delay, so
+/// that it stays in step with the layers it adds to.
+std::vector<float> rasp(std::vector<float> x) {
+    const float p = std::max(1e-9f, peakOf(x));
+    for (float& v : x) v = saturate(3 * v / p);
+    return x;
+}
+
+/// A loop without its mean: a pulse train's offset would only use up the clip's range.
+std::vector<float> withoutMean(std::vector<float> x) {
+    double sum = 0;
+    for (float v : x) sum += v;
+    const auto mean = static_cast<float>(sum / static_cast<double>(std::max<std::size_t>(1, x.size())));
+    for (float& v : x) v -= mean;
+    return x;
+}
+
+/// A layer's source is even up to here and nothing above (an impulse for each
+/// firing, band-limited): pitched as far up or down as a layer is, its top
+/// stays above everything the body rings, and what it moves stays under the
+/// body's own low-pass.
+constexpr float kSourceTopHz = 7000;
+
+/// The tilt of 3 dB an octave (pink) of a source. A tilt that is a power of
+/// the frequency keeps its shape however it is pitched, its phase (a quarter
+/// of a turn's half) too; one as steep as a body's own balance keeps two
+/// layers as alike after the body as the loops are.
+struct Pink {
+    float p0 = 0, p1 = 0, p2 = 0;
+    float operator()(float x) {
+        p0 = 0.99765f * p0 + 0.0990460f * x;
+        p1 = 0.96300f * p1 + 0.2965164f * x;
+        p2 = 0.57000f * p2 + 1.0526913f * x;
+        return p0 + p1 + p2 + 0.1848f * x;
+    }
+};
+
+/// The band limit of a loop, with no phase: run forwards and backwards round
+/// the loop. A delay in it would be pitched with the loop, and two layers
+/// pitched apart would meet at a crossfade a little apart in time.
+std::vector<float> bandLimited(std::vector<float> x) {
+    const int n = static_cast<int>(x.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        Biquad a = Biquad::lowPass(kSourceTopHz, 0.5412f, kEngineRate),
+               b = Biquad::lowPass(kSourceTopHz, 1.3066f, kEngineRate);
+        x = settledLoop(
+            n, [&](int i) { return b(a(x[static_cast<std::size_t>(i)])); }, kEngineRate / 6);
+        std::reverse(x.begin(), x.end());
+    }
+    return x;
+}
+/// The intake's noise and the valve train's ticks in a source, unfiltered:
+/// as strong as they were through their own bands, about.
+constexpr float kSourceIntake = 0.35f;
+constexpr float kSourceTicks = 0.3f;
+constexpr float kSourceNoise = 0.7f;
+constexpr float kSourceNoiseFloorHz = 400;
 
 std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, Kind kind, bool cabin,
                                       std::uint32_t seed) {
@@ -301,6 +387,17 @@ std::vector<float> synthesizeElectric(const Character& ch, const LoopSize& ls, K
     Biquad hissBand = bandPass(ch.intakeHz, 0.8f);
     Biquad cabinLow = lowPass(cabin ? 900.0f : ch.mufflerHz, 0.6f);
     Biquad cabinLow2 = lowPass(cabin ? 1400.0f : ch.mufflerHz * 1.3f, 0.7f);
+    if (isSource(kind)) {
+        // The layers: the motor's orders and the hiss as they are; the body rings them as they play.
+        Pink top;
+        auto x = withoutMean(settledLoop(
+            n,
+            [&](int i) {
+                return top(0.5f * motor(base * i)) + ch.intake * hiss[static_cast<std::size_t>(i)];
+            },
+            kEngineRate / 6));
+        return bandLimited(kind == Kind::Aggressive ? rasp(std::move(x)) : std::move(x));
+    }
     return settledLoop(
         n,
         [&](int i) {
@@ -336,10 +433,12 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     Noise signs(seed ^ 0x3c6ef372u);
     std::vector<float> exc[2] = {std::vector<float>(static_cast<std::size_t>(n)),
                                  std::vector<float>(static_cast<std::size_t>(n))};
-    std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n));
+    std::vector<float> intakeEnv(static_cast<std::size_t>(n)), ticks(static_cast<std::size_t>(n)),
+        roar(static_cast<std::size_t>(n));  // a source's combustion noise, apart from its firings
     const bool off = kind == Kind::OffLoad;
+    const bool source = isSource(kind);
     const float pulseAmp = off ? 0.2f : 1.0f;
-    const float noiseAmp = ch.noise * (off ? 0.1f : 1.0f);
+    const float noiseAmp = ch.noise * (off ? 0.1f : 1.0f) * (source ? kSourceNoise : 1.0f);
     for (int k = 0; k < ls.cycles; ++k) {
         const bool cut = kind == Kind::Limiter && k % kLimiterPattern == kLimiterPattern - 1;
         for (int j = 0; j < firings; ++j) {
@@ -350,8 +449,13 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
             const std::uint32_t key = seed + 0x1000193u * static_cast<std::uint32_t>(j);
             auto sign = [&signs] { return signs.next() >= 0 ? 1.0f : -1.0f; };
             if (!cut) {
-                addPulse(e, at, ch.pulseMs * ms * cylWidth[ju], pulseAmp * amp);
-                addBurst(e, at, ch.noiseMs * ms, noiseAmp * amp, key, sign());
+                // A source's firing is short, and as strong as the character's wider one.
+                const float width = ch.pulseMs * ms * cylWidth[ju];
+                if (source)
+                    e[static_cast<std::size_t>((std::lround(at) % n + n) % n)] +=
+                        pulseAmp * amp * std::sqrt(0.3f * width);
+                else addPulse(e, at, width, pulseAmp * amp);
+                addBurst(source ? roar : e, at, ch.noiseMs * ms, noiseAmp * amp, key, sign());
             }
             // Unburnt fuel going off in the pipe on the limiter's cut cycles (the
             // overrun's pops are the voice's, as events).
@@ -417,35 +521,59 @@ std::vector<float> synthesizeCombustion(const Character& ch, const LoopSize& ls,
     const float drive = ch.drive * (kind == Kind::Aggressive ? 3.0f : 1.0f);
     const auto& sine = sineTable();
 
-    auto loop = settledLoop(
-        n,
-        [&](int i) {
-            const auto iu = static_cast<std::size_t>(i);
-            float exhaust = 0;
-            for (int b = 0; b < (twoBanks ? 2 : 1); ++b) {
-                const float e = exc[b][iu];
-                float y = ch.dry * banks[b].dry(e);
-                for (std::size_t k = 0; k < banks[b].pipes.size(); ++k)
-                    y += banks[b].gains[k] * banks[b].pipes[k](e);
-                exhaust += y;
-            }
-            exhaust = saturate(drive * exhaust) / drive * 1.5f;
-            exhaust = boom(muffler2(muffler1(exhaust)));
-            const float intake = intakeGain * intakeBand(intakeNoise[iu]) * intakeEnv[iu];
-            const float mech = mechGain * tickBand(ticks[iu]);
-            float y = exhaustGain * exhaust + intake + mech;
-            if (ch.whine > 0) y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
-            if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
-            return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
-        },
-        kEngineRate / 6);
+    Pink top;
+    // The noises kept off the body's low end, where a noise would rumble
+    // differently in every cycle: a rough engine is rough higher up.
+    Biquad noiseFloor = highPass(kSourceNoiseFloorHz, 0.7f);
+    auto loop = source
+                    ? bandLimited(withoutMean(settledLoop(
+                          n,
+                          [&](int i) {
+                              // The source: what burns and what the valves let in, unrung.
+                              const auto iu = static_cast<std::size_t>(i);
+                              // The firings tilted, the noises even: a noise's low end would
+                              // only be a rumble that changes from cycle to cycle.
+                              return top(exhaustGain * (exc[0][iu] + exc[1][iu])) +
+                                     noiseFloor(roar[iu] +
+                                                kSourceIntake * intakeGain * intakeNoise[iu] * intakeEnv[iu] +
+                                                kSourceTicks * mechGain * ticks[iu]);
+                          },
+                          kEngineRate / 6)))
+                    : settledLoop(
+                          n,
+                          [&](int i) {
+                              const auto iu = static_cast<std::size_t>(i);
+                              float exhaust = 0;
+                              for (int b = 0; b < (twoBanks ? 2 : 1); ++b) {
+                                  const float e = exc[b][iu];
+                                  float y = ch.dry * banks[b].dry(e);
+                                  for (std::size_t k = 0; k < banks[b].pipes.size(); ++k)
+                                      y += banks[b].gains[k] * banks[b].pipes[k](e);
+                                  exhaust += y;
+                              }
+                              exhaust = saturate(drive * exhaust) / drive * 1.5f;
+                              exhaust = boom(muffler2(muffler1(exhaust)));
+                              const float intake = intakeGain * intakeBand(intakeNoise[iu]) * intakeEnv[iu];
+                              const float mech = mechGain * tickBand(ticks[iu]);
+                              float y = exhaustGain * exhaust + intake + mech;
+                              if (ch.whine > 0)
+                                  y += ch.whine * 0.05f * sine(ch.whineOrder * revsPerSample * i);
+                              if (kind == Kind::Aggressive) y = aggrLow(saturate(4 * aggrHigh(y)));
+                              return rumbleCut(cabin ? cabinLow2(cabinLow(y)) : y);
+                          },
+                          kEngineRate / 6);
     // The limiter's pattern of fire and cut is meant; any other cycle-to-cycle
     // difference in a loop comes round with it, as a rhythm.
     // The gliding gains move a little of each part's loudness into its
     // neighbours' (much of it, where one sharp firing fills a part): a few
     // rounds settle it.
-    if (kind != Kind::Limiter)
+    if (source) {
+        std::vector<float> heard = throughTheBody(loop, ch, cabin);
+        for (int round = 0; round < 3; ++round) evenCycles(loop, ls.cycles, &heard);
+    } else if (kind != Kind::Limiter) {
         for (int round = 0; round < 3; ++round) evenCycles(loop, ls.cycles);
+    }
+    if (kind == Kind::Aggressive) loop = bandLimited(withoutMean(rasp(std::move(loop))));
     return loop;
 }
 
@@ -573,12 +701,101 @@ std::vector<float> driveClunk(bool cabin, std::uint32_t seed) {
     return s;
 }
 
+/// How much of a source's power a set of formants lets through, at the
+/// output rate, as the mixer's resonators have it: the firing's harmonics up
+/// to the source's top, falling as a pink spectrum does, at a few speeds up
+/// the range, each speed's share alike.
+double powerGain(const std::vector<Formant>& formants, const Character& ch) {
+    double sum = 0;
+    int speeds = 0;
+    for (float share : {0.3f, 0.45f, 0.6f, 0.75f}) {
+        const double firing = share * ch.maxRPM / 120 * std::max(1, ch.cylinders);
+        double power = 0, pink = 0;
+        for (int k = 1; k * firing < kSourceTopHz; ++k) {
+            const double w = 2 * kPi * k * firing / kRate;
+            const double c1 = fmath::cos(w), s1 = fmath::sin(w), c2 = fmath::cos(2 * w),
+                         s2 = fmath::sin(2 * w);
+            double re = 0, im = 0;
+            for (const Formant& f : formants) {
+                const double wf = 2 * kPi * f.hz / kRate, alpha = fmath::sin(wf) / (2 * f.q);
+                const double b0 = f.gain * alpha / (1 + alpha), a1 = -2 * fmath::cos(wf) / (1 + alpha),
+                             a2 = (1 - alpha) / (1 + alpha);
+                // b0 (1 - z^-2) / (1 + a1 z^-1 + a2 z^-2) at z = e^jw.
+                const double nr = b0 * (1 - c2), ni = b0 * s2;
+                const double dr = 1 + a1 * c1 + a2 * c2, di = -(a1 * s1 + a2 * s2);
+                const double d = dr * dr + di * di;
+                re += (nr * dr + ni * di) / d;
+                im += (ni * dr - nr * di) / d;
+            }
+            power += (re * re + im * im) / k;
+            pink += 1.0 / k;
+        }
+        if (pink > 0) {
+            sum += power / pink;
+            ++speeds;
+        }
+    }
+    return speeds > 0 ? sum / speeds : 1;
+}
+
+/// A body's level: an engine a little over its loops'.
+constexpr float kBodyLevel = 1.1f;
+
+/// How much of the exhaust's sound comes through the bulkhead and the glass at `hz`.
+float throughTheCabin(float hz) {
+    const float a = hz / 560, b = hz / 950;
+    return 1 / std::sqrt((1 + a * a * a * a) * (1 + b * b * b * b));
+}
+
+/// The body a pack's layers ring through, outside or in the cabin. Outside:
+/// the pipes' resonances, a broad body low down, the intake's roar, the
+/// muffler's rasp and the valve train. In the cabin: the same through the
+/// walls (little above 1 kHz), the cabin's boom and the intake nearer.
+std::vector<Formant> bodyOf(const Character& ch, bool cabin) {
+    std::vector<Formant> f;
+    if (ch.electric > 0) {
+        if (cabin) f = {{120, 0.7f, 0.8f}, {320, 0.8f, 0.8f}, {650, 1.0f, 0.35f}, {1200, 1.2f, 0.15f}};
+        else f = {{300, 0.7f, 0.5f}, {1000, 0.8f, 0.8f}, {ch.intakeHz, 0.8f, 0.7f}, {5200, 1.0f, 0.35f}};
+    } else {
+        const float walls = cabin ? 0.6f : 1.0f;
+        f.push_back(cabin ? Formant{65, 1.0f, 1.6f} : Formant{110, 0.8f, 0.8f});
+        // A resonance narrower than the gaps between the firing's harmonics
+        // would ring each one up in turn as they pass: the level would wave
+        // with the engine speed. Each is at least as wide as a gap well up the range.
+        const float gap = 0.75f * ch.maxRPM / 120 * static_cast<float>(ch.cylinders);
+        for (const Resonance& p : ch.pipes) f.push_back({p.hz, std::min(p.q, p.hz / gap), p.gain * walls});
+        f.push_back({ch.intakeHz * (cabin ? 0.6f : 1.0f), 1.2f, 0.3f * (cabin ? 1.6f : 1.0f)});
+        f.push_back({ch.mufflerHz * (cabin ? 0.5f : 1.0f), 0.9f, 0.2f * walls});
+        f.push_back({cabin ? 2500.0f : 4200.0f, 1.5f, 0.2f * walls});
+        // The muffler: what rings above its corner is taken down, more the higher.
+        const float muffler = ch.mufflerHz * (cabin ? 0.5f : 1.0f);
+        for (std::size_t k = 1; k < f.size(); ++k) {
+            const float u = f[k].hz / muffler;
+            // (The source falls by 3 dB an octave: what rings higher up is raised to meet it.)
+            f[k].gain *= std::sqrt(f[k].hz / 200) / (1 + u * u);
+            if (cabin) f[k].gain *= throughTheCabin(f[k].hz);
+        }
+    }
+    // Each body as loud as the others over the firing's harmonics: inside as
+    // loud as outside, but for a motor, whose cabin has no boom to fill.
+    const float level = kBodyLevel * (cabin ? (ch.electric > 0 ? 0.6f : 0.85f) : 1.0f);
+    const auto g = static_cast<float>(level / std::sqrt(std::max(1e-12, powerGain(f, ch))));
+    for (Formant& x : f) x.gain *= g;
+    return f;
+}
+
+float bodyCutoffOf(const Character& ch, bool cabin) {
+    return ch.electric > 0 ? (cabin ? 1800.0f : 5000.0f) : (cabin ? 1300.0f : 2800.0f);
+}
+
 std::string clipName(std::string_view pack, bool cabin, const std::string& layer) {
     return "engine/" + std::string(pack) + (cabin ? "/int/" : "/ext/") + layer;
 }
 
 EnginePackVariant variantOf(const Character& ch, bool cabin) {
     EnginePackVariant v;
+    v.formants = bodyOf(ch, cabin);
+    v.bodyCutoff = bodyCutoffOf(ch, cabin);
     const std::vector<float> bounds = layerBounds(ch);
     for (int i = 0; i < kLayerCount; ++i) {
         EngineLayerClips l;
@@ -624,7 +841,7 @@ const std::vector<EnginePackInfo>& enginePacks() {
             p.idleRPM = it->idleRPM;
             p.maxRPM = it->maxRPM;
             p.hasExhaust = it->electric == 0;
-            p.cycleVariation = it->electric > 0 ? 0.0f : 0.06f;
+            p.cycleVariation = it->electric > 0 ? 0.0f : it->cycleSpread;
             p.idleMisfire = it->misfire;
             p.overrunPops = it->overrunPops;
             p.exterior = variantOf(*it, false);
@@ -647,8 +864,7 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
     const Character* ch = characterOf(pack.name);
     if (!ch) return batches;
     const EnginePackVariant& v = pack.variant(cabin);
-    // Each kind of layer loop at one level: the highest that no layer's peaks
-    // forbid, so that a loud-peaked layer does not stand out quieter.
+    // Each kind of layer loop at one level.
     auto layers = [&](Kind kind) {
         ClipBatch b;
         for (const EngineLayerClips& l : v.layers)
@@ -656,16 +872,16 @@ std::vector<ClipBatch> enginePackBatches(const EnginePackInfo& pack, bool cabin)
         b.make = [ch, cabin, kind, names = b.names] {
             const std::vector<float> bounds = layerBounds(*ch);
             std::vector<std::vector<float>> loops;
-            float level =
-                targetLevel(kind);  // the cabin as loud as the chase view at the same speed and load
+            // The cabin as loud as the chase view at the same speed and load.
+            const float level = targetLevel(kind);
             for (int i = 0; i < kLayerCount; ++i) {
                 loops.push_back(synthesize(*ch, names[static_cast<std::size_t>(i)],
                                            loopFor(layerNominalRPM(bounds, i), kLayerSeconds), kind, cabin));
-                level = std::min(level, 0.95f * rmsOf(loops.back()) / std::max(1e-9f, peakOf(loops.back())));
             }
             std::vector<std::shared_ptr<const ClipSamples>> made;
             for (auto& x : loops) {
-                normalise(x, level);
+                // What a source's peaks reach is not heard: the body rings it first.
+                normalise(x, level, 1e9f);
                 made.push_back(samplesOf(x));
             }
             return made;

@@ -18,6 +18,11 @@ void CameraShake::kick(float speed) {
 void CameraShake::advance(float seconds, double now) {
     if (seconds > 0 && decaySeconds > 0) amplitude_ *= fmath::exp(-seconds / decaySeconds);
     if (amplitude_ < 1e-4f) amplitude_ = 0;
+    if (amplitude_ == 0) {
+        // Still (most of a race): no rattle to work out.
+        offset_ = {};
+        return;
+    }
     // A few unrelated frequencies make a rattle that does not repeat to the eye;
     // from game time, so that slow motion shakes slowly too and nothing random is drawn.
     const double t = now;

@@ -149,7 +149,7 @@ TEST(MixerDevice, AThreadedDeviceHearsWhatTheInStepRenderHears) {
 TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
     // Where the processor resamples eight or sixteen frames at a time, every
     // sample is the one the four-wide steps make: through pitch and gain
-    // ramps, starts, restarts, cut-offs and clip ends, at pitches on either
+    // ramps, held pitches, starts, restarts, cut-offs and clip ends, at pitches on either
     // side of 4/3 (0.8 for stereo), where the wide steps stop taking several
     // frames' taps from one load, low-passed or not. (Where the processor has
     // less, the wider renders are as wide as it goes.)
@@ -157,6 +157,17 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
         Scenario s(20);
         s.mixer.device().setLanes(lanes);
         for (std::size_t k = 0; k < s.tones.size(); k += 3) s.tones[k]->lowPassCutoff = 2500;
+        // Two tones through a bus of eight resonances, placed and dulled by
+        // the air, one of them low-passed on its way in; one through a bus of three.
+        auto body = s.e.createRoot("Body")->addComponent<rd::AudioBus>();
+        body->object().transform().setLocalPosition({30, 0, 40});
+        body->spatialBlend = 1;
+        for (int k = 0; k < 8; ++k) body->formants.push_back({150.0f * static_cast<float>(k + 1), 2, 1});
+        auto small = s.e.createRoot("Small")->addComponent<rd::AudioBus>();
+        small->formants = {{300, 1, 1}, {900, 3, 0.5f}, {2000, 4, 0.3f}};
+        small->lowPassCutoff = 3000;
+        s.tones[1]->bus = s.tones[3]->bus = body;
+        s.tones[4]->bus = small;
         // And a stereo clip at another rate, as the music is.
         std::vector<float> stereo(2 * 32000);
         for (std::size_t i = 0; i < stereo.size(); ++i)
@@ -168,8 +179,11 @@ TEST(MixerDevice, WiderStepsSumExactlyWhatFourFramesAtATimeDo) {
         rdtest::Capture out;
         s.mixer.setSink(&out);
         for (int i = 0; i < 180; ++i) {
+            // Two tones hold a pitch, which the wide steps take in steps of their own.
             for (std::size_t k = 0; k < s.tones.size(); ++k)
-                s.tones[k]->pitch = 1 + 0.6f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
+                s.tones[k]->pitch =
+                    k % 3 == 1 ? 0.87f + 0.09f * static_cast<float>(k)
+                               : 1 + 0.6f * std::sin(0.1f * static_cast<float>(i) + static_cast<float>(k));
             music->pitch = 1 + 0.3f * std::sin(0.05f * static_cast<float>(i));
             s.frame(i);
         }

@@ -534,6 +534,42 @@ TEST(Mixer, AFadeInRisesFromSilenceOverItsLength) {
     }
 }
 
+TEST(Mixer, ABusRingsWhereItsFormantsAreAndIsPlacedAsOneSource) {
+    // A buzz rich in harmonics, pitched far down and far up, through a bus
+    // with one sharp resonance: the ring stays at the resonance while the
+    // harmonics move; the bus, to the right, is heard there, wherever its
+    // sources are; without the bus the buzz is heard flat.
+    std::vector<float> buzz(48000);
+    for (std::size_t i = 0; i < buzz.size(); ++i) buzz[i] = i % 400 == 0 ? 0.8f : 0.0f;  // 120 Hz clicks
+    auto clip = std::make_shared<rd::AudioClip>("buzz", kRate, 1, buzz);
+    for (float pitch : {0.8f, 1.25f}) {
+        Rig r([&](Rig& rig) {
+            auto bus = rig.e.createRoot("Body")->addComponent<rd::AudioBus>();
+            bus->object().transform().setLocalPosition({5, 0, 0});
+            bus->spatialBlend = 1;
+            bus->formants = {{1500, 12, 1}};
+            auto s = rig.add(clip, {-5, 0, 0});
+            s->pitch = pitch;
+            s->spatialBlend = 1;
+            s->dopplerLevel = 0;
+            s->bus = bus;
+        });
+        r.run(0.5);
+        const auto heard = rdtest::slice(r.out.mono(), 0.2, 0.5);
+        EXPECT_NEAR(rdtest::spectralCentroid(heard), 1500, 150) << pitch;
+        EXPECT_GT(rdtest::rms(rdtest::slice(r.out.right, 0.2, 0.5)),
+                  2 * rdtest::rms(rdtest::slice(r.out.left, 0.2, 0.5)))
+            << pitch;
+        // Off the bus the clicks are heard as they are, from where the source is.
+        r.sources[0]->bus = {};
+        r.run(0.5);
+        EXPECT_GT(rdtest::spectralCentroid(rdtest::slice(r.out.mono(), 0.8, 1.0)), 4000) << pitch;
+        EXPECT_GT(rdtest::rms(rdtest::slice(r.out.left, 0.8, 1.0)),
+                  2 * rdtest::rms(rdtest::slice(r.out.right, 0.8, 1.0)))
+            << pitch;
+    }
+}
+
 TEST(Mixer, MixAllocatesNothing) {
     Rig r([](Rig& rig) {
         for (int i = 0; i < 8; ++i) {

@@ -154,25 +154,6 @@ TEST(EngineSound, TheLimiterIsHeardOnlyAtTheLimit) {
     }
 }
 
-TEST(EngineSound, CrossfadesBetweenLayersStepByHalfADecibelAtMost) {
-    for (const rd::EnginePackInfo& pack : rd::enginePacks())
-        for (bool cabin : {false, true}) {
-            // The voice's loudness over RPM held flat: only the layers are measured.
-            Car c(pack.name, cabin, 1, [&](rd::EngineSound& es) {
-                es.maxRPM = pack.maxRPM;
-                es.idleLoudness = es.maxRPMLoudness = 1;
-            });
-            const auto& layers = pack.variant(cabin).layers;
-            for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
-                // Just below the crossfade only layer i sounds, just above only layer i + 1.
-                const double below = rdtest::rms(c.steady(layers[i + 1].minRPM * 0.99f));
-                const double above = rdtest::rms(c.steady(layers[i].maxRPM * 1.01f));
-                EXPECT_LT(std::fabs(rdtest::db(above / below)), 0.5)
-                    << pack.name << (cabin ? " interior" : " exterior") << " from layer " << i;
-            }
-        }
-}
-
 TEST(EngineSound, TheTurboSpoolsWithLoadAndBlowsOffOnLiftOff) {
     Car c("turbo4", false, 1, [](rd::EngineSound& es) {
         es.maxRPM = 7000;

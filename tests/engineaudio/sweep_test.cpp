@@ -1,7 +1,8 @@
 // A slow pull from idle to the limit, as the mixer renders it, for every pack
 // inside and out, on and off load: where two layers take over from each other
-// the level carries on as it was. Measured in 50 RPM steps of the sweep,
-// against the straight line through the steps on either side of each crossfade.
+// the level and the tone carry on as they were. Measured in 50 RPM steps of
+// the sweep: the level against the straight line through the steps on either
+// side of each crossfade, the tone (the spectral centroid) from step to step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,10 @@ namespace {
 using rdtest::Car;
 
 constexpr double kStepRPM = 50;
-constexpr double kRPMPerSecond = 400;
+constexpr double kRPMPerSecond = 100;
 
 struct Step {
-    double rpm, db;
+    double rpm, db, centroid;
 };
 
 /// A sweep at constant gas, rendered and cut into 50 RPM steps; nothing that
@@ -53,8 +54,8 @@ std::vector<Step> sweep(const rd::EnginePackInfo& pack, bool cabin, bool gas) {
         // engine fires less than once a step.
         const double cycle = 120 / rpm, length = cycle * std::ceil(stepSeconds / cycle);
         const double middle = std::clamp(t + stepSeconds / 2, length / 2, seconds - length / 2);
-        steps.push_back(
-            {rpm, rdtest::db(rdtest::rms(rdtest::slice(x, middle - length / 2, middle + length / 2)))});
+        const auto part = rdtest::slice(x, middle - length / 2, middle + length / 2);
+        steps.push_back({rpm, rdtest::db(rdtest::rms(part)), rdtest::spectralCentroid(part)});
     }
     return steps;
 }
@@ -77,21 +78,76 @@ double seamDb(const std::vector<Step>& steps, double lo, double hi) {
     return worst;
 }
 
+/// The largest change of the centroid from one step to the next, as a share,
+/// from a step below the crossfade from `lo` to `hi` to a step above it, over
+/// what the steps on either side of the crossfade change by anyway: low down
+/// the tone of a sparse firing rises with the engine speed itself.
+double centroidStep(const std::vector<Step>& steps, double lo, double hi) {
+    const double margin = std::max(150.0, hi - lo);
+    double trend = 0, n = 0;
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        const double a = steps[k - 1].rpm, b = steps[k].rpm;
+        if (((b < lo && a > lo - margin) || (a > hi && b < hi + margin)) && steps[k - 1].centroid > 0)
+            trend += std::log(steps[k].centroid / steps[k - 1].centroid), n += 1;
+    }
+    trend = n > 0 ? trend / n : 0;
+    double worst = 0;
+    for (std::size_t k = 1; k < steps.size(); ++k)
+        if (steps[k].rpm >= lo - kStepRPM && steps[k - 1].rpm <= hi + kStepRPM && steps[k - 1].centroid > 0)
+            worst = std::max(
+                worst, std::fabs(std::exp(std::log(steps[k].centroid / steps[k - 1].centroid) - trend) - 1));
+    return worst;
+}
+
+/// Every pack's sweeps, rendered once for the tests below.
+struct Sweep {
+    const rd::EnginePackInfo* pack;
+    bool cabin, gas;
+    std::vector<Step> steps;
+    std::string name() const {
+        return pack->name + (cabin ? " inside" : " outside") + (gas ? " on load" : " off load");
+    }
+};
+
+const std::vector<Sweep>& sweeps() {
+    static const std::vector<Sweep> all = [] {
+        std::vector<Sweep> v;
+        for (const rd::EnginePackInfo& pack : rd::enginePacks())
+            for (bool cabin : {false, true})
+                for (bool gas : {true, false}) v.push_back({&pack, cabin, gas, sweep(pack, cabin, gas)});
+        return v;
+    }();
+    return all;
+}
+
+// A layer's resonances are the body's, not the loop's: pitching the loop up
+// to the next layer and then back down at the crossfade leaves the tone where it was.
+TEST(EngineSweep, CrossfadesKeepTheTone) {
+    for (const Sweep& s : sweeps()) {
+        const auto& layers = s.pack->variant(s.cabin).layers;
+        for (std::size_t i = 1; i < layers.size(); ++i) {
+            const double lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
+            if (hi > s.pack->maxRPM * 0.97) continue;  // beyond the sweep
+            EXPECT_LT(centroidStep(s.steps, lo, hi), 0.05) << s.name() << " at " << lo << "-" << hi << " RPM";
+        }
+    }
+}
+
 TEST(EngineSweep, CrossfadesKeepTheLevel) {
-    for (const rd::EnginePackInfo& pack : rd::enginePacks())
-        for (bool cabin : {false, true})
-            for (bool gas : {true, false}) {
-                const auto steps = sweep(pack, cabin, gas);
-                const auto& layers = pack.variant(cabin).layers;
-                for (std::size_t i = 1; i < layers.size(); ++i) {
-                    const double lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
-                    if (hi > pack.maxRPM * 0.95) continue;  // no steps above it to draw the line through
-                    // Out of the idle layer a few packs on load still stray by up to 0.9 dB.
-                    EXPECT_LT(seamDb(steps, lo, hi), i == 1 ? 1.0 : 0.7)
-                        << pack.name << (cabin ? " inside" : " outside") << (gas ? " on load" : " off load")
-                        << " at " << lo << "-" << hi << " RPM";
-                }
-            }
+    for (const Sweep& sw : sweeps()) {
+        const rd::EnginePackInfo& pack = *sw.pack;
+        const bool cabin = sw.cabin, gas = sw.gas;
+        const auto& steps = sw.steps;
+        const auto& layers = pack.variant(cabin).layers;
+        for (std::size_t i = 1; i < layers.size(); ++i) {
+            const double lo = layers[i].minRPM, hi = layers[i - 1].maxRPM;
+            if (hi > pack.maxRPM * 0.95) continue;  // no steps above it to draw the line through
+            // Out of the idle layer a few packs on load still stray by up to 0.9 dB.
+            EXPECT_LT(seamDb(steps, lo, hi), i == 1 ? 1.0 : 0.7)
+                << pack.name << (cabin ? " inside" : " outside") << (gas ? " on load" : " off load") << " at "
+                << lo << "-" << hi << " RPM";
+        }
+    }
 }
 
 }  // namespace

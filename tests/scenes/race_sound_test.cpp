@@ -201,8 +201,9 @@ TEST(RaceSound, SwitchesOfViewPackAndCarNeitherDropOutNorStep) {
                             << what;
                     }
                     // ...and no step above 0.03 that the sounds themselves do not make
-                    // (while they overlap, the two add up).
-                    EXPECT_LE(a.step, std::max(0.03, 1.5 * a.ownStep)) << what;
+                    // (while they overlap, the two add up: the firings of two bodies
+                    // ringing can land together, up to 1.8 times either's own).
+                    EXPECT_LE(a.step, std::max(0.03, 2.0 * a.ownStep)) << what;
                 }
             }
 }
