@@ -20,7 +20,9 @@ ready 4 cycles after issue (the same for the shuffles, the conversions and the
 adds: that is the short side for some of them and keeps the model simple),
 loads 3 cycles, integer operations 1 (2 with a shifted operand), and the loop's
 branch is predicted. Figures are a model, not a measurement: they rank one
-schedule against another.
+schedule against another. (LLVM's own model of such a core, in llvm-mca, issues
+a 128-bit vector operation alone, without an integer, load or store one beside
+it, and so finds fewer loops bound by the vector unit.)
 
   bench/inorder_model.py FILE SYMBOL [--frames N] [--objdump TOOL] [--list]
 
@@ -32,6 +34,7 @@ four frames, one a side) unless --frames says otherwise.
 
 import argparse
 import re
+import signal
 import subprocess
 import sys
 
@@ -198,7 +201,7 @@ def disassemble(path, symbol, objdump):
 
 
 def loops(body):
-    """The function's loops, innermost first: (label address, branch index)."""
+    """The function's innermost loops: (first index, branch index)."""
     found = []
     for i, ins in enumerate(body):
         if ins.kind != "branch" or ins.base in ("bl", "blr", "ret", "br"):
@@ -210,7 +213,8 @@ def loops(body):
         start = next((k for k, x in enumerate(body) if x.address == target), None)
         if start is not None and start <= i:
             found.append((start, i))
-    return found
+    # A loop with another inside it is the other's and something around it.
+    return [(a, b) for a, b in found if not any((a, b) != (c, e) and a <= c and e <= b for c, e in found)]
 
 
 def chain(pass_body):
@@ -312,6 +316,7 @@ def take(ins, used):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, into head or less
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("file")
     ap.add_argument("symbol")

@@ -69,7 +69,9 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
     // half) is j step on, and it has wrapped where its fraction, counted in
     // wrapping 32-bit adds, is below that step's own fraction. The byte
     // picks for both cases are made once, and each group takes one or the
-    // other by lane: a few steps fewer than working the places out.
+    // other by lane: a few steps fewer than working the places out. (The
+    // fractions are also counted offset by half their range, where a signed
+    // comparison orders them as unsigned ones.)
     u fracs = {}, wrapsBelow = {};
     i pickOuter[2] = {}, pickInner[2] = {};  // [wrapped]
     if constexpr (!Glide) {
@@ -85,6 +87,8 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
         }
     }
     const std::uint32_t fracMove = static_cast<std::uint32_t>(8 * step);
+    const i below = (i)(wrapsBelow ^ 0x80000000u);
+    u offset = fracs ^ 0x80000000u;
     // `ask`: whether to ask for the clip ahead; every other group does, which
     // is still more than once a cache line at the fastest pitch.
     auto group = [&](float times, bool ask) __attribute__((target("avx2"), always_inline)) {
@@ -119,14 +123,12 @@ __attribute__((target("avx2"), always_inline)) inline void windowsAvx2(MonoRun& 
         } else {
             frac = fracs;
             fracs += fracMove;
-            // All ones in a lane that has not wrapped: its fraction is at
-            // least the one it was moved on by.
-            const __m256i unwrapped =
-                _mm256_cmpeq_epi32(_mm256_max_epu32((__m256i)frac, (__m256i)wrapsBelow), (__m256i)frac);
-            outer = _mm256_shuffle_epi8(
-                window, _mm256_blendv_epi8((__m256i)pickOuter[1], (__m256i)pickOuter[0], unwrapped));
-            inner = _mm256_shuffle_epi8(
-                window, _mm256_blendv_epi8((__m256i)pickInner[1], (__m256i)pickInner[0], unwrapped));
+            // All ones in a lane that has wrapped: its fraction is below the
+            // one it was moved on by.
+            const i wrapped = below > (i)offset;
+            offset += fracMove;
+            outer = _mm256_shuffle_epi8(window, (__m256i)(wrapped ? pickOuter[1] : pickOuter[0]));
+            inner = _mm256_shuffle_epi8(window, (__m256i)(wrapped ? pickInner[1] : pickInner[0]));
         }
         auto sums = [](__m256i x, __m256i factors) __attribute__((target("avx2"), always_inline)) {
             return (i)_mm256_madd_epi16(x, factors);

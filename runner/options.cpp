@@ -122,8 +122,8 @@ const std::vector<ProgramOption>& programOptions() {
              return std::string();
          }},
         {"--render-scale", "", "S",
-         "draws the 3D view at S (0.5..1) of the window's resolution, text and controls at all of it "
-         "(default: 1 up to 1280x720's pixel count, then less, to keep that many)",
+         "the 3D view at S (0.5..1) of the window's resolution, text at full (default: 1 up to 1280x720's "
+         "pixel count, then keeping that many)",
          [](ProgramArgs& a, const std::string& v) {
              char* end = nullptr;
              const double s = std::strtod(v.c_str(), &end);
