@@ -690,67 +690,100 @@ void MixerDevice::takeBuses(const MixSnapshot& s) {
     }
 }
 
-void MixerDevice::ringBus(Bus& b, float* x, int n) {
-    const BusParams& p = b.p;
-    if (p.formants > 0) {
-        // Every resonator hears the same input; their recurrences are chains
-        // of their own, four to a vector, each lane's sums the scalar steps'
-        // in the same order, and the lanes added up in one order everywhere.
-        const bool two = p.formants > 4;
-        float x1 = b.x1, x2 = b.x2;
+namespace {
+
 #ifdef RD_VECTOR
-        const f4 b0a = load<f4>(p.b0), a1a = load<f4>(p.a1), a2a = load<f4>(p.a2);
-        const f4 b0b = load<f4>(p.b0 + 4), a1b = load<f4>(p.a1 + 4), a2b = load<f4>(p.a2 + 4);
-        f4 y1a = load<f4>(b.y1), y2a = load<f4>(b.y2), y1b = load<f4>(b.y1 + 4), y2b = load<f4>(b.y2 + 4);
-        if (two) {
-            for (int k = 0; k < n; ++k) {
-                const float d = x[k] - x2;
-                x2 = x1;
-                x1 = x[k];
-                const f4 dd = {d, d, d, d};
-                const f4 ya = (b0a * dd - a2a * y2a) - a1a * y1a;
-                const f4 yb = (b0b * dd - a2b * y2b) - a1b * y1b;
-                y2a = y1a;
-                y1a = ya;
-                y2b = y1b;
-                y1b = yb;
-                store(lanes_[k], ya + yb);
-            }
-        } else {
-            for (int k = 0; k < n; ++k) {
-                const float d = x[k] - x2;
-                x2 = x1;
-                x1 = x[k];
-                const f4 dd = {d, d, d, d};
-                const f4 ya = (b0a * dd - a2a * y2a) - a1a * y1a;
-                y2a = y1a;
-                y1a = ya;
-                store(lanes_[k], ya);
-            }
-        }
-        store(b.y1, y1a);
-        store(b.y2, y2a);
-        store(b.y1 + 4, y1b);
-        store(b.y2 + 4, y2b);
-#else
-        const int rings = two ? 8 : 4;
-        for (int k = 0; k < n; ++k) {
-            const float d = x[k] - x2;
-            x2 = x1;
-            x1 = x[k];
-            float y[8];
-            for (int j = 0; j < rings; ++j) {
-                y[j] = (p.b0[j] * d - p.a2[j] * b.y2[j]) - p.a1[j] * b.y1[j];
-                b.y2[j] = b.y1[j];
-                b.y1[j] = y[j];
-            }
-            for (int j = 0; j < 4; ++j) lanes_[k][j] = two ? y[j] + y[j + 4] : y[j];
-        }
-#endif
-        b.x1 = x1;
-        b.x2 = x2;
-        for (int k = 0; k < n; ++k) x[k] = (lanes_[k][0] + lanes_[k][1]) + (lanes_[k][2] + lanes_[k][3]);
+/// One bus's resonators, two vectors of four, stepped on by one frame of its
+/// input; what the lanes make, side by side, into `lanes`.
+struct Rings {
+    f4 b0a, a1a, a2a, b0b, a1b, a2b, y1a, y2a, y1b, y2b;
+    float x1, x2;
+    explicit Rings(const BusParams& p, const float* y1, const float* y2, float lastIn, float beforeIn)
+        : b0a(load<f4>(p.b0)),
+          a1a(load<f4>(p.a1)),
+          a2a(load<f4>(p.a2)),
+          b0b(load<f4>(p.b0 + 4)),
+          a1b(load<f4>(p.a1 + 4)),
+          a2b(load<f4>(p.a2 + 4)),
+          y1a(load<f4>(y1)),
+          y2a(load<f4>(y2)),
+          y1b(load<f4>(y1 + 4)),
+          y2b(load<f4>(y2 + 4)),
+          x1(lastIn),
+          x2(beforeIn) {}
+    [[gnu::always_inline]] void step(float x, float* lanes) {
+        const float d = x - x2;
+        x2 = x1;
+        x1 = x;
+        const f4 dd = {d, d, d, d};
+        const f4 ya = (b0a * dd - a2a * y2a) - a1a * y1a;
+        const f4 yb = (b0b * dd - a2b * y2b) - a1b * y1b;
+        y2a = y1a;
+        y1a = ya;
+        y2b = y1b;
+        y1b = yb;
+        store(lanes, ya + yb);
     }
+    void keep(float* y1, float* y2, float& x1Out, float& x2Out) const {
+        store(y1, y1a);
+        store(y2, y2a);
+        store(y1 + 4, y1b);
+        store(y2 + 4, y2b);
+        x1Out = x1;
+        x2Out = x2;
+    }
+};
+#endif
+
+}  // namespace
+
+void MixerDevice::ring(Bus& b, float* x, int n, float (*lanes)[4]) {
+    // Every resonator hears the same input; their recurrences are chains of
+    // their own, four to a vector, each lane's sums the scalar steps' in the
+    // same order (an unused lane adds a zero), the lanes added up in one
+    // order everywhere.
+    const BusParams& p = b.p;
+#ifdef RD_VECTOR
+    Rings r(p, b.y1, b.y2, b.x1, b.x2);
+    for (int k = 0; k < n; ++k) r.step(x[k], lanes[k]);
+    r.keep(b.y1, b.y2, b.x1, b.x2);
+#else
+    for (int k = 0; k < n; ++k) {
+        const float d = x[k] - b.x2;
+        b.x2 = b.x1;
+        b.x1 = x[k];
+        float y[kBusFormants];
+        for (int j = 0; j < kBusFormants; ++j) {
+            y[j] = (p.b0[j] * d - p.a2[j] * b.y2[j]) - p.a1[j] * b.y1[j];
+            b.y2[j] = b.y1[j];
+            b.y1[j] = y[j];
+        }
+        for (int j = 0; j < 4; ++j) lanes[k][j] = y[j] + y[j + 4];
+    }
+#endif
+}
+
+void MixerDevice::ringTwo(Bus& a, float* xa, Bus& b, float* xb, int n) {
+#ifdef RD_VECTOR
+    // Two buses' chains taken in turn keep the processor busy while each
+    // waits; each bus's sums are its own.
+    Rings ra(a.p, a.y1, a.y2, a.x1, a.x2), rb(b.p, b.y1, b.y2, b.x1, b.x2);
+    for (int k = 0; k < n; ++k) {
+        ra.step(xa[k], lanes_[k]);
+        rb.step(xb[k], lanes2_[k]);
+    }
+    ra.keep(a.y1, a.y2, a.x1, a.x2);
+    rb.keep(b.y1, b.y2, b.x1, b.x2);
+#else
+    ring(a, xa, n, lanes_);
+    ring(b, xb, n, lanes2_);
+#endif
+}
+
+void MixerDevice::finishBus(Bus& b, float* x, int n, const float (*lanes)[4]) {
+    const BusParams& p = b.p;
+    if (p.formants > 0)
+        for (int k = 0; k < n; ++k) x[k] = (lanes[k][0] + lanes[k][1]) + (lanes[k][2] + lanes[k][3]);
     if (p.filter) {
         if (b.primeFilter) {
             // Taken in on a sound under way: settled on it, as a voice's is.
@@ -766,13 +799,32 @@ void MixerDevice::ringBus(Bus& b, float* x, int n) {
 
 void MixerDevice::mixBuses(int frames) {
     const int padded = (frames + 3) & ~3;
+    int pairedWith = -1;  // a bus whose resonators have rung already, beside an earlier one
     for (int i = 0; i < busCount_; ++i) {
         Bus& b = buses_[i];
         if (b.serial == 0) continue;
         const int m = std::min(frames, b.gainLeft);
         if (b.fed || b.ringing) {
             float* x = busSums_[i];
-            ringBus(b, x, frames);
+            if (i == pairedWith) {
+                finishBus(b, x, frames, lanes2_);
+            } else {
+                // Resonated beside the next bus that has resonators and sound, if any.
+                pairedWith = -1;
+                if (b.p.formants > 0) {
+                    int j = i + 1;
+                    while (j < busCount_ && !(buses_[j].serial != 0 && (buses_[j].fed || buses_[j].ringing) &&
+                                              buses_[j].p.formants > 0))
+                        ++j;
+                    if (j < busCount_) {
+                        ringTwo(b, x, buses_[j], busSums_[j], frames);
+                        pairedWith = j;
+                    } else {
+                        ring(b, x, frames, lanes_);
+                    }
+                }
+                finishBus(b, x, frames, lanes_);
+            }
             // What rings on after its voices have stopped is let go once it is far below hearing.
             float held = std::max({std::fabs(b.x1), std::fabs(b.x2), std::fabs(b.ic1), std::fabs(b.ic2)});
             for (int k = 0; k < kBusFormants; ++k)

@@ -153,7 +153,9 @@ private:
         float ic1 = 0, ic2 = 0;
     };
     void takeBuses(const MixSnapshot& s);
-    void ringBus(Bus& b, float* x, int n);  // the resonators and the low-pass, in place
+    void ring(Bus& b, float* x, int n, float (*lanes)[4]);             // its resonators' lanes for x
+    void ringTwo(Bus& a, float* xa, Bus& b, float* xb, int n);         // into lanes_ and lanes2_
+    void finishBus(Bus& b, float* x, int n, const float (*lanes)[4]);  // lanes added, low-passed, in x
     void mixBuses(int frames);
     void takeSnapshot();
     void startVoice(Voice& v, const VoiceParams& p);
@@ -205,8 +207,9 @@ private:
     Bus buses_[kBusCapacity];
     int busCount_ = 0;
     alignas(32) float busSums_[kBusCapacity][kRoom];
-    alignas(32) float unheard_[kRoom];       // the right side of a voice that goes into a bus
-    alignas(16) float lanes_[kMaxBlock][4];  // a bus's two vectors of resonators, added lane by lane
+    alignas(32) float unheard_[kRoom];        // the right side of a voice that goes into a bus
+    alignas(16) float lanes_[kMaxBlock][4];   // a bus's two vectors of resonators, added lane by lane
+    alignas(16) float lanes2_[kMaxBlock][4];  // and those of the bus resonated beside it
 };
 
 }  // namespace rd

@@ -510,12 +510,16 @@ void EngineSoundVoice::update(EngineSound& es, float dt) {
         body->rolloff = es.rolloffMode;
         body->minDistance = es.minDistance;
         body->maxDistance = es.maxDistance;
+        // Part load darkens the body, once for all its layers, by the on-load
+        // loops' share: on the overrun the off-load loops keep their own tone.
+        const float own = std::max(10.0f, es.bodyCutoff);
+        body->lowPassCutoff = offShare * offShare * own + onShare * onShare * std::min(own, onCutoff);
     }
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         Layer& l = layers_[i];
         const float pitch = l.clips.naturalRPM > 0 ? heardRPM / l.clips.naturalRPM * pitchFactor : 0;
         const float g = engineMaster * strength_ * shares[i];
-        if (AudioSource* on = l.on.get()) on->lowPassCutoff = onCutoff;
+        if (AudioSource* on = l.on.get()) on->lowPassCutoff = body_ ? 22000.0f : onCutoff;
         driveInStep(es, l.clips.naturalRPM, l.on, g * onNorm * onShare, pitch, true);
         if (AudioSource* off = l.off.get()) {
             // Without a recorded off-load loop the simulated sound stands in.

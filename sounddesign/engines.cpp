@@ -285,11 +285,24 @@ void evenCycles(std::vector<float>& x, int cycles, std::vector<float>* heard = n
 std::vector<Formant> bodyOf(const Character& ch, bool cabin);
 float bodyCutoffOf(const Character& ch, bool cabin);
 
+/// Every character's bodies, worked out once (outside, then the cabin); never
+/// destroyed, as the characters are not: a loop still in the making as the program exits reads them.
+const std::vector<Formant>& bodyFor(const Character& ch, bool cabin) {
+    static const std::vector<std::vector<Formant>>& all = *new std::vector<std::vector<Formant>>([] {
+        std::vector<std::vector<Formant>> b;
+        for (const Character& c : characters())
+            for (bool inside : {false, true}) b.push_back(bodyOf(c, inside));
+        return b;
+    }());
+    const auto index = static_cast<std::size_t>(&ch - characters().data());
+    return all[2 * index + (cabin ? 1 : 0)];
+}
+
 /// A source as its body rings it, at the loop's own speed.
 std::vector<float> throughTheBody(const std::vector<float>& x, const Character& ch, bool cabin) {
     std::vector<Biquad> rings;
     std::vector<float> gains;
-    for (const Formant& f : bodyOf(ch, cabin)) {
+    for (const Formant& f : bodyFor(ch, cabin)) {
         rings.push_back(Biquad::bandPass(f.hz, f.q, kEngineRate));
         gains.push_back(f.gain);
     }
@@ -794,7 +807,7 @@ std::string clipName(std::string_view pack, bool cabin, const std::string& layer
 
 EnginePackVariant variantOf(const Character& ch, bool cabin) {
     EnginePackVariant v;
-    v.formants = bodyOf(ch, cabin);
+    v.formants = bodyFor(ch, cabin);
     v.bodyCutoff = bodyCutoffOf(ch, cabin);
     const std::vector<float> bounds = layerBounds(ch);
     for (int i = 0; i < kLayerCount; ++i) {
