@@ -5,11 +5,10 @@
 //
 // Each frame the voice turns the component's inputs into its sources' volumes
 // and pitches:
-//   - the layers' loops hold the combustion alone where the pack gives the
-//     body they ring through: they are summed on a bus with the body's fixed
-//     resonances (which so stay put however the loops are pitched), each at
-//     the square root of its pitch, as an even spectrum pitched by that much
-//     spreads its power that much thinner under every resonance;
+//   - the layers' loops (and the aggressiveness loop) hold the combustion
+//     alone where the pack gives the body they ring through: they are summed
+//     on a bus with the body's fixed resonances, which so stay put however the
+//     loops are pitched; part load darkens the body by the on-load share;
 //   - the RPM (smoothed) picks the layers; below half the idle speed the
 //     engine fades out rather than holding a stalled pitch; the layers: each
 //     plays at pitch RPM / natural RPM x the pitch multiplier, at full gain
