@@ -839,10 +839,10 @@ void MixerDevice::mixBuses(int frames) {
             // The level's ramp, to where it ends (whole fours of frames), then held.
             const int ramped = m > 0 ? std::min(padded, (m + 3) & ~3) : 0;
             if (ramped > 0)
-                MixKernels::accumulate(x, left_, right_, {b.gain[0], b.gainDelta[0]},
+                kernels_.accumulateRun(x, left_, right_, {b.gain[0], b.gainDelta[0]},
                                        {b.gain[1], b.gainDelta[1]}, {1, 0}, ramped);
             if (ramped < padded)
-                MixKernels::accumulate(x + ramped, left_ + ramped, right_ + ramped,
+                kernels_.accumulateRun(x + ramped, left_ + ramped, right_ + ramped,
                                        {m > 0 ? b.gainTarget[0] : b.gain[0], 0},
                                        {m > 0 ? b.gainTarget[1] : b.gain[1], 0}, {1, 0}, padded - ramped);
             summed_ = true;
