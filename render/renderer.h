@@ -178,6 +178,11 @@ private:
         const Image* parentImage = nullptr;
         /// Caption children without a rectangle of their own.
         std::vector<const TextLabel*> captions;
+        /// A map's outline in pixels with the points it can do without left
+        /// out, as of the outline and the box it was fitted to.
+        std::vector<Vec2> mapLine;
+        std::size_t mapLinePoints = 0;
+        float mapLineKey[5] = {};
     };
     std::vector<WidgetParts> widgetParts_;
     std::uint64_t widgetPartsGeneration_ = 0;

@@ -179,6 +179,44 @@ void Renderer::drawWidgets(Frame& f) {
     WidgetPainter p{f, batch_, text_, static_cast<float>(f.height) / std::max(screen.height(), 1.0f)};
     WidgetOrder& order = f.engine.widgetOrder();
     const std::vector<WidgetOrder::Entry>& entries = order.entries();
+    // A map's outline has a point every few metres of the track, a pixel or
+    // two apart on the map: a point whose neighbours' chord passes within a
+    // quarter of a pixel of it, and of those left out before it, is left out
+    // too, so that a straight is one segment. Worked out again only when the
+    // outline or its box changes.
+    auto mapLine = [](WidgetParts& parts, const std::vector<Vec2>& line,
+                      const Box& b) -> const std::vector<Vec2>& {
+        // The box, and the outline's points summed: an outline refitted in
+        // place keeps its address and size.
+        float sum = 0;
+        for (const Vec2& v : line) sum += v.x + 3 * v.y;
+        const float key[5] = {b.x, b.y, b.w, b.h, sum};
+        if (parts.mapLinePoints == line.size() && std::equal(key, key + 5, parts.mapLineKey))
+            return parts.mapLine;
+        parts.mapLinePoints = line.size();
+        std::copy(key, key + 5, parts.mapLineKey);
+        std::vector<Vec2>& out = parts.mapLine;
+        out.clear();
+        auto at = [&](std::size_t k) { return Vec2{b.x + line[k].x * b.w, b.y + line[k].y * b.h}; };
+        auto within = [&](std::size_t from, std::size_t to) {
+            const Vec2 a = at(from), c = at(to % line.size());
+            const float dx = c.x - a.x, dy = c.y - a.y, length = std::sqrt(dx * dx + dy * dy);
+            for (std::size_t k = from + 1; k < to; ++k) {
+                const Vec2 q = at(k);
+                const float off = length > 0 ? std::fabs((q.x - a.x) * dy - (q.y - a.y) * dx) / length
+                                             : std::hypot(q.x - a.x, q.y - a.y);
+                if (off > 0.25f) return false;
+            }
+            return true;
+        };
+        for (std::size_t k = 0; k < line.size();) {
+            out.push_back(at(k));
+            std::size_t next = k + 1;
+            while (next + 1 <= line.size() && within(k, next + 1)) ++next;
+            k = next;
+        }
+        return out;
+    };
     // What each entry is made of, looked up again only when the order changes.
     auto partsOf = [](const SceneObject& o) {
         WidgetParts parts;
@@ -217,10 +255,10 @@ void Renderer::drawWidgets(Frame& f) {
             // The outline as a closed line, the cars as dots with a dark rim.
             const std::vector<Vec2>& line = map->outline();
             const float width = std::max(2.0f, b.h * 0.025f);
-            for (std::size_t k = 0; k < line.size(); ++k) {
-                const Vec2 a = line[k], c = line[(k + 1) % line.size()];
-                batch_.line(b.x + a.x * b.w, b.y + a.y * b.h, b.x + c.x * b.w, b.y + c.y * b.h, width,
-                            map->trackColor);
+            const std::vector<Vec2>& drawn = mapLine(widgetParts_[i], line, b);
+            for (std::size_t k = 0; k < drawn.size(); ++k) {
+                const Vec2 a = drawn[k], c = drawn[(k + 1) % drawn.size()];
+                batch_.line(a.x, a.y, c.x, c.y, width, map->trackColor);
             }
             const float dot = std::max(4.0f, b.h * 0.05f);
             for (const TrackMap::Dot& d : map->dots()) {

@@ -155,6 +155,32 @@ TEST_F(Screenshots, TheOpponentCarriesItsMarkerInEveryViewAndThePlayerNone) {
     }
 }
 
+TEST_F(Screenshots, TheTrackMapDrawsItsWholeOutline) {
+    // The map leaves out the outline's points it can do without; every point
+    // of the outline must still lie on the pale line drawn (a bend cut short
+    // or the loop left open would leave some a pixel or more off it).
+    run("load race\nframes 5\nload race\nframes 5\n");
+    shoot();
+    TrackMap& map = *engine_.find("Canvas/Panels/TrackMap")->getComponent<TrackMap>();
+    const PixelBox b = boxOf("Canvas/Panels/TrackMap");
+    const std::vector<Vec2>& line = map.outline();
+    ASSERT_GT(line.size(), 100u);
+    int off = 0;
+    for (const Vec2& p : line) {
+        const int x = static_cast<int>(b.x + p.x * b.w), y = static_cast<int>(b.y + p.y * b.h);
+        bool pale = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* c =
+                    pixels_.at(std::clamp(x + dx, 0, kWidth - 1), std::clamp(y + dy, 0, kHeight - 1));
+                pale = pale || (c[0] > 180 && c[1] > 180 && c[2] > 180);
+            }
+        off += !pale;
+    }
+    // (The cars' dots cover a few.)
+    EXPECT_LT(off, 12) << "of " << line.size();
+}
+
 TEST_F(Screenshots, CockpitDashboardShowsTheGearAndSpeed) {
     // Past the first race's help and the lights, and driving.
     run("load race\nhold Up\nseconds 8.5\nkey C\nframes 1\nkey C\nframes 1\n");
