@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,56 +101,71 @@ TextImage Face::render(const std::string& utf8, int pixels) const {
     image.baseline = static_cast<int>(std::ceil(static_cast<float>(ascent) * scale));
     image.height = static_cast<int>(std::ceil(static_cast<float>(ascent - descent) * scale));
 
+    // A bound on what is kept: sizes and fractions seen once (a text animated
+    // through sizes) would otherwise pile up. Dropped whole between texts, as
+    // a text holds on to its glyphs while it is set, and made again.
+    if (glyphs_.size() >= kGlyphsKept) glyphs_.clear();
+
     // The pen moves by the unrounded advances and kerning, and each glyph is
     // rasterised at its fraction of a pixel: a word is as wide at every size
     // as its design says, not widened by a rounding per letter.
     struct Placed {
-        int glyph;
+        const Glyph* glyph;
         int x;
-        float shift;
     };
     std::vector<Placed> placed;
+    placed.reserve(utf8.size());
     float pen = 0;
     int inkRight = 0, previous = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        const int glyph = stbtt_FindGlyphIndex(font, nextCodePoint(utf8, i));
-        if (previous) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(font, previous, glyph)) * scale;
+        const int index = stbtt_FindGlyphIndex(font, nextCodePoint(utf8, i));
+        if (previous) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(font, previous, index)) * scale;
         const int x = static_cast<int>(std::floor(pen));
-        const float shift = pen - static_cast<float>(x);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBoxSubpixel(font, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-        if (x1 > x0) inkRight = std::max(inkRight, x + x1);
-        placed.push_back({glyph, x, shift});
+        const Glyph& g = glyph(index, scale, pixels, pen - static_cast<float>(x));
+        if (g.w > 0) inkRight = std::max(inkRight, x + g.x0 + g.w);
+        placed.push_back({&g, x});
         int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(font, glyph, &advance, &bearing);
+        stbtt_GetGlyphHMetrics(font, index, &advance, &bearing);
         pen += static_cast<float>(advance) * scale;
-        previous = glyph;
+        previous = index;
     }
     image.width = std::max(static_cast<int>(std::ceil(pen)), inkRight);
     image.coverage.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
 
-    std::vector<unsigned char> glyphPixels;
     for (const Placed& p : placed) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBoxSubpixel(font, p.glyph, scale, scale, p.shift, 0, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w <= 0 || h <= 0) continue;
-        glyphPixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-        stbtt_MakeGlyphBitmapSubpixel(font, glyphPixels.data(), w, h, w, scale, scale, p.shift, 0, p.glyph);
+        const Glyph& g = *p.glyph;
+        if (g.w <= 0 || g.h <= 0) continue;
         // Neighbours' edges overlap where kerning pulls them together: the
         // darker of the two, not their sum, as if drawn one over the other.
-        for (int row = 0; row < h; ++row) {
-            const int y = image.baseline + y0 + row;
+        for (int row = 0; row < g.h; ++row) {
+            const int y = image.baseline + g.y0 + row;
             if (y < 0 || y >= image.height) continue;
-            for (int col = 0; col < w; ++col) {
-                const int x = p.x + x0 + col;
+            for (int col = 0; col < g.w; ++col) {
+                const int x = p.x + g.x0 + col;
                 if (x < 0 || x >= image.width) continue;
                 unsigned char& to = image.coverage[static_cast<std::size_t>(y * image.width + x)];
-                to = std::max(to, glyphPixels[static_cast<std::size_t>(row * w + col)]);
+                to = std::max(to, g.coverage[static_cast<std::size_t>(row * g.w + col)]);
             }
         }
     }
     return image;
+}
+
+const Face::Glyph& Face::glyph(int index, float scale, int pixels, float shift) const {
+    GlyphKey key{index, pixels, 0};
+    std::memcpy(&key.shiftBits, &shift, sizeof key.shiftBits);
+    if (const auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+    const stbtt_fontinfo* font = &info_->font;
+    Glyph g;
+    int x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(font, index, scale, scale, shift, 0, &g.x0, &g.y0, &x1, &y1);
+    g.w = std::max(0, x1 - g.x0);
+    g.h = std::max(0, y1 - g.y0);
+    if (g.w > 0 && g.h > 0) {
+        g.coverage.assign(static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h), 0);
+        stbtt_MakeGlyphBitmapSubpixel(font, g.coverage.data(), g.w, g.h, g.w, scale, scale, shift, 0, index);
+    }
+    return glyphs_.emplace(key, std::move(g)).first->second;
 }
 
 }  // namespace rd::gfx

@@ -97,6 +97,31 @@ TEST(TextFace, ReadsUtf8AndDrawsTheMissingGlyphForBadBytes) {
                     "A"));
 }
 
+TEST(TextFace, TextsSetFromKeptGlyphsMatchTextsSetAfresh) {
+    const FontFiles files = systemFontFiles();
+    ASSERT_EQ(files.error, "");
+    // A face that has set a clock running through many values, at a few
+    // sizes, must set each text to the very pixels a new face would.
+    Face warm(files.bold);
+    for (int pixels : {14, 18, 58})
+        for (int ms = 0; ms < 3000; ms += 37)
+            warm.render("0:0" + std::to_string(ms / 1000) + "." + std::to_string(ms % 1000), pixels);
+    const struct {
+        const char* text;
+        int pixels;
+    } cases[] = {{"0:01.234", 18}, {"0:02.961", 58}, {"AV 7500 rpm", 14}, {"Lap 1/3", 18}, {"0:01.234", 19}};
+    for (const auto& c : cases) {
+        const TextImage kept = warm.render(c.text, c.pixels);
+        const TextImage fresh = Face(files.bold).render(c.text, c.pixels);
+        EXPECT_EQ(kept.width, fresh.width) << c.text;
+        EXPECT_EQ(kept.height, fresh.height) << c.text;
+        EXPECT_EQ(kept.coverage, fresh.coverage) << c.text << " at " << c.pixels;
+    }
+    // What is kept stays bounded however many sizes go by.
+    for (int pixels = 6; pixels < 400; ++pixels) warm.render("Aggressiveness 0123456789", pixels);
+    EXPECT_LE(warm.glyphsKept(), 2048u + 32u);
+}
+
 TEST(TextFace, RefusesWhatIsNotAFont) {
     EXPECT_FALSE(Face({}).ok());
     EXPECT_FALSE(Face(std::vector<unsigned char>(64, 7)).ok());
