@@ -780,21 +780,65 @@ void MixerDevice::ringTwo(Bus& a, float* xa, Bus& b, float* xb, int n) {
 #endif
 }
 
-void MixerDevice::finishBus(Bus& b, float* x, int n, const float (*lanes)[4]) {
-    const BusParams& p = b.p;
+namespace {
+
+/// A bus's resonators' lanes added up into x, its low-pass settled if it is taken in now.
+bool gatherBus(const BusParams& p, bool& primeFilter, float& ic1, float& ic2, float* x, int n,
+               const float (*lanes)[4]) {
     if (p.formants > 0)
         for (int k = 0; k < n; ++k) x[k] = (lanes[k][0] + lanes[k][1]) + (lanes[k][2] + lanes[k][3]);
-    if (p.filter) {
-        if (b.primeFilter) {
-            // Taken in on a sound under way: settled on it, as a voice's is.
-            b.ic1 = 0;
-            b.ic2 = n > 0 ? x[0] : 0;
-            b.primeFilter = false;
-        }
-        LowPass(p.la1, p.la2, p.la3).run(b.ic1, b.ic2, x, n);
+    if (p.filter && primeFilter) {
+        // Taken in on a sound under way: settled on it, as a voice's is.
+        ic1 = 0;
+        ic2 = n > 0 ? x[0] : 0;
+        primeFilter = false;
     }
+    return p.filter;
+}
+
+void padBus(float* x, int n) {
     const int padded = (n + 3) & ~3;
     for (int k = n; k < padded; ++k) x[k] = 0;
+}
+
+}  // namespace
+
+void MixerDevice::finishBus(Bus& b, float* x, int n, const float (*lanes)[4]) {
+    const BusParams& p = b.p;
+    if (gatherBus(p, b.primeFilter, b.ic1, b.ic2, x, n, lanes))
+        LowPass(p.la1, p.la2, p.la3).run(b.ic1, b.ic2, x, n);
+    padBus(x, n);
+}
+
+void MixerDevice::finishTwo(Bus& a, float* xa, Bus& b, float* xb, int n) {
+    // As finishBus() for each; two low-passes' chains taken in turn, as two
+    // filtered voices' are, each bus's sums its own.
+    const bool fa = gatherBus(a.p, a.primeFilter, a.ic1, a.ic2, xa, n, lanes_);
+    const bool fb = gatherBus(b.p, b.primeFilter, b.ic1, b.ic2, xb, n, lanes2_);
+    int k = 0;
+    if (fa && fb) {
+        const LowPass la(a.p.la1, a.p.la2, a.p.la3), lb(b.p.la1, b.p.la2, b.p.la3);
+#ifdef RD_VECTOR
+        const LowPass::Fours wa(la), wb(lb);
+        f4 sa = {a.ic1, a.ic2, 0, 0}, sb = {b.ic1, b.ic2, 0, 0};
+        for (; k + 4 <= n; k += 4) {
+            wa.step(sa, xa + k);
+            wb.step(sb, xb + k);
+        }
+        a.ic1 = sa[0];
+        a.ic2 = sa[1];
+        b.ic1 = sb[0];
+        b.ic2 = sb[1];
+#endif
+        la.run(a.ic1, a.ic2, xa, n, k);
+        lb.run(b.ic1, b.ic2, xb, n, k);
+    } else if (fa) {
+        LowPass(a.p.la1, a.p.la2, a.p.la3).run(a.ic1, a.ic2, xa, n);
+    } else if (fb) {
+        LowPass(b.p.la1, b.p.la2, b.p.la3).run(b.ic1, b.ic2, xb, n);
+    }
+    padBus(xa, n);
+    padBus(xb, n);
 }
 
 void MixerDevice::mixBuses(int frames) {
@@ -807,7 +851,7 @@ void MixerDevice::mixBuses(int frames) {
         if (b.fed || b.ringing) {
             float* x = busSums_[i];
             if (i == pairedWith) {
-                finishBus(b, x, frames, lanes2_);
+                // Finished beside the bus it rang beside.
             } else {
                 // Resonated beside the next bus that has resonators and sound, if any.
                 pairedWith = -1;
@@ -818,12 +862,13 @@ void MixerDevice::mixBuses(int frames) {
                         ++j;
                     if (j < busCount_) {
                         ringTwo(b, x, buses_[j], busSums_[j], frames);
+                        finishTwo(b, x, buses_[j], busSums_[j], frames);
                         pairedWith = j;
                     } else {
                         ring(b, x, frames, lanes_);
                     }
                 }
-                finishBus(b, x, frames, lanes_);
+                if (pairedWith < 0) finishBus(b, x, frames, lanes_);
             }
             // What rings on after its voices have stopped is let go once it is far below hearing.
             float held = std::max({std::fabs(b.x1), std::fabs(b.x2), std::fabs(b.ic1), std::fabs(b.ic2)});

@@ -156,6 +156,7 @@ private:
     void ring(Bus& b, float* x, int n, float (*lanes)[4]);             // its resonators' lanes for x
     void ringTwo(Bus& a, float* xa, Bus& b, float* xb, int n);         // into lanes_ and lanes2_
     void finishBus(Bus& b, float* x, int n, const float (*lanes)[4]);  // lanes added, low-passed, in x
+    void finishTwo(Bus& a, float* xa, Bus& b, float* xb, int n);       // both, from lanes_ and lanes2_
     void mixBuses(int frames);
     void takeSnapshot();
     void startVoice(Voice& v, const VoiceParams& p);
