@@ -460,10 +460,12 @@ void Batch2D::roundedRect(float x, float y, float w, float h, float radius, Colo
 
 void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float a1, Color c, int segments) {
     use(solid_);
+    // Each segment starts where the last one ended, at the very same angle:
+    // its point is carried over rather than worked out again.
+    float c0 = std::cos(a0), s0 = std::sin(a0);
     for (int i = 0; i < segments; ++i) {
-        const float t0 = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(segments);
         const float t1 = a0 + (a1 - a0) * static_cast<float>(i + 1) / static_cast<float>(segments);
-        const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
+        const float c1 = std::cos(t1), s1 = std::sin(t1);
         solid(cx + c0 * outer, cy + s0 * outer, c);
         solid(cx + c1 * outer, cy + s1 * outer, c);
         solid(cx + c1 * inner, cy + s1 * inner, c);
@@ -472,6 +474,8 @@ void Batch2D::arc(float cx, float cy, float inner, float outer, float a0, float 
             solid(cx + c1 * inner, cy + s1 * inner, c);
             solid(cx + c0 * inner, cy + s0 * inner, c);
         }
+        c0 = c1;
+        s0 = s1;
     }
 }
 
